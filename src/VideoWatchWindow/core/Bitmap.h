@@ -1,0 +1,42 @@
+#pragma once
+// A 24-bit picture as the analysis sees it: blue, green, red per pixel, row 0 on top,
+// rows packed without padding. Its lock stands for the canvas lock of a drawing surface.
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace qelvane {
+
+class TBitmap {
+ public:
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  int Stride() const { return FWidth * 3; }
+  bool Empty() const { return FWidth <= 0 || FHeight <= 0; }
+
+  // Reallocates only when the geometry changes, so a bitmap reused frame after frame
+  // costs no allocation.
+  void SetSize(int width, int height);
+  void Fill(uint8_t value);
+
+  uint8_t* Row(int y) { return FPixels.data() + static_cast<size_t>(y) * Stride(); }
+  const uint8_t* Row(int y) const { return FPixels.data() + static_cast<size_t>(y) * Stride(); }
+  const std::vector<uint8_t>& Pixels() const { return FPixels; }
+
+  // Copies a frame whose rows are `stride` bytes apart; only the first 3 × width bytes
+  // of each row are read. False when the buffer is missing or too short: the bitmap
+  // then keeps its previous content.
+  bool CopyFrom(const uint8_t* buffer, size_t length, int width, int height, int stride);
+  void CopyFrom(const TBitmap& other);
+
+  std::mutex& CanvasLock() const { return FLock; }
+
+ private:
+  int FWidth = 0;
+  int FHeight = 0;
+  std::vector<uint8_t> FPixels;
+  mutable std::mutex FLock;
+};
+
+}  // namespace qelvane

@@ -1,0 +1,120 @@
+#pragma once
+// Motion detection of the watch control: frame analysis on a sparse sampling grid with a
+// learned noise level per sample point, and the alter (alarm) state machine with its
+// trigger, hold and lock times. Plain C++: no toolkit, no media framework, so tests,
+// benchmarks and the command-line companion drive it with frames and ticks directly.
+//
+// Threads: AnalyseFrame and UpdateAlterState run on the thread that delivers frames, one
+// frame at a time; TickAlterCounts and the setters run on the user-interface thread.
+// Every field shared by both is an atomic, read and written whole.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "Bitmap.h"
+
+namespace qelvane {
+
+enum TWatchState : uint8_t { wsStop, wsPause, wsWatch, wsRecord, wsPlayFile, wsTake };
+enum TAlterState : uint8_t { asIdie, asBegin, asAlter, asEnd, asCancel, asLocked };
+
+const char* WatchStateName(TWatchState s);
+const char* AlterStateName(TAlterState s);
+
+class TDetectionCore;
+using TAlterChangeEvent = std::function<void(TAlterState AlterState)>;
+using TVideoAlterEvent = std::function<void(TDetectionCore& Sender)>;
+
+// Geometry of a delivered frame: rows are `Stride` bytes apart (the platform may pad them).
+struct TFrameFormat {
+  int Width = 0;
+  int Height = 0;
+  int Stride = 0;
+};
+
+class TDetectionCore {
+ public:
+  TDetectionCore() = default;
+  virtual ~TDetectionCore() = default;
+  TDetectionCore(const TDetectionCore&) = delete;
+  TDetectionCore& operator=(const TDetectionCore&) = delete;
+
+  // The frame handler: once per delivered frame, on the delivering thread.
+  void AnalyseFrame(double SampleTime, const uint8_t* Buffer, size_t BufferLen, const TFrameFormat& Format);
+  // One step of the alter state machine; AnalyseFrame calls it after each analysed frame.
+  void UpdateAlterState();
+  // The alter counts' share of the 100 ms tick: each count at 0 or above goes up by 1.
+  // A compare-and-swap, so a reset made meanwhile by the step is never undone.
+  void TickAlterCounts();
+
+  // Property setters with their rules.
+  void SetSamplingFrameDistance(int v) { FSamplingFrameDistance = v <= 0 ? 1 : v; }
+  void SetSamplingDistanceX(int v) { FSamplingDistanceX = v <= 0 ? 1 : v; }
+  void SetSamplingDistanceY(int v) { FSamplingDistanceY = v <= 0 ? 1 : v; }
+  void SetSamplingColorFluctuate(int v) { FSamplingColorFluctuate = v < 0 ? 0 : v; }
+  void SetVideoAlterLimen(int v) { FVideoAlterLimen = v < 0 ? 0 : v; }
+  void SetAlterTriggerTime(int v) { FAlterTriggerTime = v < 0 ? 0 : v; }
+  void SetAlterDistanceTime(int v) { FAlterDistanceTime = v < 0 ? 0 : v; }
+  void SetAlterLockedTime(int v) { FAlterLockedTime = v < 0 ? 0 : v; }
+  void SetEnabledWatch(bool v) { FEnabledWatch = v; }
+  bool EnabledLearn() const { return LearnEnabled; }
+  void SetEnabledLearn(bool v) { LearnEnabled = v; }
+  double FrameDifference() const { return FFrameDifference; }
+  const TBitmap& LearnMap() const { return MRKBitmap; }
+  // Requests a rebuild of the reference and a cleared learning map at the next analysed frame.
+  void RequestReset() { FFrameDifference = -1.0; }
+
+  // Frames analysed since creation (for tools and tests; not part of the control's model).
+  uint64_t AnalysedFrames() const { return FAnalysedFrames; }
+
+  // --- Frame analysis ---
+  TBitmap ODDBitmaps, EVEBitmaps, MRKBitmap;
+  std::atomic<bool> ODDComp{false};
+  std::atomic<int> Interval{0};
+  std::atomic<double> FFrameDifference{0.0};
+  double FOldFrameDifference = 0.0;  // streaming thread only
+  std::atomic<int> FSamplingFrameDistance{4};
+  std::atomic<int> FSamplingDistanceX{8};
+  std::atomic<int> FSamplingDistanceY{8};
+  std::atomic<int> FSamplingColorFluctuate{20};
+  std::atomic<bool> LearnEnabled{true};
+  std::atomic<bool> FEnabledWatch{false};
+  std::atomic<bool> FDoTake{false};
+  std::atomic<TWatchState> FWatchState{wsStop};
+
+  // --- Alter state machine (times and counts in 100 ms ticks) ---
+  std::atomic<int> FVideoAlterLimen{10};
+  std::atomic<int> FAlterTriggerTime{10};
+  std::atomic<int> FAlterTriggerTimerCount{-1};
+  std::atomic<int> FAlterDistanceTime{10};
+  std::atomic<int> FAlterDistanceTimeCount{-1};
+  std::atomic<int> FAlterLockedTime{10};
+  std::atomic<int> FAlterLockedTimeCount{-1};
+  std::atomic<bool> FAlterDistanceEnabledWatch{true};
+  std::atomic<bool> FAlterTake{false};
+  std::atomic<bool> FAlterRecord{false};
+
+  // Assign before frames flow; they are called on the delivering thread.
+  TAlterChangeEvent FAlterChangeEvent;
+  TVideoAlterEvent FVideoAlterEvent;
+
+ protected:
+  // Hooks of the watch control. Defaults keep the core usable alone.
+  // Serves a snapshot request from the bitmap the newest frame was just copied into.
+  virtual void TakeSnapshot(TBitmap& newest);
+  // Starts a burst of snapshots (acts only while watching).
+  virtual void StartTake() {}
+  // Starts the alarm recording (acts only while watching).
+  virtual void StartAlterRecord() {}
+  // Asks the user-interface thread to play the alter sound file (message 5441).
+  virtual void PostAlterSound() {}
+
+ private:
+  void RaiseAlterChange(TAlterState s);
+  void CompareWithReference(const TBitmap& newest, const TBitmap& reference);
+
+  std::atomic<uint64_t> FAnalysedFrames{0};
+};
+
+}  // namespace qelvane
