@@ -1,0 +1,131 @@
+// The watch control as one object: creation, destruction, the back picture, the size
+// query, caption, forwarded input events and the alter sound.
+#include "VideoWatchWindow.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qelvane {
+
+TVideoWatchWindow::TVideoWatchWindow(QWidget* Sender) : QWidget(Sender) {
+  FVideoWindow = new TVideoWindow(this);
+  FVideoWindow->setGeometry(rect());
+  FVideoWindow->OnMouseDown = [this](QMouseEvent* e) { ForwardMouse(OnMouseDown, e); };
+  FVideoWindow->OnMouseUp = [this](QMouseEvent* e) { ForwardMouse(OnMouseUp, e); };
+  FVideoWindow->OnMouseMove = [this](QMouseEvent* e) {
+    if (OnMouseMove) OnMouseMove(this, e->modifiers(), e->position().toPoint().x(), e->position().toPoint().y());
+  };
+  FVideoWindow->OnClick = [this] {
+    if (OnClick) OnClick(this);
+  };
+  FVideoWindow->OnDblClick = [this] {
+    if (OnDblClick)
+      OnDblClick(this);
+    else
+      FVideoWindow->SetFullScreen(false);
+  };
+  FVideoWindow->OnResize = [this] {
+    if (OnResize) OnResize(this);
+  };
+  FVideoWindow->OnPaint = [this](QPainter& painter) { VideoWindowPaint(painter); };
+  resize(384, 288);
+  FVideoWindow->setGeometry(rect());
+
+  FFilterGraph.SetFrameHandler([this](const TFramePtr& frame) { OnFrame(frame); });
+  FFilterGraph.SetErrorHandler([this](const std::string& text) { OnGraphError(QString::fromStdString(text)); });
+
+  FTimer.setInterval(100);
+  connect(&FTimer, &QTimer::timeout, this, &TVideoWatchWindow::TimerTick);
+
+  Confirm = [this](const QString& caption, const QString& text) {
+    return QMessageBox::question(this, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+  };
+  Notice = [this](const QString& caption, const QString& text) {
+    QMessageBox::question(this, caption, text, QMessageBox::Ok | QMessageBox::Cancel);
+  };
+}
+
+TVideoWatchWindow::~TVideoWatchWindow() {
+  // The graph goes first, so no frame reaches a half-destroyed control.
+  Stop();
+}
+
+void TVideoWatchWindow::OnFrame(const TFramePtr& frame) {
+  AnalyseFrame(frame->SampleTime, frame->Data, frame->Length, frame->Format);
+  FVideoWindow->PresentFrame(frame);
+}
+
+void TVideoWatchWindow::OnGraphError(const QString& text) {
+  // A camera that vanished or failed: end the graph; the state reads wsStop.
+  FLastGraphError = text;
+  Stop();
+}
+
+QString TVideoWatchWindow::Caption() const {
+  std::lock_guard<std::mutex> lock(FCaptionLock);
+  return FCaption;
+}
+
+void TVideoWatchWindow::SetCaption(const QString& Value) {
+  std::lock_guard<std::mutex> lock(FCaptionLock);
+  FCaption = Value;
+}
+
+void TVideoWatchWindow::SetBackPicture(const QImage& Value) {
+  FPicture = Value;
+  if (FPicture.isNull()) return;
+  // Frame buffer A doubles as the picture shown while no graph runs.
+  std::lock_guard<std::mutex> canvas(ODDBitmaps.CanvasLock());
+  const QImage scaled = FPicture.convertToFormat(QImage::Format_BGR888);
+  ODDBitmaps.CopyFrom(scaled.constBits(), static_cast<size_t>(scaled.sizeInBytes()), scaled.width(),
+                      scaled.height(), static_cast<int>(scaled.bytesPerLine()));
+  FVideoWindow->update();
+}
+
+QImage TVideoWatchWindow::GetVideoBitmap() const {
+  std::lock_guard<std::mutex> canvas(ODDBitmaps.CanvasLock());
+  if (ODDBitmaps.Empty()) return {};
+  return QImage(ODDBitmaps.Row(0), ODDBitmaps.Width(), ODDBitmaps.Height(), ODDBitmaps.Stride(),
+                QImage::Format_BGR888)
+      .copy();
+}
+
+void TVideoWatchWindow::SetKeepAspectRatio(bool Value) {
+  FKeepAspectRatio = Value;
+  FVideoWindow->SetKeepAspectRatio(Value);
+}
+
+QSize TVideoWatchWindow::GetSize() {
+  if (FFilterGraph.Built() && FFilterGraph.VideoWidth() > 0)
+    return QSize(FFilterGraph.VideoWidth(), FFilterGraph.VideoHeight());
+  return size();
+}
+
+void TVideoWatchWindow::ForwardMouse(const TMouseEvent& handler, QMouseEvent* e) {
+  if (!handler) return;
+  const QPoint at = e->position().toPoint();
+  handler(this, e->button(), e->modifiers(), at.x(), at.y());
+}
+
+bool TVideoWatchWindow::event(QEvent* e) {
+  if (e->type() == static_cast<QEvent::Type>(WM_PLAY_ALTER_SOUND)) {
+    PlayAlterSound();
+    return true;
+  }
+  if (e->type() == QEvent::Resize) FVideoWindow->setGeometry(rect());
+  return QWidget::event(e);
+}
+
+void TVideoWatchWindow::PostAlterSound() {
+  QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_PLAY_ALTER_SOUND)));
+}
+
+void TVideoWatchWindow::PlayAlterSound() {
+  if (QFileInfo(FAlterSoundFileName).isFile()) FSoundPlayer.Play(FAlterSoundFileName.toStdString());
+}
+
+}  // namespace qelvane

@@ -1,0 +1,169 @@
+#pragma once
+// TVideoWatchWindow, the watch control: a live preview whose frames feed the motion
+// detection, alarm cycles timed by a 100 ms tick, device and format choice, recording.
+// Everything here runs on the user-interface thread except the frame handler and the
+// state machine step, which run on the graph's streaming thread.
+#include <QImage>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "CaptureGraph.h"
+#include "DetectionCore.h"
+#include "VideoWindow.h"
+#include "WavePlayer.h"
+
+namespace qelvane {
+
+using TNotifyEvent = std::function<void(QObject* Sender)>;
+using TMouseEvent =
+    std::function<void(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
+
+// Window message numbers, posted as Qt events of the same type numbers.
+constexpr int WM_PLAY_ALTER_SOUND = 5441;
+
+class TVideoWatchWindow : public QWidget, public TDetectionCore {
+ public:
+  explicit TVideoWatchWindow(QWidget* Sender = nullptr);
+  ~TVideoWatchWindow() override;
+
+  // ---- Operations ----
+  void Play(bool IsRecord);
+  bool Stop();
+  QSize GetSize();
+  int GetVideoInputDeviceList(QStringList* List);
+  int GetAudioInputDeviceList(QStringList* List);
+  int GetVideoCompressorList(QStringList* List);
+  int GetAudioCompressorList(QStringList* List);
+  int GetVideoDescription(QStringList* List);
+  int GetAudioDescription(QStringList* List);
+  int GetAudioInputLineList(QStringList* List);
+  void SetAudioInputLine();
+  // A copy of frame buffer A (the newest analysed frame, or the back picture while stopped).
+  QImage GetVideoBitmap() const;
+  void TimerTick();
+
+  // ---- Properties ----
+  int VideoInputDeviceIndex() const { return FVideoInputDeviceIndex; }
+  void SetVideoInputDeviceIndex(int Value);
+  int AudioInputDeviceIndex() const { return FAudioInputDeviceIndex; }
+  void SetAudioInputDeviceIndex(int Value);
+  int VideoDescriptionIndex() const { return FVideoDescriptionIndex; }
+  void SetVideoDescriptionIndex(int Value);
+  int AudioDescriptionIndex() const { return FAudioDescriptionIndex; }
+  void SetAudioDescriptionIndex(int Value);
+  int VideoRecDescriptionIndex() const { return FVideoRecDescriptionIndex; }
+  void SetVideoRecDescriptionIndex(int Value);
+  int VideoCompressorIndex() const { return FVideoCompressorIndex; }
+  void SetVideoCompressorIndex(int Value);
+  int AudioCompressorIndex() const { return FAudioCompressorIndex; }
+  void SetAudioCompressorIndex(int Value);
+  int AudioInputLineIndex() const { return FAudioInputLineIndex; }
+  void SetAudioInputLineIndex(int Value);
+  int AudioVolume() const { return FAudioVolume; }
+  void SetAudioVolume(int Value);
+  QString RecordFile() const { return FRecordFile; }
+  void SetRecordFile(const QString& Value) { FRecordFile = Value; }
+  QImage BackPicture() const { return FPicture; }
+  void SetBackPicture(const QImage& Value);
+  bool KeepAspectRatio() const { return FKeepAspectRatio; }
+  void SetKeepAspectRatio(bool Value);
+  TWatchState WatchState() const { return FWatchState; }
+  void SetWatchState(TWatchState Value) { FWatchState = Value; }
+  QString Text() const { return FText; }
+  void SetText(const QString& Value) { FText = Value; }
+  QString Caption() const;
+  void SetCaption(const QString& Value);
+  bool DisplayText() const { return FDisplayText; }
+  void SetDisplayText(bool Value) { FDisplayText = Value; }
+  bool AlterTake() const { return FAlterTake; }
+  void SetAlterTake(bool Value) { FAlterTake = Value; }
+  bool AlterRecord() const { return FAlterRecord; }
+  void SetAlterRecord(bool Value) { FAlterRecord = Value; }
+  QString AlterSoundFileName() const { return FAlterSoundFileName; }
+  void SetAlterSoundFileName(const QString& Value) { FAlterSoundFileName = Value; }
+  int TakeCount() const { return FTakeCount; }
+  void SetTakeCount(int Value) { FTakeCount = Value; }
+  int TakeTime() const { return FTakeTime; }
+  void SetTakeTime(int Value) { FTakeTime = Value; }
+  int RecordTime() const { return FRecordTime; }
+  void SetRecordTime(int Value) { FRecordTime = Value; }
+  bool RecordTimeEnabled() const { return FRecordTimeEnabled; }
+  void SetRecordTimeEnabled(bool Value) { FRecordTimeEnabled = Value; }
+  int CompressionQuality() const { return FCompressionQuality; }
+  void SetCompressionQuality(int Value) { FCompressionQuality = Value; }
+  bool TimerEnabled() const { return FTimer.isActive(); }
+  // The text of the latest error the running graph reported (a camera that vanished).
+  QString LastGraphError() const { return FLastGraphError; }
+
+  // ---- Events ----
+  TNotifyEvent OnClick, OnDblClick, OnResize;
+  TMouseEvent OnMouseDown, OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  // Hosts reach the two alarm events through FAlterChangeEvent and FVideoAlterEvent.
+
+  // Message boxes of the setters: a confirmation returns true for OK; a notice's answer
+  // is ignored. Replaceable so that hosts and tests can answer them.
+  std::function<bool(const QString& Caption, const QString& Text)> Confirm;
+  std::function<void(const QString& Caption, const QString& Text)> Notice;
+
+  // Public fields.
+  bool IsSelect = false;
+  TCaptureGraph FFilterGraph;
+  TVideoWindow* FVideoWindow = nullptr;
+  TVMRBitmap FVMRBitmap;
+
+ protected:
+  bool event(QEvent* e) override;
+  void PostAlterSound() override;
+  void PlayAlterSound();
+  void VideoWindowPaint(QPainter& painter);
+  void DrawOverlay();
+  int FontSizeForWidth() const;
+
+ private:
+  void OnFrame(const TFramePtr& frame);
+  void OnGraphError(const QString& text);
+  int ListMediaTypes(TDeviceCategory category, int index, QStringList& List);
+  int ListAudioInputLines(QStringList* List);
+  void ForwardMouse(const TMouseEvent& handler, QMouseEvent* e);
+  static int Lowered(int value, int count) { return value >= count ? count - 1 : value; }
+
+  int FVideoInputDeviceIndex = -1;
+  int FAudioInputDeviceIndex = -1;
+  int FVideoDescriptionIndex = -1;
+  int FAudioDescriptionIndex = -1;
+  int FVideoRecDescriptionIndex = 0;
+  int FVideoCompressorIndex = -1;
+  int FAudioCompressorIndex = -1;
+  int FAudioInputLineIndex = 0;
+  QStringList FVideoDescriptionList, FAudioDescriptionList, FAudioInputLineList;
+  std::vector<TMediaType> FVideoMediaTypes, FAudioMediaTypes;
+  QString FRecordFile, FAlterRecordFile, FPlayFilename;
+  QTimer FTimer;
+  QString OldDateTime;
+  QImage FPicture;
+  QString FText;
+  QString FCaption;
+  mutable std::mutex FCaptionLock;  // the caption is written by both threads
+  int FAudioVolume = 10000;
+  int FTimeTick = 0;
+  bool FKeepAspectRatio = true;
+  std::atomic<int> FTakeCount{0};
+  std::atomic<int> FTakePos{0};
+  std::atomic<int> FTakeTime{0};
+  int FRecordTime = 0;
+  bool FRecordTimeEnabled = false;
+  TWatchState OldWatchState = wsStop;
+  int FCompressionQuality = 100;
+  bool FDisplayText = false;
+  QString FAlterSoundFileName;
+  QString FLastGraphError;
+  TWavePlayer FSoundPlayer;
+};
+
+}  // namespace qelvane

@@ -1,0 +1,232 @@
+// Devices, formats and the capture graph of the watch control: listing, the index
+// setters with their confirmations and notices, Play, Stop and the audio input line.
+#include <QApplication>
+#include <QCursor>
+
+#include "VideoWatchWindow.h"
+
+namespace qelvane {
+
+namespace {
+
+int ListDevices(TDeviceCategory category, QStringList* List) {
+  const TSysDevEnum devices(category);
+  if (List) {
+    List->clear();
+    for (int i = 0; i < devices.Count(); ++i) List->append(QString::fromStdString(devices.FriendlyName(i)));
+  }
+  return devices.Count();
+}
+
+// Leading and trailing blanks: spaces and control characters.
+bool IsBlank(const QString& text) {
+  for (QChar c : text)
+    if (c > QChar(' ')) return false;
+  return true;
+}
+
+// Restores the cursor however the start ends.
+struct BusyCursor {
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+int TVideoWatchWindow::GetVideoInputDeviceList(QStringList* List) { return ListDevices(TDeviceCategory::VideoInput, List); }
+int TVideoWatchWindow::GetAudioInputDeviceList(QStringList* List) { return ListDevices(TDeviceCategory::AudioInput, List); }
+int TVideoWatchWindow::GetVideoCompressorList(QStringList* List) {
+  return ListDevices(TDeviceCategory::VideoCompressor, List);
+}
+int TVideoWatchWindow::GetAudioCompressorList(QStringList* List) {
+  return ListDevices(TDeviceCategory::AudioCompressor, List);
+}
+
+int TVideoWatchWindow::GetVideoDescription(QStringList* List) {
+  if (List) {
+    List->clear();
+    for (const QString& d : FVideoDescriptionList) List->append(QString::fromStdString(CutVideoDescription(d.toStdString())));
+  }
+  return static_cast<int>(FVideoDescriptionList.size());
+}
+
+int TVideoWatchWindow::GetAudioDescription(QStringList* List) {
+  if (!List) return 0;
+  List->clear();
+  for (const QString& d : FAudioDescriptionList) List->append(QString::fromStdString(CutAudioDescription(d.toStdString())));
+  return static_cast<int>(List->size());
+}
+
+int TVideoWatchWindow::GetAudioInputLineList(QStringList* List) {
+  if (List) *List = FAudioInputLineList;
+  return static_cast<int>(FAudioInputLineList.size());
+}
+
+// The device's capture formats come from its own caps, so listing needs no running graph.
+int TVideoWatchWindow::ListMediaTypes(TDeviceCategory category, int index, QStringList& List) {
+  List.clear();
+  std::vector<TMediaType>& types = category == TDeviceCategory::VideoInput ? FVideoMediaTypes : FAudioMediaTypes;
+  types.clear();
+  if (index == -1) return 0;
+  types = TSysDevEnum(category).Moniker(index).MediaTypes();
+  for (const TMediaType& t : types) List.append(QString::fromStdString(t.Description));
+  return static_cast<int>(List.size());
+}
+
+// Audio sources here expose no separate input lines: a device is its one input.
+int TVideoWatchWindow::ListAudioInputLines(QStringList* List) {
+  if (FAudioInputDeviceIndex == -1) return 0;
+  const std::string name = TSysDevEnum(TDeviceCategory::AudioInput).FriendlyName(FAudioInputDeviceIndex);
+  const int count = name.empty() ? 0 : 1;
+  if (List) {
+    List->clear();
+    if (count) List->append(QString::fromStdString(name).left(128));
+  }
+  return count;
+}
+
+void TVideoWatchWindow::SetAudioInputLine() {
+  // Each source is one input line, always enabled: nothing to switch.
+}
+
+void TVideoWatchWindow::SetVideoInputDeviceIndex(int Value) {
+  if (FWatchState == wsRecord && !Confirm("结束录制提示", "更换视频设备会结束录制过程，请决定是否继续？")) return;
+  if (FWatchState == wsPlayFile && !Confirm("结束文件播放提示", "更换视频设备会结束文件播放，请决定是否继续？")) return;
+  if (Value == FVideoInputDeviceIndex) return;
+  if (Value == -1) {
+    FVideoInputDeviceIndex = -1;
+    Stop();
+    FVideoDescriptionList.clear();
+    FVideoMediaTypes.clear();
+    return;
+  }
+  FVideoInputDeviceIndex = Lowered(Value, GetVideoInputDeviceList(nullptr));
+  ListMediaTypes(TDeviceCategory::VideoInput, FVideoInputDeviceIndex, FVideoDescriptionList);
+  FVideoDescriptionIndex = Lowered(FVideoDescriptionIndex, static_cast<int>(FVideoDescriptionList.size()));
+  if (FWatchState != wsStop) Play(false);
+}
+
+void TVideoWatchWindow::SetAudioInputDeviceIndex(int Value) {
+  if (FWatchState == wsRecord && !Confirm("结束录制提示", "更换音频设备会结束录制过程，请决定是否继续？")) return;
+  if (Value == FAudioInputDeviceIndex) return;
+  FAudioInputDeviceIndex = Lowered(Value, GetAudioInputDeviceList(nullptr));
+  ListMediaTypes(TDeviceCategory::AudioInput, FAudioInputDeviceIndex, FAudioDescriptionList);
+  FAudioDescriptionIndex = FAudioDescriptionList.isEmpty() ? -1 : 0;
+  FAudioInputLineIndex = ListAudioInputLines(&FAudioInputLineList) > 0 ? 0 : -1;
+  if (FAudioInputDeviceIndex == -1) FAudioInputLineList.clear();
+  if (FWatchState != wsStop) Play(false);
+}
+
+void TVideoWatchWindow::SetVideoDescriptionIndex(int Value) {
+  if (FWatchState == wsRecord || Value == FVideoDescriptionIndex) return;
+  FVideoDescriptionIndex = Lowered(Value, static_cast<int>(FVideoDescriptionList.size()));
+  if (FWatchState == wsWatch) Play(false);
+}
+
+void TVideoWatchWindow::SetVideoRecDescriptionIndex(int Value) {
+  if (Value == FVideoRecDescriptionIndex) return;
+  FVideoRecDescriptionIndex = Lowered(Value, static_cast<int>(FVideoDescriptionList.size()));
+  if (FWatchState == wsWatch) Play(false);
+  else if (FWatchState == wsRecord) Notice("提示", "新选择的视频格式在下一次录像才生效。");
+}
+
+void TVideoWatchWindow::SetAudioDescriptionIndex(int Value) {
+  if (Value == FAudioDescriptionIndex) return;
+  FAudioDescriptionIndex = Lowered(Value, static_cast<int>(FAudioDescriptionList.size()));
+  if (FWatchState == wsRecord) Notice("提示", "新选择的音频内容在下一次录像才生效？");
+}
+
+void TVideoWatchWindow::SetAudioInputLineIndex(int Value) {
+  if (FWatchState == wsRecord && !Confirm("结束录制提示", "更换音频输入会结束录制过程，请决定是否继续？")) return;
+  if (Value == FAudioInputLineIndex) return;
+  if (Value == -1) {
+    FAudioInputLineIndex = -1;
+    Stop();
+    FAudioDescriptionList.clear();
+    FAudioMediaTypes.clear();
+    return;
+  }
+  FAudioInputLineIndex = Lowered(Value, static_cast<int>(FAudioInputLineList.size()));
+  if (FWatchState == wsWatch) Play(false);
+}
+
+void TVideoWatchWindow::SetVideoCompressorIndex(int Value) {
+  if (Value == FVideoCompressorIndex) return;
+  FVideoCompressorIndex = Lowered(Value, GetVideoCompressorList(nullptr));
+  if (FWatchState == wsRecord) Notice("提示", "新选择的视频压缩方式在下一次录像才生效。");
+}
+
+void TVideoWatchWindow::SetAudioCompressorIndex(int Value) {
+  if (Value == FAudioCompressorIndex) return;
+  FAudioCompressorIndex = Lowered(Value, GetAudioCompressorList(nullptr));
+}
+
+void TVideoWatchWindow::SetAudioVolume(int Value) {
+  if (Value == FAudioVolume) return;
+  FAudioVolume = Value;
+  FFilterGraph.SetVolume(Value);
+}
+
+void TVideoWatchWindow::Play(bool IsRecord) {
+  if (FVideoInputDeviceIndex == -1 && FAudioInputDeviceIndex == -1) return;
+  const bool record = IsRecord && !IsBlank(FRecordFile);
+  BusyCursor busy;
+
+  // The previous graph ends first; a recording in it is finished, not cut off.
+  FFilterGraph.Stop();
+  FVideoWindow->ClearFrame();
+  RequestReset();
+
+  TGraphSettings settings;
+  settings.Video = TSysDevEnum(TDeviceCategory::VideoInput).Moniker(FVideoInputDeviceIndex);
+  const int format = record ? FVideoRecDescriptionIndex : FVideoDescriptionIndex;
+  if (format >= 0 && format < static_cast<int>(FVideoMediaTypes.size())) settings.VideoCaps = FVideoMediaTypes[format].Caps;
+  if (record) {
+    settings.Record = true;
+    settings.RecordFile = FRecordFile.trimmed().toStdString();
+    settings.VideoCompressor = TSysDevEnum(TDeviceCategory::VideoCompressor).Moniker(FVideoCompressorIndex);
+    settings.Audio = TSysDevEnum(TDeviceCategory::AudioInput).Moniker(FAudioInputDeviceIndex);
+    if (FAudioDescriptionIndex >= 0 && FAudioDescriptionIndex < static_cast<int>(FAudioMediaTypes.size()))
+      settings.AudioCaps = FAudioMediaTypes[FAudioDescriptionIndex].Caps;
+    settings.AudioCompressor = TSysDevEnum(TDeviceCategory::AudioCompressor).Moniker(FAudioCompressorIndex);
+  }
+  SetAudioInputLine();
+
+  OldWatchState = FWatchState;
+  FWatchState = wsStop;
+  SetCaption(FText);
+  if (FVideoInputDeviceIndex == -1 || !settings.Video.Valid()) return;
+
+  FFilterGraph.Build(settings);
+  if (record) {
+    FWatchState = wsRecord;
+    if (FRecordTimeEnabled && FRecordTime > 0) {
+      FTakePos = 0;
+      FTimeTick = 0;
+    }
+    SetCaption(FText + " 录制中");
+  } else {
+    FWatchState = wsWatch;
+    SetCaption(FText + " 监控中");
+  }
+  FFilterGraph.SetVolume(FAudioVolume);
+  try {
+    FFilterGraph.Run();
+  } catch (...) {
+    // The device could not be opened: nothing runs, whatever the state reads.
+    FWatchState = wsStop;
+    throw;
+  }
+  FTimer.start();
+}
+
+bool TVideoWatchWindow::Stop() {
+  SetCaption(FText + "停止录制中");
+  const bool result = FFilterGraph.Stop();
+  FVideoWindow->ClearFrame();
+  FWatchState = wsStop;
+  SetCaption(FText);
+  return result;
+}
+
+}  // namespace qelvane

@@ -1,0 +1,103 @@
+// The control's 100 ms clock and its painting: the overlay once a second, the alter
+// counts, burst pacing, the timed end of a recording, and the back picture while stopped.
+#include <QDateTime>
+#include <QLocale>
+#include <QPainter>
+
+#include "VideoWatchWindow.h"
+
+namespace qelvane {
+
+namespace {
+
+const QColor clSilver(0xC0, 0xC0, 0xC0);
+const QColor clYellow(0xFF, 0xFF, 0x00);
+const QColor clWhite(0xFF, 0xFF, 0xFF);
+
+// Bold "宋体" at the given size; the font name maps to an installed CJK font.
+QFont OverlayFont(int points) {
+  QFont font("宋体");
+  font.setPointSize(points);
+  font.setBold(true);
+  // Plain edges: smoothed ones would mix with the transparent key colour.
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
+}  // namespace
+
+int TVideoWatchWindow::FontSizeForWidth() const {
+  if (width() > 320) return 12;
+  if (width() <= 120) return 6;
+  return 9;
+}
+
+void TVideoWatchWindow::DrawOverlay() {
+  QImage& canvas = FVMRBitmap.LoadEmptyBitmap(FVideoWindow->width(), FVideoWindow->height(), clSilver);
+  FVMRBitmap.SetColorKey(clSilver);
+  if (FDisplayText && FWatchState != wsPlayFile) {
+    QPainter painter(&canvas);
+    painter.setPen(IsSelect ? clYellow : clWhite);
+    painter.setFont(OverlayFont(FontSizeForWidth()));
+    painter.drawText(QPoint(3, 3 + painter.fontMetrics().ascent()), FText);
+  }
+  FVMRBitmap.DrawTo(*FVideoWindow, 0.8);
+}
+
+void TVideoWatchWindow::TimerTick() {
+  const QDateTime now = QDateTime::currentDateTime();
+  const QLocale locale = QLocale::system();
+  const QString stamp =
+      locale.toString(now.date(), QLocale::ShortFormat) + " " + locale.toString(now.time(), QLocale::LongFormat);
+  if (stamp != OldDateTime) {
+    OldDateTime = stamp;
+    DrawOverlay();
+  }
+
+  TickAlterCounts();
+
+  if (FWatchState == wsTake && !FDoTake) {
+    ++FTimeTick;
+    if (FTimeTick * 100 >= FTakeTime) {
+      FDoTake = true;
+      FTimeTick = 0;
+      QString caption = FText;
+      caption += FTakeCount <= 0 ? QString(" 连拍 张数:不限 ")
+                                 : " 连拍 张数:" + QString::number(FTakeCount - FTakePos - 1);
+      caption += FTakeTime <= 0 ? QString(" 时间间隔:连续")
+                                : " 时间间隔:" + QString::number(FTakeTime / 1000) + "秒";
+      SetCaption(caption);
+    }
+  }
+
+  if (FWatchState == wsRecord && FRecordTimeEnabled) {
+    ++FTimeTick;
+    if (FTimeTick * 100 > FRecordTime * 1000) {
+      FTimeTick = 0;
+      Stop();
+      if (OldWatchState == wsWatch) {
+        Play(false);
+        SetCaption(FText + " 监控中");
+      } else {
+        SetCaption(FText);
+      }
+    }
+  }
+}
+
+void TVideoWatchWindow::VideoWindowPaint(QPainter& painter) {
+  if (FFilterGraph.Running() || FPicture.isNull()) return;
+  {
+    std::lock_guard<std::mutex> canvas(ODDBitmaps.CanvasLock());
+    if (!ODDBitmaps.Empty()) {
+      const QImage picture(ODDBitmaps.Row(0), ODDBitmaps.Width(), ODDBitmaps.Height(), ODDBitmaps.Stride(),
+                           QImage::Format_BGR888);
+      painter.drawImage(rect(), picture);
+    }
+  }
+  painter.setPen(IsSelect ? clYellow : clWhite);
+  painter.setFont(OverlayFont(FontSizeForWidth()));
+  painter.drawText(QPoint(3, 3 + painter.fontMetrics().ascent()), FText);
+}
+
+}  // namespace qelvane

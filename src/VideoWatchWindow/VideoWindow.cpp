@@ -1,0 +1,142 @@
+#include "VideoWindow.h"
+
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qelvane {
+
+QImage& TVMRBitmap::LoadEmptyBitmap(int width, int height, QColor color) {
+  FImage = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB888);
+  FImage.fill(color);
+  FUseColorKey = false;
+  return FImage;
+}
+
+void TVMRBitmap::DrawTo(TVideoWindow& window, double alpha) {
+  QImage keyed = FImage.convertToFormat(QImage::Format_ARGB32);
+  if (FUseColorKey) {
+    const QRgb key = FColorKey.rgb() | 0xff000000u;
+    for (int y = 0; y < keyed.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+      for (int x = 0; x < keyed.width(); ++x)
+        if (line[x] == key) line[x] = 0;
+    }
+  }
+  window.SetOverlay(std::move(keyed), alpha);
+}
+
+TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent), FHomeParent(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+}
+
+void TVideoWindow::PresentFrame(const TFramePtr& frame) {
+  {
+    std::lock_guard<std::mutex> lock(FFrameLock);
+    FFrame = frame;
+  }
+  if (!FRepaintQueued.exchange(true))
+    QMetaObject::invokeMethod(this, [this] {
+      FRepaintQueued = false;
+      update();
+    }, Qt::QueuedConnection);
+}
+
+void TVideoWindow::ClearFrame() {
+  {
+    std::lock_guard<std::mutex> lock(FFrameLock);
+    FFrame.reset();
+  }
+  FOverlay = QImage();
+  update();
+}
+
+bool TVideoWindow::HasFrame() const {
+  std::lock_guard<std::mutex> lock(FFrameLock);
+  return FFrame != nullptr;
+}
+
+void TVideoWindow::SetOverlay(QImage keyed, double alpha) {
+  FOverlay = std::move(keyed);
+  FOverlayAlpha = alpha;
+}
+
+void TVideoWindow::SetKeepAspectRatio(bool keep) {
+  FKeepAspectRatio = keep;
+  update();
+}
+
+QRect TVideoWindow::VideoRect(QSize video) const {
+  if (!FKeepAspectRatio || video.isEmpty()) return rect();
+  const QSize fitted = video.scaled(size(), Qt::KeepAspectRatio);
+  return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+}
+
+void TVideoWindow::SetFullScreen(bool on) {
+  if (on == FFullScreen) return;
+  FFullScreen = on;
+  if (on) {
+    FHomeParent = parentWidget();
+    FHomeGeometry = geometry();
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+    if (FTopMost) flags |= Qt::WindowStaysOnTopHint;
+    setParent(nullptr, flags);
+    showFullScreen();
+  } else {
+    setParent(FHomeParent, Qt::Widget);
+    setGeometry(FHomeGeometry);
+    show();
+  }
+}
+
+void TVideoWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  TFramePtr frame;
+  {
+    std::lock_guard<std::mutex> lock(FFrameLock);
+    frame = FFrame;
+  }
+  if (!frame) {
+    painter.fillRect(rect(), Qt::black);
+    if (OnPaint) OnPaint(painter);
+    return;
+  }
+  const QImage picture(frame->Data, frame->Format.Width, frame->Format.Height, frame->Format.Stride,
+                       QImage::Format_BGR888);
+  const QRect target = VideoRect(picture.size());
+  if (target != rect()) painter.fillRect(rect(), Qt::black);
+  painter.drawImage(target, picture);
+  if (!FOverlay.isNull()) {
+    painter.setOpacity(FOverlayAlpha);
+    painter.drawImage(rect(), FOverlay);
+  }
+}
+
+void TVideoWindow::mousePressEvent(QMouseEvent* e) {
+  FPressed = true;
+  if (OnMouseDown) OnMouseDown(e);
+}
+
+void TVideoWindow::mouseMoveEvent(QMouseEvent* e) {
+  if (OnMouseMove) OnMouseMove(e);
+}
+
+void TVideoWindow::mouseReleaseEvent(QMouseEvent* e) {
+  if (OnMouseUp) OnMouseUp(e);
+  // A click is a press and a release inside the window.
+  if (FPressed && rect().contains(e->position().toPoint()) && OnClick) OnClick();
+  FPressed = false;
+}
+
+void TVideoWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+  FPressed = false;
+  if (OnMouseDown) OnMouseDown(e);
+  if (OnDblClick) OnDblClick();
+}
+
+void TVideoWindow::resizeEvent(QResizeEvent*) {
+  if (OnResize) OnResize();
+}
+
+}  // namespace qelvane

@@ -1,0 +1,86 @@
+#pragma once
+// The inner video window of the watch control: shows the frames the graph delivers,
+// letter-boxed when the aspect ratio is kept, with the overlay bitmap blended over them;
+// switches to full screen and back; hands its mouse, click, double-click, resize and
+// paint events to its owner.
+#include <QImage>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+#include "CaptureGraph.h"
+
+namespace qelvane {
+
+// The overlay bitmap mixed over the video: pixels of the colour key are transparent,
+// the rest is blended at the given alpha over the whole video area.
+class TVMRBitmap {
+ public:
+  // Starts an empty bitmap of the given size filled with `color`; returns its canvas.
+  QImage& LoadEmptyBitmap(int width, int height, QColor color);
+  QImage& Canvas() { return FImage; }
+  void SetColorKey(QColor key) { FColorKey = key; FUseColorKey = true; }
+  QColor ColorKey() const { return FColorKey; }
+  // Prepares the keyed picture that the video window blends at `alpha`.
+  void DrawTo(class TVideoWindow& window, double alpha);
+
+ private:
+  QImage FImage;
+  QColor FColorKey;
+  bool FUseColorKey = false;
+};
+
+class TVideoWindow : public QWidget {
+ public:
+  explicit TVideoWindow(QWidget* parent);
+
+  // Streaming thread: publishes the newest frame; at most one repaint is queued.
+  void PresentFrame(const TFramePtr& frame);
+  // Forgets the frame shown (the graph stopped).
+  void ClearFrame();
+  bool HasFrame() const;
+
+  void SetOverlay(QImage keyed, double alpha);
+  const QImage& Overlay() const { return FOverlay; }
+  double OverlayAlpha() const { return FOverlayAlpha; }
+
+  bool KeepAspectRatio() const { return FKeepAspectRatio; }
+  void SetKeepAspectRatio(bool keep);
+  bool FullScreen() const { return FFullScreen; }
+  void SetFullScreen(bool on);
+  bool FullScreenTopMost() const { return FTopMost; }
+  void SetFullScreenTopMost(bool on) { FTopMost = on; }
+  // Where the picture lands inside the window (letter-boxed or the whole window).
+  QRect VideoRect(QSize video) const;
+
+  // Events handed to the owner (coordinates are the window's own).
+  std::function<void(QMouseEvent*)> OnMouseDown, OnMouseMove, OnMouseUp;
+  std::function<void()> OnClick, OnDblClick, OnResize;
+  // Paints the window while no frame is shown.
+  std::function<void(QPainter&)> OnPaint;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  mutable std::mutex FFrameLock;
+  TFramePtr FFrame;
+  std::atomic<bool> FRepaintQueued{false};
+  QImage FOverlay;
+  double FOverlayAlpha = 0.0;
+  bool FKeepAspectRatio = true;
+  bool FFullScreen = false;
+  bool FTopMost = false;
+  bool FPressed = false;
+  QWidget* FHomeParent = nullptr;
+  QRect FHomeGeometry;
+};
+
+}  // namespace qelvane

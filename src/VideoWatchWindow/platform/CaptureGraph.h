@@ -1,0 +1,88 @@
+#pragma once
+// The capture graph of the watch control on GStreamer. Watching:
+//   camera ! format ! [decoder] ! videoconvert ! BGR ! appsink → frame handler
+// Recording adds a tee after the camera's format, whose second branch goes through the
+// chosen compressor (or stays in the camera's own format) into avimux and a file.
+// Frames reach the handler as 24-bit blue-green-red pictures, top row first, on the
+// streaming thread, one at a time; bus messages are dispatched on the thread that runs
+// GLib's default main context (the user-interface thread under Qt).
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "DetectionCore.h"
+#include "DeviceEnumerator.h"
+
+typedef struct _GstElement GstElement;
+
+namespace qelvane {
+
+// One delivered frame; the buffer stays mapped as long as a reference lives.
+struct TVideoFrame {
+  const uint8_t* Data = nullptr;
+  size_t Length = 0;
+  TFrameFormat Format;
+  double SampleTime = 0.0;  // seconds of stream time
+};
+using TFramePtr = std::shared_ptr<const TVideoFrame>;
+using TFrameHandler = std::function<void(const TFramePtr& frame)>;
+
+struct TGraphSettings {
+  TMoniker Video;
+  std::string VideoCaps;  // empty: the device's own default format
+  TMoniker Audio;         // recordings only
+  std::string AudioCaps;
+  bool Record = false;
+  std::string RecordFile;
+  TMoniker VideoCompressor;  // invalid: the camera's own format goes into the file
+  TMoniker AudioCompressor;
+};
+
+class TCaptureGraph {
+ public:
+  TCaptureGraph();
+  ~TCaptureGraph();
+  TCaptureGraph(const TCaptureGraph&) = delete;
+  TCaptureGraph& operator=(const TCaptureGraph&) = delete;
+
+  // Streaming thread. Set before Build.
+  void SetFrameHandler(TFrameHandler handler) { FFrameHandler = std::move(handler); }
+  // Main-context thread: an error posted by any element while the graph runs (a camera
+  // that vanished, a file that cannot be written). The graph keeps running until stopped.
+  void SetErrorHandler(std::function<void(const std::string& text)> handler) { FErrorHandler = std::move(handler); }
+
+  // Builds the pipeline; throws TPlatformError when an element cannot be made.
+  void Build(const TGraphSettings& settings);
+  // Starts it; throws TPlatformError ("<text> ($<code>).") when a device cannot be opened.
+  void Run();
+  // Stops and releases the pipeline; a recording is finished first (its index written).
+  // False when nothing was running.
+  bool Stop();
+  bool Built() const { return FPipeline != nullptr; }
+  bool Running() const;
+  // Size of the latest delivered frame (0 × 0 before the first).
+  int VideoWidth() const { return FVideoWidth; }
+  int VideoHeight() const { return FVideoHeight; }
+  void SetVolume(int volume);  // 0 … 10000, clamped; applies to recordings' audio
+
+ private:
+  friend struct TCaptureGraphCallbacks;
+  void Clear();
+  std::string TakeErrorText();
+
+  GstElement* FPipeline = nullptr;
+  unsigned FBusWatch = 0;
+  bool FRecording = false;
+  int FVolume = 10000;
+  std::atomic<int> FVideoWidth{0};
+  std::atomic<int> FVideoHeight{0};
+  TFrameHandler FFrameHandler;
+  std::function<void(const std::string&)> FErrorHandler;
+};
+
+// Raw 24-bit BGR frames from an appsink sample: keeps the sample mapped in the frame.
+TFramePtr FrameFromSample(void* sample);
+
+}  // namespace qelvane

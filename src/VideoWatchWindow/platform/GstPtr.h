@@ -1,0 +1,45 @@
+#pragma once
+// Owning handles for GStreamer and GLib objects: each releases its reference once.
+#include <gst/gst.h>
+
+#include <memory>
+
+namespace qelvane {
+
+struct GstObjectUnref {
+  void operator()(gpointer p) const { if (p) gst_object_unref(p); }
+};
+struct GstCapsUnref {
+  void operator()(GstCaps* p) const { if (p) gst_caps_unref(p); }
+};
+struct GstSampleUnref {
+  void operator()(GstSample* p) const { if (p) gst_sample_unref(p); }
+};
+struct GstMessageUnref {
+  void operator()(GstMessage* p) const { if (p) gst_message_unref(p); }
+};
+struct GErrorFree {
+  void operator()(GError* p) const { if (p) g_error_free(p); }
+};
+struct GFree {
+  void operator()(gpointer p) const { g_free(p); }
+};
+
+template <typename T>
+using GstPtr = std::unique_ptr<T, GstObjectUnref>;
+using CapsPtr = std::unique_ptr<GstCaps, GstCapsUnref>;
+using SamplePtr = std::unique_ptr<GstSample, GstSampleUnref>;
+using MessagePtr = std::unique_ptr<GstMessage, GstMessageUnref>;
+using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using GCharPtr = std::unique_ptr<gchar, GFree>;
+
+// Takes a new reference to an object that is only borrowed.
+template <typename T>
+GstPtr<T> RefObject(T* object) {
+  return GstPtr<T>(object ? static_cast<T*>(gst_object_ref(object)) : nullptr);
+}
+
+// Initialises GStreamer once for the process.
+void EnsureGstInit();
+
+}  // namespace qelvane
