@@ -1,0 +1,30 @@
+#pragma once
+// Decodes a video file into 24-bit BGR frames as fast as they decode, pulled one by one
+// on the caller's thread (for tools that analyse recorded footage).
+#include <string>
+
+#include "CaptureGraph.h"
+
+namespace qelvane {
+
+class TFileFrameReader {
+ public:
+  TFileFrameReader() = default;
+  ~TFileFrameReader();
+  TFileFrameReader(const TFileFrameReader&) = delete;
+  TFileFrameReader& operator=(const TFileFrameReader&) = delete;
+
+  // False with `error` set when the file cannot be opened or holds no decodable video.
+  bool Open(const std::string& path, std::string& error);
+  // The next frame; null at the end of the stream or on an error (then Error() tells).
+  TFramePtr Next();
+  const std::string& Error() const { return FError; }
+
+ private:
+  std::string PendingError();
+  GstElement* FPipeline = nullptr;
+  GstElement* FSink = nullptr;
+  std::string FError;
+};
+
+}  // namespace qelvane

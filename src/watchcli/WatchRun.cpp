@@ -1,0 +1,168 @@
+#include "WatchRun.h"
+
+#include <glib-unix.h>
+#include <gst/gst.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstdio>
+#include <csignal>
+#include <mutex>
+
+#include "CaptureGraph.h"
+#include "DeviceEnumerator.h"
+#include "FileFrameReader.h"
+#include "GstPtr.h"
+#include "PlatformError.h"
+
+namespace qelvane {
+
+namespace {
+
+constexpr double kTickSeconds = 0.1;
+
+// The detector of one run with its counters; events print as JSON lines on stdout.
+class TWatchSession {
+ public:
+  explicit TWatchSession(const TDetectionOptions& options) {
+    options.ApplyTo(FCore);
+    FCore.SetEnabledWatch(true);
+    FCore.FWatchState = wsWatch;
+    FCore.RequestReset();  // as every start of the graph does
+    FCore.FAlterChangeEvent = [this](TAlterState s) { PrintEvent(s); };
+    // An assigned alarm handler keeps the core from asking for its sound file.
+    FCore.FVideoAlterEvent = [](TDetectionCore&) {};
+  }
+
+  // One delivered frame, on whichever thread delivers it. With `streamTicks`, the ticks
+  // at every 100 ms of stream time up to this frame's time are applied first.
+  void OnFrame(const TVideoFrame& frame, bool streamTicks) {
+    if (FFrames++ == 0) FFirstTime = frame.SampleTime;
+    FTime = frame.SampleTime - FFirstTime;
+    if (streamTicks)
+      while ((FStreamTicks + 1) * kTickSeconds <= FTime + 1e-9) {
+        Tick();
+        ++FStreamTicks;
+      }
+    FCore.AnalyseFrame(frame.SampleTime, frame.Data, frame.Length, frame.Format);
+  }
+  bool SeenFrames() const { return FFrames > 0; }
+  void Tick() { FCore.TickAlterCounts(); }
+
+  void PrintSummary() {
+    std::lock_guard<std::mutex> lock(FOutput);
+    std::printf("{\"frames\": %llu, \"analysed\": %llu, \"alarms\": %d}\n",
+                static_cast<unsigned long long>(FFrames.load()),
+                static_cast<unsigned long long>(FCore.AnalysedFrames()), FAlarms.load());
+    std::fflush(stdout);
+  }
+
+ private:
+  void PrintEvent(TAlterState s) {
+    if (s == asAlter) ++FAlarms;
+    std::lock_guard<std::mutex> lock(FOutput);
+    std::printf("{\"t\": %.3f, \"event\": \"%s\", \"rate\": %.1f}\n", FTime.load(), AlterStateName(s),
+                FCore.FrameDifference());
+    std::fflush(stdout);
+  }
+
+  TDetectionCore FCore;
+  std::atomic<uint64_t> FFrames{0};
+  std::atomic<double> FFirstTime{0.0};
+  std::atomic<double> FTime{0.0};
+  std::atomic<int> FAlarms{0};
+  long FStreamTicks = 0;
+  std::mutex FOutput;
+};
+
+int Fail(const std::string& text) {
+  std::fprintf(stderr, "qelvane-watch: %s\n", text.c_str());
+  return 1;
+}
+
+// Frames as fast as they decode; ticks follow the stream's own clock, so a file gives
+// the same events on every run.
+int RunFile(TWatchSession& session, const std::string& path) {
+  TFileFrameReader reader;
+  std::string error;
+  if (!reader.Open(path, error)) return Fail("cannot open " + path + ": " + error);
+  while (TFramePtr frame = reader.Next()) session.OnFrame(*frame, true);
+  if (!reader.Error().empty()) return Fail("cannot decode " + path + ": " + reader.Error());
+  if (!session.SeenFrames()) return Fail(path + " holds no video frames");
+  return 0;
+}
+
+// A camera index ("0") or its name as the device list shows it.
+TMoniker FindCamera(const std::string& wanted, std::string& error) {
+  const TSysDevEnum cameras(TDeviceCategory::VideoInput);
+  char* end = nullptr;
+  const long index = std::strtol(wanted.c_str(), &end, 10);
+  if (!wanted.empty() && !*end) {
+    if (index >= 0 && index < cameras.Count()) return cameras.Moniker(static_cast<int>(index));
+  } else {
+    for (int i = 0; i < cameras.Count(); ++i)
+      if (cameras.FriendlyName(i) == wanted) return cameras.Moniker(i);
+  }
+  error = "no camera " + wanted + " among " + std::to_string(cameras.Count()) + " camera(s)";
+  for (int i = 0; i < cameras.Count(); ++i) error += (i ? ", " : ": ") + std::to_string(i) + " " + cameras.FriendlyName(i);
+  return {};
+}
+
+// Frames in real time on the graph's streaming thread; the 100 ms timer ticks on this one.
+int RunCamera(TWatchSession& session, const TRunOptions& run) {
+  std::string error;
+  TGraphSettings settings;
+  settings.Video = FindCamera(run.Camera, error);
+  if (!settings.Video.Valid()) return Fail(error);
+  if (run.FormatIndex >= 0) {
+    const auto types = settings.Video.MediaTypes();
+    if (run.FormatIndex >= static_cast<int>(types.size()))
+      return Fail("the camera offers " + std::to_string(types.size()) + " formats; no format " +
+                  std::to_string(run.FormatIndex));
+    settings.VideoCaps = types[run.FormatIndex].Caps;
+  }
+
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  int result = 0;
+  TCaptureGraph graph;
+  graph.SetFrameHandler([&session](const TFramePtr& frame) { session.OnFrame(*frame, false); });
+  graph.SetErrorHandler([&](const std::string& text) {
+    result = Fail("camera failed: " + text);
+    g_main_loop_quit(loop);
+  });
+  auto quit = +[](gpointer data) -> gboolean {
+    g_main_loop_quit(static_cast<GMainLoop*>(data));
+    return G_SOURCE_REMOVE;
+  };
+  const guint tick = g_timeout_add(100, +[](gpointer data) -> gboolean {
+    static_cast<TWatchSession*>(data)->Tick();
+    return G_SOURCE_CONTINUE;
+  }, &session);
+  const guint interrupt = g_unix_signal_add(SIGINT, quit, loop);
+  const guint terminate = g_unix_signal_add(SIGTERM, quit, loop);
+  const guint timeout = run.Seconds > 0 ? g_timeout_add_seconds(static_cast<guint>(run.Seconds), quit, loop) : 0;
+  try {
+    graph.Build(settings);
+    graph.Run();
+    g_main_loop_run(loop);
+  } catch (const TPlatformError& e) {
+    result = Fail(std::string("cannot open the camera: ") + e.what());
+  }
+  graph.Stop();
+  for (guint source : {tick, interrupt, terminate, timeout})
+    if (source) g_source_remove(source);
+  g_main_loop_unref(loop);
+  return result;
+}
+
+}  // namespace
+
+int RunWatch(const TDetectionOptions& options, const TRunOptions& run) {
+  EnsureGstInit();
+  TWatchSession session(options);
+  const int result = run.Camera.empty() ? RunFile(session, run.File) : RunCamera(session, run);
+  if (result == 0) session.PrintSummary();
+  return result;
+}
+
+}  // namespace qelvane

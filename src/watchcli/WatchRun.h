@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+#include "DetectionOptions.h"
+
+namespace qelvane {
+
+struct TRunOptions {
+  std::string Camera;    // index or name; empty: File
+  int FormatIndex = -1;  // the camera's capture format; −1: its own default
+  int Seconds = 0;       // a camera stops after this long; 0: when interrupted
+  std::string File;
+};
+
+// Runs the detection and prints the events; returns the process exit code
+// (0, or 1 when the source cannot be opened or decoded).
+int RunWatch(const TDetectionOptions& options, const TRunOptions& run);
+
+}  // namespace qelvane

@@ -1,0 +1,133 @@
+// qelvane-watch: the detection of the watch control on a camera or a video file, without
+// a desktop. Prints one JSON line per alter event and a summary; messages go to stderr.
+#include <getopt.h>
+#include <glib-unix.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include "CaptureGraph.h"
+#include "DetectionOptions.h"
+#include "FileFrameReader.h"
+#include "PlatformError.h"
+#include "WatchRun.h"
+
+using namespace qelvane;
+
+namespace {
+
+const char kUsage[] =
+    "Usage: qelvane-watch [options] [SOURCE]\n"
+    "Runs the motion detection on a video file (SOURCE), a camera (--camera) or, with\n"
+    "neither, on the bundled demo clip; prints one JSON line per alarm event.\n"
+    "\n"
+    "  --camera INDEX|NAME   watch a camera (real time) instead of a file\n"
+    "  --format INDEX        the camera's capture format (default: the camera's own)\n"
+    "  --seconds N           stop a camera after N seconds (default: run until interrupted)\n"
+    "  --ini FILE            read the detection settings from a settings file\n"
+    "  --sample-x N          horizontal sample spacing in pixels (16)\n"
+    "  --sample-y N          vertical sample spacing in pixels (16)\n"
+    "  --frame-distance N    analyse every N-th frame (2)\n"
+    "  --noise N             noise floor in colour levels (20)\n"
+    "  --learn, --no-learn   adaptive learning of the noise level (on)\n"
+    "  --threshold PERCENT   alarm threshold of the change rate (8)\n"
+    "  --trigger-ms MS       the change must last this long (1500)\n"
+    "  --hold-ms MS          alarm hold time (3000)\n"
+    "  --lock-ms MS          lock time after the hold (1000)\n"
+    "  --help                this text\n";
+
+int BadOption(const std::string& text) {
+  std::fprintf(stderr, "qelvane-watch: %s (see --help)\n", text.c_str());
+  return 2;
+}
+
+bool ParseNumber(const char* text, int& value) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < -1000000 || v > 1000000) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+std::string DemoClip(const char* argv0) {
+  std::error_code ec;
+  const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+  const auto base = ec ? std::filesystem::path(argv0).parent_path() : exe.parent_path();
+  return (base / ".." / "share" / "qelvane" / "demo-visitor.avi").lexically_normal().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  enum { kCamera = 1000, kFormat, kSeconds, kIni, kSampleX, kSampleY, kFrameDistance, kNoise, kLearn, kNoLearn,
+         kThreshold, kTrigger, kHold, kLock, kHelp };
+  static const option longOptions[] = {
+      {"camera", required_argument, nullptr, kCamera},    {"format", required_argument, nullptr, kFormat},
+      {"seconds", required_argument, nullptr, kSeconds},  {"ini", required_argument, nullptr, kIni},
+      {"sample-x", required_argument, nullptr, kSampleX}, {"sample-y", required_argument, nullptr, kSampleY},
+      {"frame-distance", required_argument, nullptr, kFrameDistance},
+      {"noise", required_argument, nullptr, kNoise},      {"learn", no_argument, nullptr, kLearn},
+      {"no-learn", no_argument, nullptr, kNoLearn},       {"threshold", required_argument, nullptr, kThreshold},
+      {"trigger-ms", required_argument, nullptr, kTrigger}, {"hold-ms", required_argument, nullptr, kHold},
+      {"lock-ms", required_argument, nullptr, kLock},     {"help", no_argument, nullptr, kHelp},
+      {nullptr, 0, nullptr, 0}};
+
+  TDetectionOptions options;
+  TRunOptions run;
+  // The settings file is read first, so options given on the command line win whatever
+  // their order: collect the numeric options, apply them after --ini.
+  std::vector<std::pair<int, int>> numbers;
+  std::string iniFile;
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1) {
+    int value = 0;
+    switch (c) {
+      case kHelp: std::fputs(kUsage, stdout); return 0;
+      case kCamera: run.Camera = optarg; break;
+      case kIni: iniFile = optarg; break;
+      case kLearn: numbers.push_back({kLearn, 1}); break;
+      case kNoLearn: numbers.push_back({kLearn, 0}); break;
+      case '?': return BadOption(optopt ? std::string("option needs a value or is unknown: ") + argv[optind - 1]
+                                        : std::string("unknown option ") + argv[optind - 1]);
+      default:
+        if (!ParseNumber(optarg, value)) return BadOption(std::string("not a number: ") + optarg);
+        if (c == kFormat) run.FormatIndex = value;
+        else if (c == kSeconds) run.Seconds = value;
+        else numbers.push_back({c, value});
+    }
+  }
+  if (argc - optind > 1) return BadOption("only one SOURCE may be given");
+  if (optind < argc && !run.Camera.empty()) return BadOption("give either --camera or a SOURCE file, not both");
+  if (!iniFile.empty()) {
+    std::string error;
+    if (!options.LoadIni(iniFile, error)) return BadOption(error);
+  }
+  for (const auto& [option, value] : numbers) {
+    switch (option) {
+      case kSampleX: options.SampleX = value; break;
+      case kSampleY: options.SampleY = value; break;
+      case kFrameDistance: options.FrameDistance = value; break;
+      case kNoise: options.Noise = value; break;
+      case kLearn: options.Learn = value != 0; break;
+      case kThreshold: options.ThresholdPercent = value; break;
+      case kTrigger: options.TriggerMs = value; break;
+      case kHold: options.HoldMs = value; break;
+      case kLock: options.LockMs = value; break;
+    }
+  }
+  for (int v : {options.SampleX, options.SampleY, options.FrameDistance})
+    if (v < 1) return BadOption("sampling distances and the frame distance must be 1 or more");
+  for (int v : {options.Noise, options.ThresholdPercent, options.TriggerMs, options.HoldMs, options.LockMs})
+    if (v < 0) return BadOption("the noise floor, threshold and times cannot be negative");
+  if (run.Seconds < 0) return BadOption("--seconds cannot be negative");
+
+  if (run.Camera.empty()) {
+    run.File = optind < argc ? argv[optind] : DemoClip(argv[0]);
+    if (optind >= argc) std::fprintf(stderr, "qelvane-watch: no source given, watching the demo clip %s\n", run.File.c_str());
+  }
+  return RunWatch(options, run);
+}
