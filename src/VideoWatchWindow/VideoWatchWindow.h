@@ -133,6 +133,7 @@ class TVideoWatchWindow : public QWidget, public TDetectionCore {
   void ForwardMouse(const TMouseEvent& handler, QMouseEvent* e);
   static int Lowered(int value, int count) { return value >= count ? count - 1 : value; }
 
+ protected:
   int FVideoInputDeviceIndex = -1;
   int FAudioInputDeviceIndex = -1;
   int FVideoDescriptionIndex = -1;

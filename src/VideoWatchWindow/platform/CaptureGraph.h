@@ -61,6 +61,8 @@ class TCaptureGraph {
   // False when nothing was running.
   bool Stop();
   bool Built() const { return FPipeline != nullptr; }
+  // The pipeline itself, for tools and tests that look inside; null when none is built.
+  GstElement* Pipeline() const { return FPipeline; }
   bool Running() const;
   // Size of the latest delivered frame (0 × 0 before the first).
   int VideoWidth() const { return FVideoWidth; }

@@ -1,6 +1,7 @@
 // Description texts of capture formats, in the words capture tools have long used:
 // "Major Type: Video - Sub Type: YUY2 Format: VideoInfo YUY2 640X480, 16 bits".
 #include <gst/gst.h>
+#include <gst/video/video.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,14 @@ std::string Trim(const std::string& s) {
   return s.substr(begin, s.find_last_not_of(' ') - begin + 1);
 }
 
+// Bits per pixel of a raw format from its size at 16 × 16; 0 when it is not raw video.
+int RawBitsPerPixel(const std::string& format) {
+  const GstVideoFormat f = gst_video_format_from_string(format.c_str());
+  GstVideoInfo info;
+  if (f == GST_VIDEO_FORMAT_UNKNOWN || !gst_video_info_set_format(&info, f, 16, 16)) return 0;
+  return static_cast<int>(GST_VIDEO_INFO_SIZE(&info) * 8 / 256);
+}
+
 std::string DescribeVideo(const GstStructure* s, const std::string& media) {
   const gchar* format = gst_structure_get_string(s, "format");
   const std::string key = media == "video/x-raw" && format ? format : media;
@@ -56,7 +65,7 @@ std::string DescribeVideo(const GstStructure* s, const std::string& media) {
   const std::string subType = known ? known->subType : "UnKnown ";
   // An unknown format still names itself by its own four characters, cut to four.
   const std::string compression = known ? known->compression : key.substr(0, 4);
-  const int bits = known ? known->bits : 0;
+  const int bits = known ? known->bits : RawBitsPerPixel(key);
   return "Major Type: Video - Sub Type: " + subType + " Format: " +
          Printf("VideoInfo %s %dX%d, %d bits", compression.c_str(), width, height, bits);
 }

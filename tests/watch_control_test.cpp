@@ -1,0 +1,273 @@
+// The watch control on the virtual camera, through the real capture graph.
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "FileFrameReader.h"
+#include "GstPtr.h"
+#include "PlatformError.h"
+#include "VideoWatchWindow.h"
+#include "VirtualCamera.h"
+
+using namespace qelvane;
+
+namespace {
+
+constexpr char kVirtualCamera[] = "Qelvane虚拟摄像头";
+
+class WatchControlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    EnsureGstInit();
+    RegisterVirtualCameras();
+  }
+
+  // Chooses the virtual camera and, optionally, one of its formats.
+  void ChooseVirtualCamera(int format = -1) {
+    QStringList cameras;
+    VW.GetVideoInputDeviceList(&cameras);
+    const int index = static_cast<int>(cameras.indexOf(kVirtualCamera));
+    ASSERT_GE(index, 0) << cameras.join(", ").toStdString();
+    VW.SetVideoInputDeviceIndex(index);
+    if (format >= 0) VW.SetVideoDescriptionIndex(format);
+  }
+
+  bool WaitForAnalysedFrames(uint64_t count, int timeoutMs = 10000) {
+    return QTest::qWaitFor([&] { return VW.AnalysedFrames() >= count; }, timeoutMs);
+  }
+
+  TVideoWatchWindow VW;
+};
+
+TEST_F(WatchControlTest, NewControlHasItsDesignedValues) {
+  EXPECT_EQ(VW.WatchState(), wsStop);
+  EXPECT_EQ(VW.FrameDifference(), 0.0);
+  EXPECT_EQ(VW.AudioVolume(), 10000);
+  EXPECT_EQ(VW.VideoInputDeviceIndex(), -1);
+  EXPECT_EQ(VW.VideoRecDescriptionIndex(), 0);
+  EXPECT_EQ(VW.AudioInputLineIndex(), 0);
+  EXPECT_FALSE(VW.DisplayText());
+  EXPECT_TRUE(VW.KeepAspectRatio());
+  EXPECT_EQ(VW.size(), QSize(384, 288));
+  EXPECT_EQ(VW.CompressionQuality(), 100);
+  EXPECT_FALSE(VW.TimerEnabled());
+}
+
+TEST_F(WatchControlTest, ListsTheVirtualCameraAndItsFormats) {
+  EXPECT_GE(VW.GetVideoInputDeviceList(nullptr), 1);
+  ChooseVirtualCamera();
+  QStringList formats;
+  EXPECT_EQ(VW.GetVideoDescription(&formats), 3);
+  EXPECT_EQ(formats, QStringList({"YUY2 640X480, 16 bits", "MJPG 1280X720, 24 bits", "YUY2 320X240, 16 bits"}));
+  EXPECT_EQ(VW.GetAudioDescription(nullptr), 0);
+  // Choosing a format beyond the list lowers it to the last one.
+  VW.SetVideoDescriptionIndex(7);
+  EXPECT_EQ(VW.VideoDescriptionIndex(), 2);
+}
+
+TEST_F(WatchControlTest, PlayWithoutDevicesDoesNothing) {
+  VW.Play(false);
+  EXPECT_EQ(VW.WatchState(), wsStop);
+  EXPECT_FALSE(VW.TimerEnabled());
+  EXPECT_FALSE(VW.FFilterGraph.Built());
+}
+
+struct FormatCase {
+  int index;
+  QSize size;
+};
+
+class WatchFormatTest : public WatchControlTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(WatchFormatTest, WatchingAnalysesFramesOfTheChosenFormat) {
+  ChooseVirtualCamera(GetParam().index);
+  VW.SetText("门口");
+  VW.SetEnabledWatch(true);
+  VW.SetSamplingFrameDistance(1);
+  VW.Play(false);
+  EXPECT_EQ(VW.WatchState(), wsWatch);
+  EXPECT_EQ(VW.Caption(), "门口 监控中");
+  EXPECT_TRUE(VW.TimerEnabled());
+  ASSERT_TRUE(WaitForAnalysedFrames(5));
+  EXPECT_GE(VW.FrameDifference(), 0.0);
+  EXPECT_EQ(VW.GetVideoBitmap().size(), GetParam().size);
+  EXPECT_EQ(VW.GetSize(), GetParam().size);
+
+  EXPECT_TRUE(VW.Stop());
+  EXPECT_EQ(VW.WatchState(), wsStop);
+  EXPECT_EQ(VW.Caption(), "门口");
+  EXPECT_FALSE(VW.Stop());  // nothing runs any more
+}
+
+INSTANTIATE_TEST_SUITE_P(VirtualCamera, WatchFormatTest,
+                         ::testing::Values(FormatCase{0, {640, 480}}, FormatCase{1, {1280, 720}},
+                                           FormatCase{2, {320, 240}}));
+
+TEST_F(WatchControlTest, BlankRecordFileMeansWatching) {
+  ChooseVirtualCamera(2);
+  VW.SetRecordFile(" \t ");
+  VW.Play(true);
+  EXPECT_EQ(VW.WatchState(), wsWatch);
+  VW.Stop();
+}
+
+TEST_F(WatchControlTest, RecordingWritesAFinishedAviFile) {
+  QTemporaryDir dir;
+  ChooseVirtualCamera(2);
+  VW.SetVideoRecDescriptionIndex(2);
+  VW.SetRecordFile(dir.filePath("clip.avi"));
+  VW.Play(true);
+  EXPECT_EQ(VW.WatchState(), wsRecord);
+  EXPECT_EQ(VW.Caption(), " 录制中");
+  // Frames are previewed but not analysed while recording.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return VW.FVideoWindow->HasFrame(); }, 10000));
+  QTest::qWait(1000);
+  EXPECT_EQ(VW.AnalysedFrames(), 0u);
+  EXPECT_TRUE(VW.Stop());
+
+  // The file plays back to its end: its index was written when the recording stopped.
+  TFileFrameReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(dir.filePath("clip.avi").toStdString(), error)) << error;
+  int frames = 0;
+  TFramePtr last;
+  while (TFramePtr frame = reader.Next()) {
+    last = frame;
+    ++frames;
+  }
+  EXPECT_TRUE(reader.Error().empty()) << reader.Error();
+  EXPECT_GE(frames, 10);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->Format.Width, 320);
+  EXPECT_EQ(last->Format.Height, 240);
+}
+
+TEST_F(WatchControlTest, ChangingCameraWhileRecordingAsksFirst) {
+  QTemporaryDir dir;
+  ChooseVirtualCamera(2);
+  VW.SetRecordFile(dir.filePath("clip.avi"));
+  VW.Play(true);
+  ASSERT_EQ(VW.WatchState(), wsRecord);
+  QStringList asked;
+  bool answer = false;
+  VW.Confirm = [&](const QString& caption, const QString&) {
+    asked << caption;
+    return answer;
+  };
+  const int camera = VW.VideoInputDeviceIndex();
+  VW.SetVideoInputDeviceIndex(-1);  // Cancel: nothing changes
+  EXPECT_EQ(asked, QStringList{"结束录制提示"});
+  EXPECT_EQ(VW.VideoInputDeviceIndex(), camera);
+  EXPECT_EQ(VW.WatchState(), wsRecord);
+
+  answer = true;  // OK: the camera goes, and the graph with it
+  VW.SetVideoInputDeviceIndex(-1);
+  EXPECT_EQ(VW.VideoInputDeviceIndex(), -1);
+  EXPECT_EQ(VW.WatchState(), wsStop);
+  EXPECT_EQ(VW.GetVideoDescription(nullptr), 0);
+  EXPECT_TRUE(QFileInfo(dir.filePath("clip.avi")).size() > 0);
+}
+
+TEST_F(WatchControlTest, CameraBeyondTheListIsNotBound) {
+  ChooseVirtualCamera(2);
+  VW.SetText("x");
+  // Lowered by the setter; a stale index behaves like no device.
+  VW.SetVideoInputDeviceIndex(1000);
+  EXPECT_EQ(VW.VideoInputDeviceIndex(), VW.GetVideoInputDeviceList(nullptr) - 1);
+}
+
+TEST_F(WatchControlTest, VanishingCameraStopsTheGraph) {
+  ChooseVirtualCamera(2);
+  VW.SetEnabledWatch(true);
+  VW.Play(false);
+  ASSERT_TRUE(WaitForAnalysedFrames(2));
+  // The camera reports what a real one reports when it is unplugged.
+  GstPtr<GstElement> camera(gst_bin_get_by_name(GST_BIN(VW.FFilterGraph.Pipeline()), "camera"));
+  ASSERT_TRUE(camera);
+  GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, "Device is gone");
+  gst_element_post_message(camera.get(), gst_message_new_error(GST_OBJECT(camera.get()), error, "unplugged"));
+  g_error_free(error);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return VW.WatchState() == wsStop; }, 5000));
+  EXPECT_FALSE(VW.FFilterGraph.Built());
+  EXPECT_TRUE(VW.LastGraphError().contains("Device is gone"));
+  // Watching can start again afterwards.
+  VW.Play(false);
+  EXPECT_EQ(VW.WatchState(), wsWatch);
+  VW.Stop();
+}
+
+TEST(CaptureGraphTest, DeviceThatCannotBeOpenedRaisesItsError) {
+  EnsureGstInit();
+  GstPtr<GstElementFactory> v4l2(gst_element_factory_find("v4l2src"));
+  ASSERT_TRUE(v4l2);
+  TGraphSettings settings;
+  settings.Video = TMoniker::FromFactory(v4l2.get());
+  TCaptureGraph graph;
+  graph.Build(settings);
+  GstPtr<GstElement> camera(gst_bin_get_by_name(GST_BIN(graph.Pipeline()), "camera"));
+  g_object_set(camera.get(), "device", "/dev/qelvane-no-such-camera", nullptr);
+  try {
+    graph.Run();
+    FAIL() << "a missing device must raise";
+  } catch (const TPlatformError& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("/dev/qelvane-no-such-camera"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 13), " ($80004005).") << text;
+  }
+  EXPECT_FALSE(graph.Built());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WatchControlTest, ScriptedVisitorRaisesAFullAlarmCycle) {
+  ChooseVirtualCamera(2);
+  // The main window's designed values: the "迎客" purpose preset.
+  VW.SetSamplingDistanceX(16);
+  VW.SetSamplingDistanceY(16);
+  VW.SetSamplingFrameDistance(2);
+  VW.SetSamplingColorFluctuate(20);
+  VW.SetVideoAlterLimen(8);
+  VW.SetAlterTriggerTime(15);
+  VW.SetAlterDistanceTime(30);
+  VW.SetAlterLockedTime(10);
+  VW.SetEnabledWatch(true);
+
+  std::mutex lock;
+  std::vector<TAlterState> events;
+  int alarms = 0;
+  VW.FAlterChangeEvent = [&](TAlterState s) {
+    std::lock_guard<std::mutex> guard(lock);
+    events.push_back(s);
+  };
+  VW.FVideoAlterEvent = [&](TDetectionCore& sender) {
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(&sender, static_cast<TDetectionCore*>(&VW));
+    ++alarms;
+  };
+  VW.Play(false);
+  const bool ended = QTest::qWaitFor(
+      [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return !events.empty() && events.back() == asEnd;
+      },
+      45000);
+  VW.Stop();
+  std::lock_guard<std::mutex> guard(lock);
+  ASSERT_TRUE(ended);
+  // A begin, possibly cancelled retries, then the alarm, the lock and the end, in order.
+  const std::vector<TAlterState> tail(events.end() - 4, events.end());
+  EXPECT_EQ(tail, (std::vector<TAlterState>{asBegin, asAlter, asLocked, asEnd}));
+  EXPECT_EQ(std::count(events.begin(), events.end(), asAlter), 1);
+  EXPECT_EQ(alarms, 1);
+}
+
+}  // namespace

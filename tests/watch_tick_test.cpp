@@ -1,0 +1,151 @@
+// The watch control's 100 ms tick: alter counts, burst pacing, the timed end of a
+// recording, and the overlay with its font sizes.
+#include <QtTest/QTest>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "GstPtr.h"
+#include "VideoWatchWindow.h"
+#include "VirtualCamera.h"
+
+using namespace qelvane;
+
+namespace {
+
+// Opens the control's clock and overlay to the test.
+class TickedWindow : public TVideoWatchWindow {
+ public:
+  using TVideoWatchWindow::DrawOverlay;
+  using TVideoWatchWindow::FontSizeForWidth;
+  using TVideoWatchWindow::FTimeTick;
+  using TVideoWatchWindow::FTakePos;
+};
+
+TEST(WatchTickTest, FontSizeFollowsTheControlWidth) {
+  const std::pair<int, int> cases[] = {{321, 12}, {320, 9}, {121, 9}, {120, 6}, {297, 9}};
+  TickedWindow VW;
+  for (const auto& [width, points] : cases) {
+    VW.resize(width, 100);
+    EXPECT_EQ(VW.FontSizeForWidth(), points) << "width " << width;
+  }
+}
+
+TEST(WatchTickTest, TickAdvancesOnlyRunningCounts) {
+  TickedWindow VW;
+  VW.FAlterTriggerTimerCount = 3;
+  VW.FAlterDistanceTimeCount = 0;
+  VW.FAlterLockedTimeCount = -1;
+  VW.TimerTick();
+  VW.TimerTick();
+  EXPECT_EQ(VW.FAlterTriggerTimerCount, 5);
+  EXPECT_EQ(VW.FAlterDistanceTimeCount, 2);
+  EXPECT_EQ(VW.FAlterLockedTimeCount, -1);
+}
+
+struct BurstCase {
+  int takeTime;
+  int takeCount;
+  int takePos;
+  int ticksToRequest;  // ticks after a served request until the next one
+  const char* caption;
+};
+
+class BurstPacingTest : public ::testing::TestWithParam<BurstCase> {};
+
+TEST_P(BurstPacingTest, RequestsAPictureAndShowsWhatRemains) {
+  const BurstCase& c = GetParam();
+  TickedWindow VW;
+  VW.SetText("门");
+  VW.SetTakeTime(c.takeTime);
+  VW.SetTakeCount(c.takeCount);
+  VW.FTakePos = c.takePos;
+  VW.SetWatchState(wsTake);
+  VW.FTimeTick = 0;  // a request was just served
+  for (int i = 1; i < c.ticksToRequest; ++i) {
+    VW.TimerTick();
+    ASSERT_FALSE(VW.FDoTake) << "tick " << i;
+  }
+  VW.TimerTick();
+  EXPECT_TRUE(VW.FDoTake);
+  EXPECT_EQ(VW.FTimeTick, 0);
+  EXPECT_EQ(VW.Caption(), QString(c.caption));
+  // While the request is pending the tick waits for it.
+  VW.TimerTick();
+  EXPECT_EQ(VW.FTimeTick, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, BurstPacingTest,
+    ::testing::Values(BurstCase{1, 1, 0, 1, "门 连拍 张数:0 时间间隔:0秒"},
+                      BurstCase{0, 0, 5, 1, "门 连拍 张数:不限  时间间隔:连续"},
+                      BurstCase{2500, 5, 1, 25, "门 连拍 张数:3 时间间隔:2秒"}));
+
+TEST(WatchTickTest, OverlayKeysOutSilverAndCarriesTheText) {
+  TickedWindow VW;
+  VW.resize(400, 300);
+  VW.SetText("迎客");
+  VW.SetDisplayText(true);
+  VW.DrawOverlay();
+  const QImage& overlay = VW.FVideoWindow->Overlay();
+  ASSERT_EQ(overlay.size(), QSize(400, 300));
+  EXPECT_DOUBLE_EQ(VW.FVideoWindow->OverlayAlpha(), 0.8);
+  int text = 0, transparent = 0;
+  for (int y = 0; y < overlay.height(); ++y)
+    for (int x = 0; x < overlay.width(); ++x) {
+      const QRgb p = overlay.pixel(x, y);
+      if (qAlpha(p) == 0) ++transparent;
+      else if (p == qRgb(255, 255, 255)) {
+        ++text;
+        EXPECT_LT(x, 100);  // written at the top left
+        EXPECT_LT(y, 40);
+      }
+    }
+  EXPECT_GT(text, 20);
+  EXPECT_EQ(text + transparent, 400 * 300);
+
+  // Playing a file, or with the text switched off, the overlay is fully transparent.
+  for (auto setup : {+[](TickedWindow& w) { w.SetWatchState(wsPlayFile); },
+                     +[](TickedWindow& w) { w.SetDisplayText(false); }}) {
+    TickedWindow other;
+    other.SetText("迎客");
+    other.SetDisplayText(true);
+    setup(other);
+    other.DrawOverlay();
+    const QImage& o = other.FVideoWindow->Overlay();
+    bool allClear = true;
+    for (int y = 0; y < o.height() && allClear; ++y)
+      for (int x = 0; x < o.width(); ++x)
+        if (qAlpha(o.pixel(x, y)) != 0) allClear = false;
+    EXPECT_TRUE(allClear);
+  }
+}
+
+TEST(WatchTickTest, TimedRecordingEndsAtThe11thTickOfASecondAndWatchingResumes) {
+  EnsureGstInit();
+  RegisterVirtualCameras();
+  QTemporaryDir dir;
+  TickedWindow VW;
+  QStringList cameras;
+  VW.GetVideoInputDeviceList(&cameras);
+  VW.SetVideoInputDeviceIndex(static_cast<int>(cameras.indexOf("Qelvane虚拟摄像头")));
+  VW.SetVideoDescriptionIndex(2);
+  VW.SetVideoRecDescriptionIndex(2);
+  VW.Play(false);
+  ASSERT_EQ(VW.WatchState(), wsWatch);
+  VW.SetRecordFile(dir.filePath("timed.avi"));
+  VW.SetRecordTime(1);
+  VW.SetRecordTimeEnabled(true);
+  VW.Play(true);
+  ASSERT_EQ(VW.WatchState(), wsRecord);
+  EXPECT_EQ(VW.FTimeTick, 0);
+  for (int tick = 1; tick <= 10; ++tick) {
+    VW.TimerTick();
+    ASSERT_EQ(VW.WatchState(), wsRecord) << "tick " << tick;
+  }
+  VW.TimerTick();
+  EXPECT_EQ(VW.WatchState(), wsWatch);
+  EXPECT_EQ(VW.Caption(), " 监控中");
+  VW.Stop();
+}
+
+}  // namespace
