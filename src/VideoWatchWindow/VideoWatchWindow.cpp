@@ -65,16 +65,6 @@ void TVideoWatchWindow::OnGraphError(const QString& text) {
   Stop();
 }
 
-QString TVideoWatchWindow::Caption() const {
-  std::lock_guard<std::mutex> lock(FCaptionLock);
-  return FCaption;
-}
-
-void TVideoWatchWindow::SetCaption(const QString& Value) {
-  std::lock_guard<std::mutex> lock(FCaptionLock);
-  FCaption = Value;
-}
-
 void TVideoWatchWindow::SetBackPicture(const QImage& Value) {
   FPicture = Value;
   if (FPicture.isNull()) return;

@@ -169,7 +169,7 @@ void TVideoWatchWindow::SetAudioVolume(int Value) {
 
 void TVideoWatchWindow::Play(bool IsRecord) {
   if (FVideoInputDeviceIndex == -1 && FAudioInputDeviceIndex == -1) return;
-  const bool record = IsRecord && !IsBlank(FRecordFile);
+  const bool record = IsRecord && !IsBlank(RecordFile());
   BusyCursor busy;
 
   // The previous graph ends first; a recording in it is finished, not cut off.
@@ -183,7 +183,7 @@ void TVideoWatchWindow::Play(bool IsRecord) {
   if (format >= 0 && format < static_cast<int>(FVideoMediaTypes.size())) settings.VideoCaps = FVideoMediaTypes[format].Caps;
   if (record) {
     settings.Record = true;
-    settings.RecordFile = FRecordFile.trimmed().toStdString();
+    settings.RecordFile = RecordFile().trimmed().toStdString();
     settings.VideoCompressor = TSysDevEnum(TDeviceCategory::VideoCompressor).Moniker(FVideoCompressorIndex);
     settings.Audio = TSysDevEnum(TDeviceCategory::AudioInput).Moniker(FAudioInputDeviceIndex);
     if (FAudioDescriptionIndex >= 0 && FAudioDescriptionIndex < static_cast<int>(FAudioMediaTypes.size()))
@@ -194,7 +194,7 @@ void TVideoWatchWindow::Play(bool IsRecord) {
 
   OldWatchState = FWatchState;
   FWatchState = wsStop;
-  SetCaption(FText);
+  SetCaption(Text());
   if (FVideoInputDeviceIndex == -1 || !settings.Video.Valid()) return;
 
   FFilterGraph.Build(settings);
@@ -204,10 +204,10 @@ void TVideoWatchWindow::Play(bool IsRecord) {
       FTakePos = 0;
       FTimeTick = 0;
     }
-    SetCaption(FText + " 录制中");
+    SetCaption(Text() + " 录制中");
   } else {
     FWatchState = wsWatch;
-    SetCaption(FText + " 监控中");
+    SetCaption(Text() + " 监控中");
   }
   FFilterGraph.SetVolume(FAudioVolume);
   try {
@@ -221,11 +221,11 @@ void TVideoWatchWindow::Play(bool IsRecord) {
 }
 
 bool TVideoWatchWindow::Stop() {
-  SetCaption(FText + "停止录制中");
+  SetCaption(Text() + "停止录制中");
   const bool result = FFilterGraph.Stop();
   FVideoWindow->ClearFrame();
   FWatchState = wsStop;
-  SetCaption(FText);
+  SetCaption(Text());
   return result;
 }
 

@@ -39,7 +39,7 @@ void TVideoWatchWindow::DrawOverlay() {
     QPainter painter(&canvas);
     painter.setPen(IsSelect ? clYellow : clWhite);
     painter.setFont(OverlayFont(FontSizeForWidth()));
-    painter.drawText(QPoint(3, 3 + painter.fontMetrics().ascent()), FText);
+    painter.drawText(QPoint(3, 3 + painter.fontMetrics().ascent()), Text());
   }
   FVMRBitmap.DrawTo(*FVideoWindow, 0.8);
 }
@@ -56,19 +56,7 @@ void TVideoWatchWindow::TimerTick() {
 
   TickAlterCounts();
 
-  if (FWatchState == wsTake && !FDoTake) {
-    ++FTimeTick;
-    if (FTimeTick * 100 >= FTakeTime) {
-      FDoTake = true;
-      FTimeTick = 0;
-      QString caption = FText;
-      caption += FTakeCount <= 0 ? QString(" 连拍 张数:不限 ")
-                                 : " 连拍 张数:" + QString::number(FTakeCount - FTakePos - 1);
-      caption += FTakeTime <= 0 ? QString(" 时间间隔:连续")
-                                : " 时间间隔:" + QString::number(FTakeTime / 1000) + "秒";
-      SetCaption(caption);
-    }
-  }
+  TickBurst();
 
   if (FWatchState == wsRecord && FRecordTimeEnabled) {
     ++FTimeTick;
@@ -77,9 +65,9 @@ void TVideoWatchWindow::TimerTick() {
       Stop();
       if (OldWatchState == wsWatch) {
         Play(false);
-        SetCaption(FText + " 监控中");
+        SetCaption(Text() + " 监控中");
       } else {
-        SetCaption(FText);
+        SetCaption(Text());
       }
     }
   }
@@ -97,7 +85,7 @@ void TVideoWatchWindow::VideoWindowPaint(QPainter& painter) {
   }
   painter.setPen(IsSelect ? clYellow : clWhite);
   painter.setFont(OverlayFont(FontSizeForWidth()));
-  painter.drawText(QPoint(3, 3 + painter.fontMetrics().ascent()), FText);
+  painter.drawText(QPoint(3, 3 + painter.fontMetrics().ascent()), Text());
 }
 
 }  // namespace qelvane

@@ -14,6 +14,7 @@
 #include "FileFrameReader.h"
 #include "GstPtr.h"
 #include "PlatformError.h"
+#include "WatchCore.h"
 
 namespace qelvane {
 
@@ -24,7 +25,7 @@ constexpr double kTickSeconds = 0.1;
 // The detector of one run with its counters; events print as JSON lines on stdout.
 class TWatchSession {
  public:
-  explicit TWatchSession(const TDetectionOptions& options) {
+  TWatchSession(const TDetectionOptions& options, const std::string& snapshotFolder) {
     options.ApplyTo(FCore);
     FCore.SetEnabledWatch(true);
     FCore.FWatchState = wsWatch;
@@ -32,6 +33,13 @@ class TWatchSession {
     FCore.FAlterChangeEvent = [this](TAlterState s) { PrintEvent(s); };
     // An assigned alarm handler keeps the core from asking for its sound file.
     FCore.FVideoAlterEvent = [](TDetectionCore&) {};
+    if (!snapshotFolder.empty()) {
+      // One picture per alarm, as the main window takes them.
+      FCore.SetRecordFile(snapshotFolder.back() == '/' ? snapshotFolder : snapshotFolder + "/");
+      FCore.FAlterTake = true;
+      FCore.FTakeCount = 1;
+      FCore.FTakeTime = 1;
+    }
   }
 
   // One delivered frame, on whichever thread delivers it. With `streamTicks`, the ticks
@@ -45,15 +53,19 @@ class TWatchSession {
         ++FStreamTicks;
       }
     FCore.AnalyseFrame(frame.SampleTime, frame.Data, frame.Length, frame.Format);
+    ReportSnapshotFailures();
   }
   bool SeenFrames() const { return FFrames > 0; }
-  void Tick() { FCore.TickAlterCounts(); }
+  void Tick() {
+    FCore.TickAlterCounts();
+    FCore.TickBurst();
+  }
 
   void PrintSummary() {
     std::lock_guard<std::mutex> lock(FOutput);
-    std::printf("{\"frames\": %llu, \"analysed\": %llu, \"alarms\": %d}\n",
+    std::printf("{\"frames\": %llu, \"analysed\": %llu, \"alarms\": %d, \"snapshots\": %d}\n",
                 static_cast<unsigned long long>(FFrames.load()),
-                static_cast<unsigned long long>(FCore.AnalysedFrames()), FAlarms.load());
+                static_cast<unsigned long long>(FCore.AnalysedFrames()), FAlarms.load(), FCore.SnapshotsWritten());
     std::fflush(stdout);
   }
 
@@ -66,7 +78,16 @@ class TWatchSession {
     std::fflush(stdout);
   }
 
-  TDetectionCore FCore;
+  void ReportSnapshotFailures() {
+    const int failures = FCore.SnapshotFailures();
+    if (failures == FReportedFailures) return;
+    FReportedFailures = failures;
+    std::lock_guard<std::mutex> lock(FOutput);
+    std::fprintf(stderr, "qelvane-watch: warning: snapshot not written: %s\n", FCore.LastSnapshotError().c_str());
+  }
+
+  TWatchCore FCore;
+  int FReportedFailures = 0;  // on the frame thread only
   std::atomic<uint64_t> FFrames{0};
   std::atomic<double> FFirstTime{0.0};
   std::atomic<double> FTime{0.0};
@@ -159,7 +180,7 @@ int RunCamera(TWatchSession& session, const TRunOptions& run) {
 
 int RunWatch(const TDetectionOptions& options, const TRunOptions& run) {
   EnsureGstInit();
-  TWatchSession session(options);
+  TWatchSession session(options, run.SnapshotFolder);
   const int result = run.Camera.empty() ? RunFile(session, run.File) : RunCamera(session, run);
   if (result == 0) session.PrintSummary();
   return result;

@@ -10,6 +10,7 @@ struct TRunOptions {
   int FormatIndex = -1;  // the camera's capture format; −1: its own default
   int Seconds = 0;       // a camera stops after this long; 0: when interrupted
   std::string File;
+  std::string SnapshotFolder;  // pictures on alarm go here; empty: none
 };
 
 // Runs the detection and prints the events; returns the process exit code

@@ -37,6 +37,7 @@ const char kUsage[] =
     "  --trigger-ms MS       the change must last this long (1500)\n"
     "  --hold-ms MS          alarm hold time (3000)\n"
     "  --lock-ms MS          lock time after the hold (1000)\n"
+    "  --snapshots DIR       save one JPEG picture per alarm into DIR\n"
     "  --help                this text\n";
 
 int BadOption(const std::string& text) {
@@ -63,7 +64,7 @@ std::string DemoClip(const char* argv0) {
 
 int main(int argc, char** argv) {
   enum { kCamera = 1000, kFormat, kSeconds, kIni, kSampleX, kSampleY, kFrameDistance, kNoise, kLearn, kNoLearn,
-         kThreshold, kTrigger, kHold, kLock, kHelp };
+         kThreshold, kTrigger, kHold, kLock, kSnapshots, kHelp };
   static const option longOptions[] = {
       {"camera", required_argument, nullptr, kCamera},    {"format", required_argument, nullptr, kFormat},
       {"seconds", required_argument, nullptr, kSeconds},  {"ini", required_argument, nullptr, kIni},
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
       {"no-learn", no_argument, nullptr, kNoLearn},       {"threshold", required_argument, nullptr, kThreshold},
       {"trigger-ms", required_argument, nullptr, kTrigger}, {"hold-ms", required_argument, nullptr, kHold},
       {"lock-ms", required_argument, nullptr, kLock},     {"help", no_argument, nullptr, kHelp},
+      {"snapshots", required_argument, nullptr, kSnapshots},
       {nullptr, 0, nullptr, 0}};
 
   TDetectionOptions options;
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
       case kHelp: std::fputs(kUsage, stdout); return 0;
       case kCamera: run.Camera = optarg; break;
       case kIni: iniFile = optarg; break;
+      case kSnapshots: run.SnapshotFolder = optarg; break;
       case kLearn: numbers.push_back({kLearn, 1}); break;
       case kNoLearn: numbers.push_back({kLearn, 0}); break;
       case '?': return BadOption(optopt ? std::string("option needs a value or is unknown: ") + argv[optind - 1]

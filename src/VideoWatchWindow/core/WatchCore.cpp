@@ -1,0 +1,112 @@
+// Snapshot bursts: started on an alarm, paced by the tick, served by analysed frames.
+#include "WatchCore.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "JpegFile.h"
+
+namespace qelvane {
+
+void TWatchCore::StartTake() {
+  if (FWatchState != wsWatch) return;
+  SetCaption(Text() + " 连拍 张数:" + std::to_string(FTakeCount) + " 时间间隔:" + std::to_string(FTakeTime));
+  FWatchState = wsTake;
+  FTakePos = 0;
+  FTimeTick = FTakeTime / 100;
+}
+
+void TWatchCore::StopTake() {
+  FWatchState = wsWatch;
+  SetCaption(Text());
+}
+
+void TWatchCore::TickBurst() {
+  if (FWatchState != wsTake || FDoTake) return;
+  ++FTimeTick;
+  if (FTimeTick * 100 < FTakeTime) return;
+  FDoTake = true;
+  FTimeTick = 0;
+  std::string caption = Text();
+  caption += FTakeCount <= 0 ? std::string(" 连拍 张数:不限 ")
+                             : " 连拍 张数:" + std::to_string(FTakeCount - FTakePos - 1);
+  caption += FTakeTime <= 0 ? std::string(" 时间间隔:连续")
+                            : " 时间间隔:" + std::to_string(FTakeTime / 1000) + "秒";
+  SetCaption(caption);
+}
+
+void TWatchCore::TakeSnapshot(TBitmap& newest) {
+  FDoTake = false;
+  ++FTakePos;
+  if (FTakeCount > 0 && FTakePos >= FTakeCount) {
+    FWatchState = wsWatch;
+    SetCaption(Text());
+  }
+  std::string error;
+  if (WriteJpegFile(SnapshotFileName(TimeStamp()), newest, FCompressionQuality, error)) {
+    ++FSnapshotsWritten;
+    return;
+  }
+  std::lock_guard<std::mutex> lock(FTextLock);
+  FLastSnapshotError = error;
+  ++FSnapshotFailures;
+}
+
+std::string TWatchCore::FileBaseName(const std::string& name) {
+  const size_t at = name.find_last_of("./");
+  if (at == std::string::npos || name[at] != '.') return {};
+  return name.substr(0, at);
+}
+
+std::string TWatchCore::SnapshotFileName(const std::string& stamp) const {
+  const std::string file = RecordFile();
+  const size_t slash = file.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  return folder + FileBaseName(name) + stamp + ".jpg";
+}
+
+std::string TWatchCore::TimeStamp() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t seconds = system_clock::to_time_t(now);
+  const int millis = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
+  return text;
+}
+
+std::string TWatchCore::Text() const {
+  std::lock_guard<std::mutex> lock(FTextLock);
+  return FText;
+}
+void TWatchCore::SetText(const std::string& value) {
+  std::lock_guard<std::mutex> lock(FTextLock);
+  FText = value;
+}
+std::string TWatchCore::Caption() const {
+  std::lock_guard<std::mutex> lock(FTextLock);
+  return FCaption;
+}
+void TWatchCore::SetCaption(const std::string& value) {
+  std::lock_guard<std::mutex> lock(FTextLock);
+  FCaption = value;
+}
+std::string TWatchCore::RecordFile() const {
+  std::lock_guard<std::mutex> lock(FTextLock);
+  return FRecordFile;
+}
+void TWatchCore::SetRecordFile(const std::string& value) {
+  std::lock_guard<std::mutex> lock(FTextLock);
+  FRecordFile = value;
+}
+std::string TWatchCore::LastSnapshotError() const {
+  std::lock_guard<std::mutex> lock(FTextLock);
+  return FLastSnapshotError;
+}
+
+}  // namespace qelvane
