@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "CameraControls.h"
 #include "CaptureGraph.h"
 #include "DetectionCore.h"
 #include "VideoWindow.h"
@@ -46,6 +47,19 @@ class TVideoWatchWindow : public QWidget, public TDetectionCore {
   // A copy of frame buffer A (the newest analysed frame, or the back picture while stopped).
   QImage GetVideoBitmap() const;
   void TimerTick();
+
+  // ---- Camera image controls, on the chosen camera's device node ----
+  void SetVideoProcAmpProperty(tagVideoProcAmpProperty prop, tagVideoProcAmpFlags flags, int32_t val);
+  void GetVideoProcAmpProperty(tagVideoProcAmpProperty prop, tagVideoProcAmpFlags& flags, int32_t& val);
+  void GetVideoProcAmpPropertyRange(tagVideoProcAmpProperty prop, int32_t& pMin, int32_t& pMax,
+                                    int32_t& pSteppingDelta, int32_t& pDefault, tagVideoProcAmpFlags& pCapsFlags);
+  void SetVideoCameraControlProperty(tagCameraControlProperty CameraControlProperty, tagCameraControlFlags flags,
+                                     int32_t val);
+  void GetVideoCameraControlProperty(tagCameraControlProperty prop, tagCameraControlFlags& flags, int32_t& val);
+  void GetVideoCameraControlPropertyRange(tagCameraControlProperty prop, int32_t& pMin, int32_t& pMax,
+                                          int32_t& pSteppingDelta, int32_t& pDefault, int32_t& pCapsFlags);
+  // Opens a camera's device node for the image controls; tests put a fake device here.
+  TV4l2DeviceOpener OpenCameraDevice = OpenV4l2Device;
 
   // ---- Properties ----
   int VideoInputDeviceIndex() const { return FVideoInputDeviceIndex; }
