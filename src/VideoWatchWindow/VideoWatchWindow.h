@@ -14,6 +14,7 @@
 #include "CameraControls.h"
 #include "CaptureGraph.h"
 #include "DetectionCore.h"
+#include "WatchCore.h"
 #include "VideoWindow.h"
 #include "WavePlayer.h"
 
@@ -27,7 +28,7 @@ using TMouseMoveEvent = std::function<void(QObject* Sender, Qt::KeyboardModifier
 // Window message numbers, posted as Qt events of the same type numbers.
 constexpr int WM_PLAY_ALTER_SOUND = 5441;
 
-class TVideoWatchWindow : public QWidget, public TDetectionCore {
+class TVideoWatchWindow : public QWidget, public TWatchCore {
  public:
   explicit TVideoWatchWindow(QWidget* Sender = nullptr);
   ~TVideoWatchWindow() override;
@@ -80,18 +81,18 @@ class TVideoWatchWindow : public QWidget, public TDetectionCore {
   void SetAudioInputLineIndex(int Value);
   int AudioVolume() const { return FAudioVolume; }
   void SetAudioVolume(int Value);
-  QString RecordFile() const { return FRecordFile; }
-  void SetRecordFile(const QString& Value) { FRecordFile = Value; }
+  QString RecordFile() const { return QString::fromStdString(TWatchCore::RecordFile()); }
+  void SetRecordFile(const QString& Value) { TWatchCore::SetRecordFile(Value.toStdString()); }
   QImage BackPicture() const { return FPicture; }
   void SetBackPicture(const QImage& Value);
   bool KeepAspectRatio() const { return FKeepAspectRatio; }
   void SetKeepAspectRatio(bool Value);
   TWatchState WatchState() const { return FWatchState; }
   void SetWatchState(TWatchState Value) { FWatchState = Value; }
-  QString Text() const { return FText; }
-  void SetText(const QString& Value) { FText = Value; }
-  QString Caption() const;
-  void SetCaption(const QString& Value);
+  QString Text() const { return QString::fromStdString(TWatchCore::Text()); }
+  void SetText(const QString& Value) { TWatchCore::SetText(Value.toStdString()); }
+  QString Caption() const { return QString::fromStdString(TWatchCore::Caption()); }
+  void SetCaption(const QString& Value) { TWatchCore::SetCaption(Value.toStdString()); }
   bool DisplayText() const { return FDisplayText; }
   void SetDisplayText(bool Value) { FDisplayText = Value; }
   bool AlterTake() const { return FAlterTake; }
@@ -108,8 +109,6 @@ class TVideoWatchWindow : public QWidget, public TDetectionCore {
   void SetRecordTime(int Value) { FRecordTime = Value; }
   bool RecordTimeEnabled() const { return FRecordTimeEnabled; }
   void SetRecordTimeEnabled(bool Value) { FRecordTimeEnabled = Value; }
-  int CompressionQuality() const { return FCompressionQuality; }
-  void SetCompressionQuality(int Value) { FCompressionQuality = Value; }
   bool TimerEnabled() const { return FTimer.isActive(); }
   // The text of the latest error the running graph reported (a camera that vanished).
   QString LastGraphError() const { return FLastGraphError; }
@@ -158,23 +157,15 @@ class TVideoWatchWindow : public QWidget, public TDetectionCore {
   int FAudioInputLineIndex = 0;
   QStringList FVideoDescriptionList, FAudioDescriptionList, FAudioInputLineList;
   std::vector<TMediaType> FVideoMediaTypes, FAudioMediaTypes;
-  QString FRecordFile, FAlterRecordFile, FPlayFilename;
+  QString FAlterRecordFile, FPlayFilename;
   QTimer FTimer;
   QString OldDateTime;
   QImage FPicture;
-  QString FText;
-  QString FCaption;
-  mutable std::mutex FCaptionLock;  // the caption is written by both threads
   int FAudioVolume = 10000;
-  int FTimeTick = 0;
   bool FKeepAspectRatio = true;
-  std::atomic<int> FTakeCount{0};
-  std::atomic<int> FTakePos{0};
-  std::atomic<int> FTakeTime{0};
   int FRecordTime = 0;
   bool FRecordTimeEnabled = false;
   TWatchState OldWatchState = wsStop;
-  int FCompressionQuality = 100;
   bool FDisplayText = false;
   QString FAlterSoundFileName;
   QString FLastGraphError;
