@@ -1,6 +1,7 @@
 // The watch control's image controls reach the chosen camera's V4L2 node, and nothing
-// at all when no camera is chosen or the camera has no such node. The cameras here come
-// from a device provider of the test: one that names a V4L2 node and one that names none.
+// at all when no camera is chosen or the camera has no such node. Besides the virtual
+// camera, the cameras here come from a device provider of the test: one that names a V4L2
+// node and one that names none.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
@@ -10,6 +11,7 @@
 
 #include "GstPtr.h"
 #include "VideoWatchWindow.h"
+#include "VirtualCamera.h"
 #include "fake_v4l2_device.h"
 
 using namespace qelvane;
@@ -76,6 +78,7 @@ class WatchCameraControlsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     EnsureGstInit();
+    ASSERT_TRUE(RegisterVirtualCameras());
     static const bool registered =
         gst_device_provider_register(nullptr, "qelvanetestcams", GST_RANK_PRIMARY, qelvane_test_cams_get_type());
     ASSERT_TRUE(registered);
@@ -148,8 +151,11 @@ TEST_F(WatchCameraControlsTest, NoCameraChosenAsksNothing) {
 }
 
 TEST_F(WatchCameraControlsTest, ACameraWithoutV4l2NodeAsksNothing) {
-  Choose(kPlainCamera);
-  EXPECT_EQ(CallAll(), std::vector<int32_t>(14, kUntouched));
+  for (const char* camera : {kPlainCamera, kVirtualCameraName}) {
+    SCOPED_TRACE(camera);
+    Choose(camera);
+    EXPECT_EQ(CallAll(), std::vector<int32_t>(14, kUntouched));
+  }
   EXPECT_TRUE(Opened.empty());
   EXPECT_TRUE(Device.Requests.empty());
 }
