@@ -63,7 +63,10 @@ std::string TMoniker::DevicePath() const {
   std::string path;
   const gchar* api = gst_structure_get_string(props, "device.api");
   const gchar* node = gst_structure_get_string(props, "device.path");
+  // PipeWire lists V4L2 cameras too, naming their node in its own key.
+  const gchar* pipewireNode = gst_structure_get_string(props, "api.v4l2.path");
   if (api && node && std::strcmp(api, "v4l2") == 0) path = node;
+  else if (pipewireNode) path = pipewireNode;
   gst_structure_free(props);
   return path;
 }
