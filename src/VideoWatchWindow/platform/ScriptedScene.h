@@ -1,0 +1,42 @@
+#pragma once
+// A scripted camera picture for running without a webcam: a still room into which a
+// visitor walks, stands a few seconds and leaves again, once in every cycle. Pure C++, no
+// media framework: the virtual camera, tests and benchmarks draw frames from it directly.
+#include <cstdint>
+#include <vector>
+
+namespace qelvane {
+
+// The visit that repeats in every cycle, in seconds of stream time.
+inline constexpr double kSceneCycleSeconds = 20.0;
+inline constexpr double kVisitEnterSeconds = 5.0;  // into the cycle
+inline constexpr double kVisitWalkInSeconds = 3.4;
+inline constexpr double kVisitStaySeconds = 2.4;
+inline constexpr double kVisitWaveSeconds = 1.6;  // waves hello from the start of the stay
+inline constexpr double kVisitWalkOutSeconds = 1.4;
+inline constexpr double kVisitSeconds = kVisitWalkInSeconds + kVisitStaySeconds + kVisitWalkOutSeconds;
+
+class TScriptedScene {
+ public:
+  // The seed fixes the sensor noise; the same seed renders the same frames.
+  explicit TScriptedScene(uint32_t seed = 1) : FSeed(seed) {}
+
+  // Draws the picture at stream time `t` into `bgr`: 3 bytes per pixel (blue, green, red),
+  // row 0 on top, rows `stride` bytes apart. Only the first 3 × width bytes of a row are
+  // written. A change of size rebuilds the room once; frames of one size allocate nothing.
+  void Render(double t, uint8_t* bgr, int width, int height, int stride);
+
+  // Whether any part of the visitor is in the picture at stream time `t`.
+  static bool VisitorInPicture(double t);
+
+ private:
+  void Prepare(int width, int height);
+
+  uint32_t FSeed;
+  int FWidth = 0;
+  int FHeight = 0;
+  std::vector<uint8_t> FRoom;   // the still room, packed BGR rows
+  std::vector<uint8_t> FNoise;  // sensor noise as byte offsets, read at a shifted start per row
+};
+
+}  // namespace qelvane
