@@ -1,0 +1,13 @@
+#pragma once
+// The GStreamer source element "qelvanescenesrc": the scripted scene as a camera would
+// deliver it, raw (BGR, YUY2, I420) or as motion JPEG, at any size and frame rate.
+// Property "is-live" (default true): frames are paced by the clock like a camera's; when
+// false they come as fast as downstream takes them. Buffer n has PTS n × frame duration,
+// and the scene is drawn at that stream time.
+
+namespace qelvane {
+
+// Registers the element with this process; GStreamer must be initialised. Idempotent.
+bool RegisterSceneSource();
+
+}  // namespace qelvane

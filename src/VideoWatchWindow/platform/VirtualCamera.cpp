@@ -1,0 +1,84 @@
+// A device provider that needs no plugin file: registered in-process, its probe offers one
+// device whose element is the scripted scene source.
+#include "VirtualCamera.h"
+
+#include <gst/gst.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "SceneSource.h"
+
+namespace {
+
+// The media types the device offers, in the order a camera's driver would list them.
+constexpr char kCameraCaps[] =
+    "video/x-raw, format=(string)YUY2, width=(int)640, height=(int)480, framerate=(fraction)30/1; "
+    "image/jpeg, width=(int)1280, height=(int)720, framerate=(fraction)30/1; "
+    "video/x-raw, format=(string)YUY2, width=(int)320, height=(int)240, framerate=(fraction)30/1";
+
+}  // namespace
+
+struct QelvaneVirtualDevice {
+  GstDevice Parent;
+};
+struct QelvaneVirtualDeviceClass {
+  GstDeviceClass ParentClass;
+};
+G_DEFINE_TYPE(QelvaneVirtualDevice, qelvane_virtual_device, GST_TYPE_DEVICE)
+
+static GstElement* qelvane_virtual_device_create_element(GstDevice*, const gchar* name) {
+  return gst_element_factory_make("qelvanescenesrc", name);
+}
+
+static void qelvane_virtual_device_class_init(QelvaneVirtualDeviceClass* klass) {
+  GST_DEVICE_CLASS(klass)->create_element = qelvane_virtual_device_create_element;
+}
+
+static void qelvane_virtual_device_init(QelvaneVirtualDevice*) {}
+
+struct QelvaneVirtualCamProvider {
+  GstDeviceProvider Parent;
+};
+struct QelvaneVirtualCamProviderClass {
+  GstDeviceProviderClass ParentClass;
+};
+G_DEFINE_TYPE(QelvaneVirtualCamProvider, qelvane_virtual_cam_provider, GST_TYPE_DEVICE_PROVIDER)
+
+static GList* qelvane_virtual_cam_provider_probe(GstDeviceProvider*) {
+  GstCaps* caps = gst_caps_from_string(kCameraCaps);
+  GstStructure* properties =
+      gst_structure_new("qelvanevirtualcam-proplist", "device.api", G_TYPE_STRING, "qelvane-virtual", nullptr);
+  gpointer device = g_object_new(qelvane_virtual_device_get_type(), "display-name", qelvane::kVirtualCameraName,
+                                 "device-class", "Video/Source", "caps", caps, "properties", properties, nullptr);
+  gst_caps_unref(caps);
+  gst_structure_free(properties);
+  return g_list_append(nullptr, device);
+}
+
+static void qelvane_virtual_cam_provider_class_init(QelvaneVirtualCamProviderClass* klass) {
+  GstDeviceProviderClass* providerClass = GST_DEVICE_PROVIDER_CLASS(klass);
+  providerClass->probe = qelvane_virtual_cam_provider_probe;
+  gst_device_provider_class_set_static_metadata(providerClass, "Qelvane virtual camera", "Source/Video",
+                                                "Offers the scripted scene as a camera", "Qelvane");
+}
+
+static void qelvane_virtual_cam_provider_init(QelvaneVirtualCamProvider*) {}
+
+namespace qelvane {
+
+bool RegisterVirtualCameras() {
+  static const bool registered = [] {
+    if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+    return RegisterSceneSource() && gst_device_provider_register(nullptr, "qelvanevirtualcam", GST_RANK_PRIMARY,
+                                                                 qelvane_virtual_cam_provider_get_type());
+  }();
+  return registered;
+}
+
+bool VirtualCamerasWanted() {
+  const char* value = std::getenv("QELVANE_VIRTUAL_CAMERA");
+  return value && *value && std::strcmp(value, "0") != 0;
+}
+
+}  // namespace qelvane
