@@ -1,0 +1,137 @@
+// The scripted scene: a still room that only noise changes, a visitor exactly when the
+// timing says so, and the detection core's alarms at its designed defaults.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "ScriptedScene.h"
+#include "scene_alarms.h"
+
+namespace qelvane {
+namespace {
+
+struct TPicture {
+  TPicture(int width, int height) : Width(width), Height(height), Bytes(static_cast<size_t>(width) * height * 3) {}
+  void Render(TScriptedScene& scene, double t) { scene.Render(t, Bytes.data(), Width, Height, Width * 3); }
+  int Width, Height;
+  std::vector<uint8_t> Bytes;
+};
+
+int LargestDifference(const TPicture& a, const TPicture& b) {
+  int largest = 0;
+  for (size_t i = 0; i < a.Bytes.size(); ++i) largest = std::max(largest, std::abs(a.Bytes[i] - b.Bytes[i]));
+  return largest;
+}
+
+// Share of pixels that differ by more than the detection's noise floor in all channels.
+double ChangedShare(const TPicture& a, const TPicture& b) {
+  size_t changed = 0;
+  for (size_t i = 0; i < a.Bytes.size(); i += 3) {
+    bool all = true;
+    for (size_t c = 0; c < 3; ++c) all = all && std::abs(a.Bytes[i + c] - b.Bytes[i + c]) > 20;
+    changed += all;
+  }
+  return static_cast<double>(changed) / (a.Bytes.size() / 3);
+}
+
+TEST(ScriptedSceneTest, StillRoomChangesOnlyByAFewLevelsOfNoise) {
+  TScriptedScene scene;
+  TPicture first(640, 480), later(640, 480);
+  first.Render(scene, 0.5);
+  for (double t : {0.5 + 1.0 / 30, 3.7, 12.9, 20.5, 44.0}) {
+    later.Render(scene, t);
+    EXPECT_LE(LargestDifference(first, later), 6) << t;
+  }
+  // The noise itself is there: consecutive frames are not identical.
+  later.Render(scene, 0.5 + 1.0 / 30);
+  EXPECT_GT(LargestDifference(first, later), 0);
+}
+
+// Across a whole cycle, what VisitorInPicture says matches what is drawn.
+TEST(ScriptedSceneTest, VisitorIsDrawnExactlyWhileInThePicture) {
+  TScriptedScene scene;
+  TPicture room(640, 480), frame(640, 480);
+  room.Render(scene, 0.0);
+  int visible = 0;
+  for (double t = 0.05; t < kSceneCycleSeconds; t += 0.1) {
+    frame.Render(scene, t);
+    const double intoVisit = t - kVisitEnterSeconds;
+    if (!TScriptedScene::VisitorInPicture(t)) {
+      EXPECT_LE(LargestDifference(room, frame), 6) << t;
+    } else if (intoVisit > 0.5 && intoVisit < kVisitSeconds - 0.5) {
+      ++visible;
+      EXPECT_GT(ChangedShare(room, frame), 0.02) << t;
+    }
+  }
+  EXPECT_GT(visible, 30);
+  EXPECT_FALSE(TScriptedScene::VisitorInPicture(-1.0));
+}
+
+TEST(ScriptedSceneTest, VisitorCoversALargeAreaWhenStanding) {
+  TScriptedScene scene;
+  TPicture room(640, 480), frame(640, 480);
+  room.Render(scene, 1.0);
+  frame.Render(scene, kVisitEnterSeconds + kVisitWalkInSeconds + kVisitStaySeconds / 2);
+  EXPECT_GT(ChangedShare(room, frame), 0.15);
+}
+
+// Padded rows: only the first 3 × width bytes of a row are written, and they are the same
+// as in a packed picture. The same seed draws the same frame.
+TEST(ScriptedSceneTest, HonoursTheStrideAndRepeatsForTheSameSeed) {
+  constexpr int width = 101, height = 37, stride = width * 3 + 13;
+  std::vector<uint8_t> padded(static_cast<size_t>(stride) * height, 0xA5);
+  TScriptedScene one(7), two(7);
+  TPicture packed(width, height);
+  const double t = kVisitEnterSeconds + 3.0;
+  one.Render(t, padded.data(), width, height, stride);
+  packed.Render(two, t);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = padded.data() + static_cast<size_t>(y) * stride;
+    EXPECT_TRUE(std::equal(row, row + width * 3, packed.Bytes.data() + static_cast<size_t>(y) * width * 3)) << y;
+    EXPECT_TRUE(std::all_of(row + width * 3, row + stride, [](uint8_t b) { return b == 0xA5; })) << y;
+  }
+}
+
+TEST(ScriptedSceneTest, NoiseAloneNeverStartsATrigger) {
+  TScriptedScene scene;
+  TSceneAlarms alarms;
+  TPicture frame(640, 480);
+  const TFrameFormat format{640, 480, 640 * 3};
+  for (long n = 0; n < 60 * TSceneAlarms::kFramesPerSecond; ++n) {
+    // Stream times before the first visit, over and over: a minute of the still room.
+    frame.Render(scene, static_cast<double>(n % 120) / TSceneAlarms::kFramesPerSecond);
+    alarms.Frame(n, frame.Bytes.data(), frame.Bytes.size(), format);
+  }
+  EXPECT_EQ(alarms.EventCount(), 0U);
+}
+
+struct TSize {
+  int Width, Height;
+};
+
+class SceneAlarmTest : public ::testing::TestWithParam<TSize> {};
+
+// A minute of the scene raises exactly one alarm per visit, while the visitor is there.
+TEST_P(SceneAlarmTest, OneAlarmPerVisit) {
+  const auto [width, height] = GetParam();
+  TScriptedScene scene;
+  TSceneAlarms alarms;
+  TPicture frame(width, height);
+  const TFrameFormat format{width, height, width * 3};
+  constexpr double seconds = 60.0;
+  for (long n = 0; n < seconds * TSceneAlarms::kFramesPerSecond; ++n) {
+    frame.Render(scene, static_cast<double>(n) / TSceneAlarms::kFramesPerSecond);
+    alarms.Frame(n, frame.Bytes.data(), frame.Bytes.size(), format);
+  }
+  alarms.ExpectOneAlarmPerVisit(seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SceneAlarmTest, ::testing::Values(TSize{640, 480}, TSize{1280, 720}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.Width) + "x" + std::to_string(info.param.Height);
+                         });
+
+}  // namespace
+}  // namespace qelvane

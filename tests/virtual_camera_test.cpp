@@ -1,0 +1,269 @@
+// The virtual camera through GStreamer: the device as the monitor lists it, frames of
+// each offered media type through the element it creates, live pacing, and the scene's
+// alarms through the capture path's own conversions.
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "VirtualCamera.h"
+#include "scene_alarms.h"
+
+namespace qelvane {
+namespace {
+
+class VirtualCameraTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gst_init(nullptr, nullptr);
+    ASSERT_TRUE(RegisterVirtualCameras());
+  }
+
+  // The virtual camera as the device monitor lists it, or null.
+  static GstDevice* FindCamera() {
+    GstDeviceMonitor* monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, "Video/Source", nullptr);
+    GList* devices = gst_device_monitor_get_devices(monitor);
+    GstDevice* camera = nullptr;
+    for (GList* item = devices; item; item = item->next) {
+      GstDevice* device = GST_DEVICE(item->data);
+      gchar* name = gst_device_get_display_name(device);
+      if (!camera && std::string(name) == kVirtualCameraName) camera = GST_DEVICE(gst_object_ref(device));
+      g_free(name);
+    }
+    g_list_free_full(devices, gst_object_unref);
+    gst_object_unref(monitor);
+    return camera;
+  }
+};
+
+// A pipeline with an appsink named "sink", torn down on destruction.
+class TPipeline {
+ public:
+  explicit TPipeline(GstElement* pipeline) : FPipeline(pipeline) {}
+  explicit TPipeline(const std::string& description) : TPipeline(gst_parse_launch(description.c_str(), nullptr)) {}
+  ~TPipeline() {
+    if (FSink) gst_object_unref(FSink);
+    gst_element_set_state(FPipeline, GST_STATE_NULL);
+    gst_object_unref(FPipeline);
+  }
+  TPipeline(const TPipeline&) = delete;
+  TPipeline& operator=(const TPipeline&) = delete;
+
+  bool Play() { return gst_element_set_state(FPipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE; }
+  // The next frame, or null at the end of the stream or after 10 s.
+  GstSample* Pull() {
+    if (!FSink) FSink = gst_bin_get_by_name(GST_BIN(FPipeline), "sink");
+    return gst_app_sink_try_pull_sample(GST_APP_SINK(FSink), 10 * GST_SECOND);
+  }
+  // The first error message posted within 10 s, or an empty text.
+  std::string Error() {
+    GstBus* bus = gst_element_get_bus(FPipeline);
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GST_MESSAGE_ERROR);
+    std::string text;
+    if (message) {
+      GError* error = nullptr;
+      gst_message_parse_error(message, &error, nullptr);
+      text = error ? error->message : "error";
+      g_clear_error(&error);
+      gst_message_unref(message);
+    }
+    gst_object_unref(bus);
+    return text;
+  }
+  GstElement* Get() const { return FPipeline; }
+
+ private:
+  GstElement* FPipeline;
+  GstElement* FSink = nullptr;
+};
+
+TEST_F(VirtualCameraTest, RegisteringTwiceIsHarmless) {
+  EXPECT_TRUE(RegisterVirtualCameras());
+  EXPECT_TRUE(RegisterVirtualCameras());
+  GstDevice* camera = FindCamera();
+  ASSERT_NE(camera, nullptr);
+  gst_object_unref(camera);
+}
+
+TEST_F(VirtualCameraTest, MonitorListsTheCameraWithItsMediaTypes) {
+  GstDevice* camera = FindCamera();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_TRUE(gst_device_has_classes(camera, "Video/Source"));
+
+  GstCaps* caps = gst_device_get_caps(camera);
+  ASSERT_NE(caps, nullptr);
+  const char* expected[] = {"video/x-raw, format=(string)YUY2, width=(int)640, height=(int)480, framerate=(fraction)30/1",
+                            "image/jpeg, width=(int)1280, height=(int)720, framerate=(fraction)30/1",
+                            "video/x-raw, format=(string)YUY2, width=(int)320, height=(int)240, framerate=(fraction)30/1"};
+  ASSERT_EQ(gst_caps_get_size(caps), 3U);
+  for (guint i = 0; i < 3; ++i) {
+    GstStructure* wanted = gst_structure_from_string(expected[i], nullptr);
+    EXPECT_TRUE(gst_structure_is_equal(gst_caps_get_structure(caps, i), wanted)) << i;
+    gst_structure_free(wanted);
+  }
+  gst_caps_unref(caps);
+
+  GstStructure* properties = gst_device_get_properties(camera);
+  ASSERT_NE(properties, nullptr);
+  EXPECT_STREQ(gst_structure_get_string(properties, "device.api"), "qelvane-virtual");
+  gst_structure_free(properties);
+  gst_object_unref(camera);
+}
+
+struct TMediaCase {
+  const char* Caps;
+  bool Jpeg;
+  int Width, Height;
+};
+
+class VirtualCameraMediaTest : public VirtualCameraTest, public ::testing::WithParamInterface<TMediaCase> {};
+
+// device element ! capsfilter [! jpegdec] ! appsink: a few frames of the chosen size, with
+// frame-numbered timestamps.
+TEST_P(VirtualCameraMediaTest, DeliversFramesOfTheChosenType) {
+  const TMediaCase& c = GetParam();
+  GstDevice* camera = FindCamera();
+  ASSERT_NE(camera, nullptr);
+  GstElement* source = gst_device_create_element(camera, "camera");
+  gst_object_unref(camera);
+  ASSERT_NE(source, nullptr);
+  constexpr int frames = 5;
+  g_object_set(source, "is-live", FALSE, "num-buffers", frames, nullptr);
+
+  TPipeline run(gst_pipeline_new(nullptr));
+  GstElement* pipeline = run.Get();
+  GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+  GstCaps* caps = gst_caps_from_string(c.Caps);
+  g_object_set(filter, "caps", caps, nullptr);
+  gst_caps_unref(caps);
+  GstElement* decoder = c.Jpeg ? gst_element_factory_make("jpegdec", nullptr) : nullptr;
+  GstElement* sink = gst_element_factory_make("appsink", "sink");
+  g_object_set(sink, "sync", FALSE, nullptr);
+  gst_bin_add_many(GST_BIN(pipeline), source, filter, sink, nullptr);
+  if (decoder) {
+    gst_bin_add(GST_BIN(pipeline), decoder);
+    ASSERT_TRUE(gst_element_link_many(source, filter, decoder, sink, nullptr));
+  } else {
+    ASSERT_TRUE(gst_element_link_many(source, filter, sink, nullptr));
+  }
+
+  ASSERT_TRUE(run.Play());
+  int count = 0;
+  while (GstSample* sample = run.Pull()) {
+    GstVideoInfo info;
+    ASSERT_TRUE(gst_video_info_from_caps(&info, gst_sample_get_caps(sample)));
+    EXPECT_EQ(GST_VIDEO_INFO_WIDTH(&info), c.Width);
+    EXPECT_EQ(GST_VIDEO_INFO_HEIGHT(&info), c.Height);
+    if (!c.Jpeg) {
+      EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&info), GST_VIDEO_FORMAT_YUY2);
+    }
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    EXPECT_GE(gst_buffer_get_size(buffer), GST_VIDEO_INFO_SIZE(&info));
+    EXPECT_EQ(GST_BUFFER_PTS(buffer), gst_util_uint64_scale(count, GST_SECOND, 30));
+    gst_sample_unref(sample);
+    ++count;
+  }
+  EXPECT_EQ(count, frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MediaTypes, VirtualCameraMediaTest,
+    ::testing::Values(TMediaCase{"video/x-raw,format=YUY2,width=640,height=480,framerate=30/1", false, 640, 480},
+                      TMediaCase{"image/jpeg,width=1280,height=720,framerate=30/1", true, 1280, 720},
+                      TMediaCase{"video/x-raw,format=YUY2,width=320,height=240,framerate=30/1", false, 320, 240}));
+
+// Live, frames come no faster than the clock: 15 frames at 30 frames/s span 14 frame times.
+TEST_F(VirtualCameraTest, LiveSourceIsPacedByTheClock) {
+  TPipeline run("qelvanescenesrc name=camera is-live=true ! "
+                "video/x-raw,format=BGR,width=160,height=120,framerate=30/1 ! appsink name=sink sync=false");
+  ASSERT_TRUE(run.Play());
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 15; ++i) {
+    GstSample* sample = run.Pull();
+    ASSERT_NE(sample, nullptr);
+    gst_sample_unref(sample);
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(14 * 1000 / 30 - 20));
+
+  // It says so to downstream, with a frame's duration of latency.
+  GstElement* camera = gst_bin_get_by_name(GST_BIN(run.Get()), "camera");
+  GstQuery* latency = gst_query_new_latency();
+  EXPECT_TRUE(gst_element_query(camera, latency));
+  gboolean live = FALSE;
+  GstClockTime least = 0;
+  gst_query_parse_latency(latency, &live, &least, nullptr);
+  EXPECT_TRUE(live);
+  EXPECT_EQ(least, gst_util_uint64_scale(GST_SECOND, 1, 30));
+  gst_query_unref(latency);
+  gst_object_unref(camera);
+}
+
+TEST_F(VirtualCameraTest, FormatItCannotDrawFailsNegotiation) {
+  TPipeline run("qelvanescenesrc is-live=false ! video/x-raw,format=RGB16 ! appsink name=sink");
+  ASSERT_TRUE(run.Play());
+  EXPECT_FALSE(run.Error().empty());
+}
+
+// The scene's alarms through the capture path: YUY2 from the camera, converted to BGR
+// frames whose rows may be padded, analysed as the watch control analyses them.
+TEST_F(VirtualCameraTest, SceneRaisesOneAlarmPerVisitThroughTheCapturePath) {
+  constexpr double seconds = 30.0;
+  const int frames = static_cast<int>(seconds * TSceneAlarms::kFramesPerSecond);
+  TPipeline run("qelvanescenesrc is-live=false num-buffers=" + std::to_string(frames) +
+                " ! video/x-raw,format=YUY2,width=640,height=480,framerate=30/1 ! videoconvert ! "
+                "video/x-raw,format=BGR ! appsink name=sink sync=false max-buffers=4");
+  ASSERT_TRUE(run.Play());
+  TSceneAlarms alarms;
+  int count = 0;
+  while (GstSample* sample = run.Pull()) {
+    GstVideoInfo info;
+    ASSERT_TRUE(gst_video_info_from_caps(&info, gst_sample_get_caps(sample)));
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    const long frame = static_cast<long>(gst_util_uint64_scale_round(GST_BUFFER_PTS(buffer), 30, GST_SECOND));
+    EXPECT_EQ(frame, count);
+    GstMapInfo map;
+    ASSERT_TRUE(gst_buffer_map(buffer, &map, GST_MAP_READ));
+    const TFrameFormat format{GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                              GST_VIDEO_INFO_PLANE_STRIDE(&info, 0)};
+    alarms.Frame(frame, map.data, map.size, format);
+    gst_buffer_unmap(buffer, &map);
+    gst_sample_unref(sample);
+    ++count;
+  }
+  EXPECT_EQ(count, frames);
+  alarms.ExpectOneAlarmPerVisit(seconds);
+}
+
+struct TWantedCase {
+  const char* Value;  // null: unset
+  bool Wanted;
+};
+
+class VirtualCamerasWantedTest : public ::testing::TestWithParam<TWantedCase> {};
+
+TEST_P(VirtualCamerasWantedTest, FollowsTheEnvironment) {
+  const char* old = std::getenv("QELVANE_VIRTUAL_CAMERA");
+  const std::string saved = old ? old : "";
+  if (GetParam().Value)
+    setenv("QELVANE_VIRTUAL_CAMERA", GetParam().Value, 1);
+  else
+    unsetenv("QELVANE_VIRTUAL_CAMERA");
+  EXPECT_EQ(VirtualCamerasWanted(), GetParam().Wanted);
+  if (old)
+    setenv("QELVANE_VIRTUAL_CAMERA", saved.c_str(), 1);
+  else
+    unsetenv("QELVANE_VIRTUAL_CAMERA");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, VirtualCamerasWantedTest,
+                         ::testing::Values(TWantedCase{nullptr, false}, TWantedCase{"", false},
+                                           TWantedCase{"0", false}, TWantedCase{"1", true},
+                                           TWantedCase{"yes", true}));
+
+}  // namespace
+}  // namespace qelvane
