@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <thread>
 #include <vector>
 
 #include "WatchCore.h"
@@ -67,10 +68,13 @@ class SnapshotTest : public ::testing::Test {
     core.SetEnabledWatch(true);
     core.SetSamplingFrameDistance(1);
     core.SetText("店");
+    Frame();  // the frame counter starts at 0: the first frame is only counted
   }
   void TearDown() override { fs::remove_all(dir); }
 
+  // Pictures are named by the millisecond: frames come at least that far apart.
   void Frame(uint8_t value = 90) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::fill(frame.begin(), frame.end(), value);
     core.AnalyseFrame(0, frame.data(), frame.size(), {kW, kH, kW * 3});
   }

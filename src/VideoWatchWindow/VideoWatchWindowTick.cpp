@@ -33,7 +33,8 @@ int TVideoWatchWindow::FontSizeForWidth() const {
 }
 
 void TVideoWatchWindow::DrawOverlay() {
-  QImage& canvas = FVMRBitmap.LoadEmptyBitmap(FVideoWindow->width(), FVideoWindow->height(), clSilver);
+  // The video window covers the whole client area: its size is the control's.
+  QImage& canvas = FVMRBitmap.LoadEmptyBitmap(width(), height(), clSilver);
   FVMRBitmap.SetColorKey(clSilver);
   if (FDisplayText && FWatchState != wsPlayFile) {
     QPainter painter(&canvas);
