@@ -151,9 +151,10 @@ int RunCamera(TWatchSession& session, const TRunOptions& run) {
     result = Fail("camera failed: " + text);
     g_main_loop_quit(loop);
   });
+  // Each source stays attached until removed below, whichever of them ended the run.
   auto quit = +[](gpointer data) -> gboolean {
     g_main_loop_quit(static_cast<GMainLoop*>(data));
-    return G_SOURCE_REMOVE;
+    return G_SOURCE_CONTINUE;
   };
   const guint tick = g_timeout_add(100, +[](gpointer data) -> gboolean {
     static_cast<TWatchSession*>(data)->Tick();
