@@ -438,14 +438,15 @@ void TScriptedScene::Prepare(int width, int height) {
       p[2] = Level(c.R);
     }
   }
-  // Gaussian noise of about one level, cut at kNoiseLevels; stored as the byte that, added
-  // with wrap-around, shifts a level by that amount.
+  // Gaussian noise of about one level, cut at kNoiseLevels, in brightness only (all three
+  // channels of a pixel move together, as a sensor's luminance noise does). Stored as the
+  // byte that, added with wrap-around, shifts a level by that amount.
   std::mt19937 random(FSeed);
   std::normal_distribution<double> gauss(0.0, 1.1);
   FNoise.resize(kNoisePeriod + rowBytes);
-  for (uint8_t& n : FNoise) {
+  for (size_t i = 0; i + 3 <= FNoise.size(); i += 3) {
     const int level = std::clamp(static_cast<int>(std::lround(gauss(random))), -kNoiseLevels, kNoiseLevels);
-    n = static_cast<uint8_t>(level);
+    FNoise[i] = FNoise[i + 1] = FNoise[i + 2] = static_cast<uint8_t>(level);
   }
 }
 
@@ -461,7 +462,7 @@ void TScriptedScene::Render(double t, uint8_t* bgr, int width, int height, int s
   for (int y = 0; y < height; ++y) {
     uint8_t* row = bgr + static_cast<size_t>(y) * stride;
     const uint8_t* room = FRoom.data() + rowBytes * y;
-    const uint8_t* noise = FNoise.data() + Mix(frameKey + static_cast<uint32_t>(y)) % kNoisePeriod;
+    const uint8_t* noise = FNoise.data() + Mix(frameKey + static_cast<uint32_t>(y)) % (kNoisePeriod / 3) * 3;
     AddBytes(row, room, noise, rowBytes);
     if (visitor) painter.PaintRow(row, noise, y);
   }
