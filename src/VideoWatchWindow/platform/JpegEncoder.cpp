@@ -55,7 +55,8 @@ struct TJpegEncoder::TState {
   TMemorySink Sink;
 };
 
-TJpegEncoder::TJpegEncoder(int quality) : F(std::make_unique<TState>()), FQuality(quality) {
+TJpegEncoder::TJpegEncoder(int quality, bool optimizeCoding)
+    : F(std::make_unique<TState>()), FQuality(quality), FOptimizeCoding(optimizeCoding) {
   F->Info.err = jpeg_std_error(&F->Errors.Manager);
   F->Errors.Manager.error_exit = JumpOnError;
   F->Errors.Manager.emit_message = KeepQuiet;
@@ -92,6 +93,7 @@ size_t TJpegEncoder::Encode(const uint8_t* bgr, int width, int height, int strid
   info.in_color_space = JCS_EXT_BGR;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, FQuality, TRUE);
+  info.optimize_coding = FOptimizeCoding ? TRUE : FALSE;
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(bgr + static_cast<size_t>(info.next_scanline) * stride);

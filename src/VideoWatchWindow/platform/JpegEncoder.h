@@ -9,7 +9,9 @@ namespace qelvane {
 
 class TJpegEncoder {
  public:
-  explicit TJpegEncoder(int quality = 75);
+  // `optimizeCoding` builds Huffman tables for each picture: a quarter smaller at low
+  // qualities, a few tenths of a millisecond more per picture.
+  explicit TJpegEncoder(int quality = 75, bool optimizeCoding = false);
   ~TJpegEncoder();
   TJpegEncoder(const TJpegEncoder&) = delete;
   TJpegEncoder& operator=(const TJpegEncoder&) = delete;
@@ -26,6 +28,7 @@ class TJpegEncoder {
   struct TState;
   std::unique_ptr<TState> F;
   int FQuality;
+  bool FOptimizeCoding;
 };
 
 }  // namespace qelvane

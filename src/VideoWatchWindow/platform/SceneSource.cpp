@@ -6,6 +6,7 @@
 #include <gst/base/gstpushsrc.h>
 #include <gst/video/video.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -15,7 +16,7 @@
 namespace qelvane {
 namespace {
 
-constexpr int kJpegQuality = 75;
+constexpr int kDefaultJpegQuality = 75;
 
 // Per negotiated format: what fill needs besides the outgoing buffer.
 struct TSceneFormat {
@@ -37,6 +38,9 @@ struct TSceneSrcState {
   TScriptedScene Scene;
   std::unique_ptr<TSceneFormat> Format;
   guint64 Frame = 0;
+  // Properties; they take effect at the next negotiation.
+  std::atomic<int> JpegQuality{kDefaultJpegQuality};
+  std::atomic<bool> OptimizeCoding{false};
 };
 
 }  // namespace
@@ -56,7 +60,7 @@ G_DEFINE_TYPE(QelvaneSceneSrc, qelvane_scene_src, GST_TYPE_PUSH_SRC)
 namespace qelvane {
 namespace {
 
-enum { PROP_0, PROP_IS_LIVE };
+enum { PROP_0, PROP_IS_LIVE, PROP_QUALITY, PROP_OPTIMIZE_CODING };
 
 GstStaticPadTemplate SrcTemplate = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
@@ -73,17 +77,23 @@ GstClockTime FrameTime(const GstVideoInfo& info, guint64 frame) {
 }
 
 void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
-  if (id == PROP_IS_LIVE)
-    gst_base_src_set_live(GST_BASE_SRC(object), g_value_get_boolean(value));
-  else
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+  TSceneSrcState& state = *Self(object)->State;
+  switch (id) {
+    case PROP_IS_LIVE: gst_base_src_set_live(GST_BASE_SRC(object), g_value_get_boolean(value)); break;
+    case PROP_QUALITY: state.JpegQuality = g_value_get_int(value); break;
+    case PROP_OPTIMIZE_CODING: state.OptimizeCoding = g_value_get_boolean(value); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+  }
 }
 
 void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
-  if (id == PROP_IS_LIVE)
-    g_value_set_boolean(value, gst_base_src_is_live(GST_BASE_SRC(object)));
-  else
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+  const TSceneSrcState& state = *Self(object)->State;
+  switch (id) {
+    case PROP_IS_LIVE: g_value_set_boolean(value, gst_base_src_is_live(GST_BASE_SRC(object))); break;
+    case PROP_QUALITY: g_value_set_int(value, state.JpegQuality); break;
+    case PROP_OPTIMIZE_CODING: g_value_set_boolean(value, state.OptimizeCoding); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+  }
 }
 
 void Finalize(GObject* object) {
@@ -131,7 +141,8 @@ gboolean SetCaps(GstBaseSrc* src, GstCaps* caps) {
                                                         format->Picture.size(), 0, format->Picture.size(), nullptr, nullptr);
   }
   if (format->Jpeg) {
-    format->Encoder = std::make_unique<TJpegEncoder>(kJpegQuality);
+    const TSceneSrcState& state = *Self(src)->State;
+    format->Encoder = std::make_unique<TJpegEncoder>(state.JpegQuality, state.OptimizeCoding);
   } else if (GST_VIDEO_INFO_FORMAT(&out) != GST_VIDEO_FORMAT_BGR) {
     format->Converter = gst_video_converter_new(&format->Bgr, &format->Out, nullptr);
     if (!format->Converter) return FALSE;
@@ -280,6 +291,15 @@ static void qelvane_scene_src_class_init(QelvaneSceneSrcClass* klass) {
   g_object_class_install_property(
       objectClass, PROP_IS_LIVE,
       g_param_spec_boolean("is-live", "Is live", "Pace frames by the clock like a camera", TRUE,
+                           static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+  g_object_class_install_property(
+      objectClass, PROP_QUALITY,
+      g_param_spec_int("quality", "Quality", "JPEG quality of image/jpeg frames", 1, 100, kDefaultJpegQuality,
+                       static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+  g_object_class_install_property(
+      objectClass, PROP_OPTIMIZE_CODING,
+      g_param_spec_boolean("optimize-coding", "Optimize coding",
+                           "Smaller image/jpeg frames through Huffman tables made for each frame", FALSE,
                            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
 
   GstElementClass* elementClass = GST_ELEMENT_CLASS(klass);

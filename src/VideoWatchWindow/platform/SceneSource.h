@@ -3,7 +3,8 @@
 // deliver it, raw (BGR, YUY2, I420) or as motion JPEG, at any size and frame rate.
 // Property "is-live" (default true): frames are paced by the clock like a camera's; when
 // false they come as fast as downstream takes them. Buffer n has PTS n × frame duration,
-// and the scene is drawn at that stream time.
+// and the scene is drawn at that stream time. Properties "quality" (1–100, default 75) and
+// "optimize-coding" (default false) shape the JPEG frames.
 
 namespace qelvane {
 
