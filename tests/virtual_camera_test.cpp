@@ -116,6 +116,7 @@ TEST_F(VirtualCameraTest, MonitorListsTheCameraWithItsMediaTypes) {
 }
 
 struct TMediaCase {
+  const char* Name;
   const char* Caps;
   bool Jpeg;
   int Width, Height;
@@ -173,9 +174,11 @@ TEST_P(VirtualCameraMediaTest, DeliversFramesOfTheChosenType) {
 
 INSTANTIATE_TEST_SUITE_P(
     MediaTypes, VirtualCameraMediaTest,
-    ::testing::Values(TMediaCase{"video/x-raw,format=YUY2,width=640,height=480,framerate=30/1", false, 640, 480},
-                      TMediaCase{"image/jpeg,width=1280,height=720,framerate=30/1", true, 1280, 720},
-                      TMediaCase{"video/x-raw,format=YUY2,width=320,height=240,framerate=30/1", false, 320, 240}));
+    ::testing::Values(
+        TMediaCase{"YUY2_640x480", "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1", false, 640, 480},
+        TMediaCase{"MJPG_1280x720", "image/jpeg,width=1280,height=720,framerate=30/1", true, 1280, 720},
+        TMediaCase{"YUY2_320x240", "video/x-raw,format=YUY2,width=320,height=240,framerate=30/1", false, 320, 240}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Live, frames come no faster than the clock: 15 frames at 30 frames/s span 14 frame times.
 TEST_F(VirtualCameraTest, LiveSourceIsPacedByTheClock) {
@@ -209,6 +212,29 @@ TEST_F(VirtualCameraTest, FormatItCannotDrawFailsNegotiation) {
   EXPECT_FALSE(run.Error().empty());
 }
 
+// Feeds every BGR frame that the pipeline's appsink delivers to the detection core, the
+// frame number taken from the timestamp; returns the number of frames.
+int AnalyseAll(TPipeline& run, TSceneAlarms& alarms) {
+  int count = 0;
+  while (GstSample* sample = run.Pull()) {
+    GstVideoInfo info;
+    EXPECT_TRUE(gst_video_info_from_caps(&info, gst_sample_get_caps(sample)));
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    const long frame = static_cast<long>(gst_util_uint64_scale_round(GST_BUFFER_PTS(buffer), 30, GST_SECOND));
+    EXPECT_EQ(frame, count);
+    GstMapInfo map;
+    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+      const TFrameFormat format{GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                                GST_VIDEO_INFO_PLANE_STRIDE(&info, 0)};
+      alarms.Frame(frame, map.data, map.size, format);
+      gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(sample);
+    ++count;
+  }
+  return count;
+}
+
 // The scene's alarms through the capture path: YUY2 from the camera, converted to BGR
 // frames whose rows may be padded, analysed as the watch control analyses them.
 TEST_F(VirtualCameraTest, SceneRaisesOneAlarmPerVisitThroughTheCapturePath) {
@@ -219,24 +245,20 @@ TEST_F(VirtualCameraTest, SceneRaisesOneAlarmPerVisitThroughTheCapturePath) {
                 "video/x-raw,format=BGR ! appsink name=sink sync=false max-buffers=4");
   ASSERT_TRUE(run.Play());
   TSceneAlarms alarms;
-  int count = 0;
-  while (GstSample* sample = run.Pull()) {
-    GstVideoInfo info;
-    ASSERT_TRUE(gst_video_info_from_caps(&info, gst_sample_get_caps(sample)));
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    const long frame = static_cast<long>(gst_util_uint64_scale_round(GST_BUFFER_PTS(buffer), 30, GST_SECOND));
-    EXPECT_EQ(frame, count);
-    GstMapInfo map;
-    ASSERT_TRUE(gst_buffer_map(buffer, &map, GST_MAP_READ));
-    const TFrameFormat format{GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
-                              GST_VIDEO_INFO_PLANE_STRIDE(&info, 0)};
-    alarms.Frame(frame, map.data, map.size, format);
-    gst_buffer_unmap(buffer, &map);
-    gst_sample_unref(sample);
-    ++count;
-  }
-  EXPECT_EQ(count, frames);
+  EXPECT_EQ(AnalyseAll(run, alarms), frames);
   alarms.ExpectOneAlarmPerVisit(seconds);
+}
+
+// The clip the build ships: 30 s at 640×480 holding a whole visit, which raises its alarm
+// after motion JPEG compression too.
+TEST_F(VirtualCameraTest, DemoClipHoldsAVisitThatRaisesOneAlarm) {
+  TPipeline run(std::string("filesrc location=\"") + QELVANE_DEMO_CLIP +
+                "\" ! avidemux ! jpegdec ! videoconvert ! video/x-raw,format=BGR ! "
+                "appsink name=sink sync=false max-buffers=4");
+  ASSERT_TRUE(run.Play());
+  TSceneAlarms alarms;
+  EXPECT_EQ(AnalyseAll(run, alarms), 900);
+  alarms.ExpectOneAlarmPerVisit(30.0);
 }
 
 struct TWantedCase {
