@@ -35,7 +35,18 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
 
   // ---- Operations ----
   void Play(bool IsRecord);
+  void PlayFile(const QString& FileName, bool doRepaint);
   bool Stop();
+  bool Pause();
+  bool PlayNext();
+  void Back();
+  void Next();
+  void First();
+  void Last();
+  void SetPosition(int64_t Pos);
+  void SetSpeed(double Speed);
+  QString AlterRecordFile() const { return FAlterRecordFile; }
+  QString PlayFilename() const { return FPlayFilename; }
   QSize GetSize();
   int GetVideoInputDeviceList(QStringList* List);
   int GetAudioInputDeviceList(QStringList* List);
@@ -133,6 +144,11 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
  protected:
   bool event(QEvent* e) override;
   void PostAlterSound() override;
+  void StartAlterRecord() override;
+  // Folder and stem of `RecordFile`, the stamp and ".avi".
+  std::string AlterRecordFileName(const std::string& stamp) const;
+  void CheckPlaybackEnd();
+  void Seek(const std::function<int64_t(const TCaptureGraph::TPositions&)>& target);
   void PlayAlterSound();
   void VideoWindowPaint(QPainter& painter);
   void DrawOverlay();

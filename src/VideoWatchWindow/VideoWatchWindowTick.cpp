@@ -72,6 +72,8 @@ void TVideoWatchWindow::TimerTick() {
       }
     }
   }
+
+  if (FWatchState == wsPlayFile) CheckPlaybackEnd();
 }
 
 void TVideoWatchWindow::VideoWindowPaint(QPainter& painter) {

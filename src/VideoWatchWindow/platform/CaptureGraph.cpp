@@ -79,6 +79,7 @@ void LinkThroughDecoder(GstElement* from, GstElement* decoder, GstElement* to) {
 struct TCaptureGraphCallbacks {
   static gboolean OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
     auto* self = static_cast<TCaptureGraph*>(data);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) self->FEnded = true;
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && self->FErrorHandler) {
       GError* error = nullptr;
       gst_message_parse_error(message, &error, nullptr);
@@ -193,6 +194,83 @@ void TCaptureGraph::Build(const TGraphSettings& settings) {
   FBusWatch = gst_bus_add_watch(bus.get(), TCaptureGraphCallbacks::OnBusMessage, this);
 }
 
+void TCaptureGraph::BuildFile(const std::string& fileName) {
+  Clear();
+  GstElement* playbin = Make("playbin", "player");
+  FPipeline = static_cast<GstElement*>(gst_object_ref_sink(playbin));
+  FPlayback = true;
+  GError* error = nullptr;
+  GstElement* frames = gst_parse_bin_from_description(
+      "videoconvert ! video/x-raw,format=BGR ! appsink name=frames sync=true", TRUE, &error);
+  ErrorPtr owned(error);
+  if (!frames) throw TPlatformError(PlatformErrorText(error ? error->message : "cannot build the player", kFail));
+  GstPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(frames), "frames"));
+  GstAppSinkCallbacks callbacks{};
+  callbacks.new_sample = TCaptureGraphCallbacks::OnNewSample;
+  gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, this, nullptr);
+  g_object_set(FPipeline, "video-sink", frames, nullptr);
+
+  GCharPtr uri(gst_filename_to_uri(fileName.c_str(), nullptr));
+  if (!uri) {
+    Clear();
+    throw TPlatformError(PlatformErrorText("Cannot render " + fileName, kFail));
+  }
+  g_object_set(FPipeline, "uri", uri.get(), nullptr);
+  // Rendering the file means opening it: paused, the player has found its streams.
+  if (gst_element_set_state(FPipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
+      gst_element_get_state(FPipeline, nullptr, nullptr, kFinishTimeout) != GST_STATE_CHANGE_SUCCESS) {
+    const std::string text = TakeErrorText();
+    Clear();
+    throw TPlatformError(PlatformErrorText(text, kFail));
+  }
+  GstPtr<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(FPipeline)));
+  FBusWatch = gst_bus_add_watch(bus.get(), TCaptureGraphCallbacks::OnBusMessage, this);
+}
+
+bool TCaptureGraph::Pause() {
+  if (!FPipeline) return false;
+  return gst_element_set_state(FPipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_SUCCESS;
+}
+
+bool TCaptureGraph::GetPositions(TPositions& positions) const {
+  if (!FPipeline) return false;
+  // Frame counts are not reliably answered by the player's position query; positions
+  // are kept in media time, which every file allows.
+  for (GstFormat format : {GST_FORMAT_TIME}) {
+    gint64 duration = 0, current = 0;
+    if (!gst_element_query_duration(FPipeline, format, &duration) || duration <= 0) continue;
+    if (!gst_element_query_position(FPipeline, format, &current)) continue;
+    positions.Frames = format == GST_FORMAT_DEFAULT;
+    positions.Duration = duration;
+    positions.Stop = duration;
+    // At the end of the stream the position is the stop position, exactly.
+    positions.Current = FEnded ? duration : std::min<gint64>(current, duration);
+    return true;
+  }
+  return false;
+}
+
+bool TCaptureGraph::SetPosition(int64_t position, bool frames) {
+  if (!FPipeline) return false;
+  const GstFormat format = frames ? GST_FORMAT_DEFAULT : GST_FORMAT_TIME;
+  const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+  if (!gst_element_seek(FPipeline, FRate, format, flags, GST_SEEK_TYPE_SET, position, GST_SEEK_TYPE_NONE, 0))
+    return false;
+  FEnded = false;
+  return true;
+}
+
+bool TCaptureGraph::SetRate(double rate) {
+  if (!FPipeline || rate == 0.0) return false;
+  gint64 current = 0;
+  if (!gst_element_query_position(FPipeline, GST_FORMAT_TIME, &current)) return false;
+  const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+  if (!gst_element_seek(FPipeline, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, current, GST_SEEK_TYPE_NONE, 0))
+    return false;
+  FRate = rate;
+  return true;
+}
+
 std::string TCaptureGraph::TakeErrorText() {
   GstPtr<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(FPipeline)));
   MessagePtr message(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
@@ -241,6 +319,9 @@ void TCaptureGraph::Clear() {
   gst_object_unref(FPipeline);
   FPipeline = nullptr;
   FRecording = false;
+  FPlayback = false;
+  FEnded = false;
+  FRate = 1.0;
 }
 
 void TCaptureGraph::SetVolume(int volume) {

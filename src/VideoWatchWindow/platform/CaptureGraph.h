@@ -55,6 +55,21 @@ class TCaptureGraph {
 
   // Builds the pipeline; throws TPlatformError when an element cannot be made.
   void Build(const TGraphSettings& settings);
+  // Builds a playback pipeline for a media file and opens it (paused); throws
+  // TPlatformError when the file cannot be rendered.
+  void BuildFile(const std::string& fileName);
+  // Pauses; true when the pipeline paused at once.
+  bool Pause();
+
+  // Playback positions: in frames where the file allows it, otherwise in nanoseconds of
+  // media time. Each false when the graph cannot tell or cannot seek.
+  struct TPositions {
+    int64_t Current = 0, Stop = 0, Duration = 0;
+    bool Frames = false;
+  };
+  bool GetPositions(TPositions& positions) const;
+  bool SetPosition(int64_t position, bool frames);
+  bool SetRate(double rate);
   // Starts it; throws TPlatformError ("<text> ($<code>).") when a device cannot be opened.
   void Run();
   // Stops and releases the pipeline; a recording is finished first (its index written).
@@ -77,6 +92,9 @@ class TCaptureGraph {
   GstElement* FPipeline = nullptr;
   unsigned FBusWatch = 0;
   bool FRecording = false;
+  bool FPlayback = false;
+  std::atomic<bool> FEnded{false};  // a played file reached its end
+  double FRate = 1.0;
   int FVolume = 10000;
   std::atomic<int> FVideoWidth{0};
   std::atomic<int> FVideoHeight{0};

@@ -1,0 +1,109 @@
+// Recording on alarm and the playback of media files with simple navigation.
+#include <QApplication>
+#include <QFileInfo>
+
+#include "PlatformError.h"
+#include "VideoWatchWindow.h"
+
+namespace qelvane {
+
+namespace {
+
+struct BusyCursor {
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+// Runs on the frame thread inside the alarm step: the rebuild of the graph would stop
+// that very thread, so it is handed to the user-interface thread, after this frame.
+void TVideoWatchWindow::StartAlterRecord() {
+  if (FWatchState != wsWatch) return;
+  const QString file = QString::fromStdString(AlterRecordFileName(TimeStamp()));
+  QMetaObject::invokeMethod(this, [this, file] {
+    if (FWatchState != wsWatch) return;
+    FAlterRecordFile = file;
+    const QString recordFile = RecordFile();
+    SetRecordFile(file);
+    Play(true);
+    SetRecordFile(recordFile);
+  }, Qt::QueuedConnection);
+}
+
+std::string TVideoWatchWindow::AlterRecordFileName(const std::string& stamp) const {
+  const std::string snapshot = SnapshotFileName(stamp);
+  return snapshot.substr(0, snapshot.size() - 4) + ".avi";
+}
+
+void TVideoWatchWindow::PlayFile(const QString& FileName, bool doRepaint) {
+  BusyCursor busy;
+  FTimer.stop();
+  FFilterGraph.Stop();
+  FVideoWindow->ClearFrame();
+  FWatchState = wsPlayFile;
+  if (doRepaint) FVideoWindow->repaint();
+  RequestReset();
+  FFilterGraph.BuildFile(QFileInfo(FileName).absoluteFilePath().toStdString());
+  FFilterGraph.SetVolume(FAudioVolume);
+  FFilterGraph.Run();
+  FTimer.start();
+  SetCaption(Text() + "播放 " + QFileInfo(FileName).fileName());
+  FPlayFilename = FileName;
+}
+
+bool TVideoWatchWindow::Pause() {
+  const bool result = FFilterGraph.Pause();
+  if (FWatchState == wsPlayFile) {
+    FWatchState = wsPause;
+    SetCaption(Text() + " 暂停播放");
+  }
+  return result;
+}
+
+bool TVideoWatchWindow::PlayNext() {
+  if (FWatchState == wsPause) FWatchState = wsPlayFile;
+  bool result = false;
+  if (FFilterGraph.Built()) {
+    FFilterGraph.Run();
+    result = true;
+  }
+  SetCaption(Text() + "播放 " + QFileInfo(FPlayFilename).fileName());
+  return result;
+}
+
+void TVideoWatchWindow::Seek(const std::function<int64_t(const TCaptureGraph::TPositions&)>& target) {
+  TCaptureGraph::TPositions p;
+  if (!FFilterGraph.Built() || !FFilterGraph.GetPositions(p)) return;
+  FFilterGraph.SetPosition(target(p), p.Frames);
+}
+
+void TVideoWatchWindow::First() {
+  Seek([](const auto&) { return int64_t{0}; });
+}
+
+void TVideoWatchWindow::Last() {
+  Seek([](const auto& p) { return p.Duration; });
+}
+
+void TVideoWatchWindow::SetPosition(int64_t Pos) {
+  Seek([Pos](const auto& p) { return std::min(Pos, p.Duration); });
+}
+
+void TVideoWatchWindow::Back() {
+  Seek([](const auto& p) { return std::max<int64_t>(p.Current - p.Stop / 50, 0); });
+}
+
+void TVideoWatchWindow::Next() {
+  Seek([](const auto& p) { return std::min(p.Current + p.Stop / 50, p.Stop); });
+}
+
+void TVideoWatchWindow::SetSpeed(double Speed) { FFilterGraph.SetRate(Speed); }
+
+// The tick's check for the end of a played file.
+void TVideoWatchWindow::CheckPlaybackEnd() {
+  TCaptureGraph::TPositions p;
+  if (FFilterGraph.GetPositions(p) && p.Current == p.Stop && p.Stop > 0) Stop();
+}
+
+}  // namespace qelvane
