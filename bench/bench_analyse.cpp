@@ -43,8 +43,10 @@ using qelvane::TDetectionCore;
 using qelvane::TFrameFormat;
 
 constexpr int kFrames = 4;        // frames cycled through, so the comparison has work to do
-constexpr int kRepetitions = 9;   // the median of these is reported
-constexpr double kBytesPerRep = 400e6;  // bytes copied per repetition and per method
+// Short repetitions, each timing the analysis and right after it the copy, so that both see
+// the same machine; the medians are reported, the ratio as the median of the pairs' ratios.
+constexpr int kRepetitions = 31;
+constexpr double kBytesPerRep = 100e6;  // bytes copied per repetition and per method
 
 // Keeps the compiler from dropping a copy whose result nobody reads.
 inline void Touch(void* p) { asm volatile("" : : "r"(p) : "memory"); }
@@ -77,7 +79,7 @@ double Median(std::vector<double> v) {
 }
 
 struct Result {
-  double analyseNs, copyNs;
+  double analyseNs, copyNs, ratio;
   uint64_t allocations;
   bool allAnalysed;
 };
@@ -101,7 +103,7 @@ Result Measure(int w, int h) {
   // Warm up: the first frames size the bitmaps and rebuild the reference.
   for (int i = 0; i < 2 * kFrames; ++i) core.AnalyseFrame(0.0, frames[i % kFrames].data(), bytes, format);
 
-  std::vector<double> analyseNs, copyNs;
+  std::vector<double> analyseNs, copyNs, ratios;
   uint64_t allocations = 0;
   bool allAnalysed = true;
   for (int rep = 0; rep < kRepetitions; ++rep) {
@@ -121,8 +123,9 @@ Result Measure(int w, int h) {
     }
     stop = Clock::now();
     copyNs.push_back(std::chrono::duration<double, std::nano>(stop - start).count() / iterations);
+    ratios.push_back(analyseNs.back() / copyNs.back());
   }
-  return {Median(analyseNs), Median(copyNs), allocations, allAnalysed};
+  return {Median(analyseNs), Median(copyNs), Median(ratios), allocations, allAnalysed};
 }
 
 }  // namespace
@@ -140,7 +143,7 @@ int main() {
   bool allAnalysed = true;
   for (const Size& s : sizes) {
     const Result r = Measure(s.w, s.h);
-    const double ratio = r.analyseNs / r.copyNs;
+    const double ratio = r.ratio;
     if (s.w == 1280) ratio720 = ratio;
     allocations += r.allocations;
     allAnalysed &= r.allAnalysed;
