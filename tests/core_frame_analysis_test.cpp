@@ -500,6 +500,76 @@ TEST_F(FrameAnalysis, AFrameThatCannotBeCopiedLeavesTheReceivingBitmapAsItWas) {
   }
 }
 
+// The analysis as its rules read, one sample point at a time, with every analysed frame
+// compared with the one before.
+struct PlainAnalysis {
+  int w = 0, h = 0;
+  std::vector<uint8_t> reference, map;
+  double rate = 0.0;
+
+  void Analyse(const std::vector<uint8_t>& frame, int x0, int y0, int floor, bool learn, bool reset) {
+    if (reset) {
+      reference = frame;
+      map.assign(frame.size(), 0);
+    }
+    long long count = 0;
+    for (int y = 0; y < h; y += y0)
+      for (int x = 0; x < w; x += x0) {
+        const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+        bool changed = true;
+        for (int c = 0; c < 3; ++c) {
+          const int d = std::abs(frame[i + c] - reference[i + c]);
+          changed = changed && d > map[i + c] + floor;
+          if (learn) map[i + c] = uint8_t((2 * map[i + c] + d) / 3);
+        }
+        count += changed;
+      }
+    rate = (rate + double(x0 * count * y0 * 100) / double(w * h)) / 2;
+    reference = frame;
+  }
+};
+
+TEST(FrameAnalysisModel, RandomFramesAndSettingsGiveTheRatesAndLevelsOfThePlainRules) {
+  std::mt19937 rng(20240611);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int trial = 0; trial < 300; ++trial) {
+    PlainAnalysis model;
+    model.w = pick(1, 90);
+    model.h = pick(1, 24);
+    const int padding = pick(0, 1) ? pick(1, 9) : 0;
+    TDetectionCore core;
+    Watch(core);
+    core.Interval = 1;
+    core.RequestReset();
+    std::vector<uint8_t> pixels(static_cast<size_t>(model.w) * model.h * 3);
+    for (auto& p : pixels) p = uint8_t(pick(0, 255));
+    for (int frame = 0; frame < 8; ++frame) {
+      // Sample spacing, floor and learning may change from frame to frame.
+      const int x0 = pick(0, 9) ? pick(1, 12) : pick(13, 200), y0 = pick(1, 6);
+      int floor = pick(0, 9) ? pick(0, 40) : pick(200, 400);
+      const bool learn = pick(0, 3) != 0;
+      core.SetSamplingDistanceX(x0);
+      core.SetSamplingDistanceY(y0);
+      core.SetSamplingColorFluctuate(floor);
+      if (pick(0, 15) == 0) floor = core.FSamplingColorFluctuate = -pick(1, 30);  // the field itself, unchecked
+      core.SetEnabledLearn(learn);
+      if (frame > 0)
+        for (auto& p : pixels) {
+          const int kind = pick(0, 9);
+          if (kind < 4) continue;  // still
+          p = uint8_t(kind < 8 ? std::clamp(p + pick(-25, 25), 0, 255) : pick(0, 255));
+        }
+      const TestFrame f = MakeFrame(model.w, model.h, [&](int x, int y, int c) { return pixels[(static_cast<size_t>(y) * model.w + x) * 3 + c]; },
+                                    padding, uint8_t(pick(0, 255)));
+      model.Analyse(pixels, x0, y0, floor, learn, frame == 0);
+      core.AnalyseFrame(0.0, f.data(), f.size(), f.format);
+      ASSERT_EQ(core.FrameDifference(), model.rate) << "trial " << trial << " frame " << frame << ", " << model.w << "x"
+                                                    << model.h << " sampled " << x0 << "x" << y0 << " floor " << floor;
+      ASSERT_EQ(core.MRKBitmap.Pixels(), model.map) << "trial " << trial << " frame " << frame;
+    }
+  }
+}
+
 TEST(Snapshot, ARequestWhileWatchingIsOffHasItsFrameAnalysed) {
   ProbeCore core;
   Watch(core);
@@ -527,6 +597,20 @@ TEST(Snapshot, ARequestWhileWatchingIsOffHasItsFrameAnalysed) {
   core.AnalyseFrame(0.0, frames[2].data(), frames[2].size(), frames[2].format);
   EXPECT_EQ(core.Interval, 1) << "served: frames are ignored again";
   EXPECT_EQ(core.AnalysedFrames(), 1u);
+  EXPECT_EQ(core.snapshots.size(), 1u);
+}
+
+TEST_F(FrameAnalysis, ASnapshotWhileWatchingGetsTheFrameJustDelivered) {
+  const TestFrame a = Uniform(32, 24, 10), b = MakeFrame(32, 24, [](int x, int y, int c) { return uint8_t(x + y + c); });
+  ResetWith(a);
+  Feed(a);
+  core.FDoTake = true;
+  ASSERT_TRUE(Feed(b));
+  ASSERT_EQ(core.snapshots.size(), 1u);
+  EXPECT_EQ(core.snapshots[0], b.Packed());
+  EXPECT_EQ(core.rateAtSnapshot[0], 0.0) << "taken before the comparison";
+  EXPECT_GT(core.FrameDifference(), 0.0);
+  Feed(a);
   EXPECT_EQ(core.snapshots.size(), 1u);
 }
 

@@ -16,19 +16,27 @@ void TBitmap::SetSize(int width, int height) {
 
 void TBitmap::Fill(uint8_t value) { std::fill(FPixels.begin(), FPixels.end(), value); }
 
-bool TBitmap::CopyFrom(const uint8_t* buffer, size_t length, int width, int height, int stride) {
+bool TBitmap::Fits(const uint8_t* buffer, size_t length, int width, int height, int stride) {
   if (!buffer || width <= 0 || height <= 0 || stride < width * 3) return false;
   const size_t rowBytes = static_cast<size_t>(width) * 3;
-  const size_t needed = static_cast<size_t>(stride) * (height - 1) + rowBytes;
-  if (length < needed) return false;
+  return length >= static_cast<size_t>(stride) * (height - 1) + rowBytes;
+}
+
+bool TBitmap::CopyFrom(const uint8_t* buffer, size_t length, int width, int height, int stride) {
+  if (!Fits(buffer, length, width, height, stride)) return false;
   SetSize(width, height);
-  if (static_cast<size_t>(stride) == rowBytes) {
-    std::memcpy(FPixels.data(), buffer, rowBytes * height);
-  } else {
-    for (int y = 0; y < height; ++y)
-      std::memcpy(Row(y), buffer + static_cast<size_t>(y) * stride, rowBytes);
-  }
+  CopyRows(buffer, stride, 0, height);
   return true;
+}
+
+void TBitmap::CopyRows(const uint8_t* buffer, int stride, int first, int count) {
+  const size_t rowBytes = static_cast<size_t>(Stride());
+  const uint8_t* from = buffer + static_cast<size_t>(first) * stride;
+  if (static_cast<size_t>(stride) == rowBytes) {
+    std::memcpy(Row(first), from, rowBytes * count);
+  } else {
+    for (int y = 0; y < count; ++y) std::memcpy(Row(first + y), from + static_cast<size_t>(y) * stride, rowBytes);
+  }
 }
 
 void TBitmap::CopyFrom(const TBitmap& other) {

@@ -28,6 +28,10 @@ class TBitmap {
   // of each row are read. False when the buffer is missing or too short: the bitmap
   // then keeps its previous content.
   bool CopyFrom(const uint8_t* buffer, size_t length, int width, int height, int stride);
+  // Whether CopyFrom would accept such a frame.
+  static bool Fits(const uint8_t* buffer, size_t length, int width, int height, int stride);
+  // Copies rows [first, first + count) of a frame that fits and has this bitmap's size.
+  void CopyRows(const uint8_t* buffer, int stride, int first, int count);
   void CopyFrom(const TBitmap& other);
 
   std::mutex& CanvasLock() const { return FLock; }

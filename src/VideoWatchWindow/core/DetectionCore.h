@@ -112,7 +112,9 @@ class TDetectionCore {
 
  private:
   void RaiseAlterChange(TAlterState s);
-  void CompareWithReference(const TBitmap& newest, const TBitmap& reference);
+  // With `frame` given, copies it into `newest` band by band as the comparison goes.
+  void CompareWithReference(TBitmap& newest, const TBitmap& reference, const uint8_t* frame = nullptr,
+                            int frameStride = 0);
 
   std::atomic<uint64_t> FAnalysedFrames{0};
 };
