@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "VirtualCamera.h"
 #include "scene_alarms.h"
@@ -178,6 +179,94 @@ INSTANTIATE_TEST_SUITE_P(
         TMediaCase{"YUY2_640x480", "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1", false, 640, 480},
         TMediaCase{"MJPG_1280x720", "image/jpeg,width=1280,height=720,framerate=30/1", true, 1280, 720},
         TMediaCase{"YUY2_320x240", "video/x-raw,format=YUY2,width=320,height=240,framerate=30/1", false, 320, 240}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct TNegotiationCase {
+  const char* Name;
+  const char* Caps;  // what downstream asks for; empty: anything
+  const char* Decoder;
+  GstVideoFormat Format;  // before any decoder
+  int Width, Height, FpsN, FpsD;
+};
+
+class SceneSourceNegotiationTest : public VirtualCameraTest,
+                                   public ::testing::WithParamInterface<TNegotiationCase> {};
+
+// Whatever downstream asks for, frame n shows the scene at stream time n / rate: decoded
+// and converted back to BGR it matches the scene drawn directly, up to what subsampling
+// and compression lose (videoconvert's own round trip through YUV comes out about four
+// levels darker; a wrong matrix, range or plane order errs by tens of levels).
+TEST_P(SceneSourceNegotiationTest, FramesShowTheSceneAtTheirTime) {
+  const TNegotiationCase& c = GetParam();
+  // The last frame falls into the visitor's walk, where a frame's time shows.
+  const int frames = static_cast<int>((kVisitEnterSeconds + 2.0) * c.FpsN / c.FpsD);
+  std::string description = "qelvanescenesrc is-live=false num-buffers=" + std::to_string(frames);
+  if (*c.Caps) description += std::string(" ! ") + c.Caps;
+  description += " ! identity name=raw";
+  if (*c.Decoder) description += std::string(" ! ") + c.Decoder;
+  description += " ! videoconvert ! video/x-raw,format=BGR ! appsink name=sink sync=false";
+  TPipeline run(description);
+  ASSERT_TRUE(run.Play());
+
+  GstSample* last = nullptr;
+  int count = 0;
+  while (GstSample* sample = run.Pull()) {
+    if (last) gst_sample_unref(last);
+    last = sample;
+    ++count;
+  }
+  ASSERT_EQ(count, frames);
+  ASSERT_NE(last, nullptr);
+  GstBuffer* buffer = gst_sample_get_buffer(last);
+  const GstClockTime pts = GST_BUFFER_PTS(buffer);
+  EXPECT_EQ(pts, gst_util_uint64_scale(frames - 1, GST_SECOND * c.FpsD, c.FpsN));
+
+  GstElement* raw = gst_bin_get_by_name(GST_BIN(run.Get()), "raw");
+  GstPad* pad = gst_element_get_static_pad(raw, "src");
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  const GstStructure* s = gst_caps_get_structure(caps, 0);
+  int width = 0, height = 0, fpsN = 0, fpsD = 0;
+  EXPECT_TRUE(gst_structure_get_int(s, "width", &width) && gst_structure_get_int(s, "height", &height));
+  EXPECT_TRUE(gst_structure_get_fraction(s, "framerate", &fpsN, &fpsD));
+  EXPECT_EQ(width, c.Width);
+  EXPECT_EQ(height, c.Height);
+  EXPECT_EQ(fpsN * c.FpsD, c.FpsN * fpsD);
+  if (c.Format != GST_VIDEO_FORMAT_UNKNOWN) {
+    GstVideoInfo info;
+    ASSERT_TRUE(gst_video_info_from_caps(&info, caps));
+    EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&info), c.Format);
+  }
+  gst_caps_unref(caps);
+  gst_object_unref(pad);
+  gst_object_unref(raw);
+
+  GstVideoInfo info;
+  ASSERT_TRUE(gst_video_info_from_caps(&info, gst_sample_get_caps(last)));
+  GstMapInfo map;
+  ASSERT_TRUE(gst_buffer_map(buffer, &map, GST_MAP_READ));
+  std::vector<uint8_t> expected(static_cast<size_t>(width) * height * 3);
+  TScriptedScene scene;
+  scene.Render(static_cast<double>(pts) / GST_SECOND, expected.data(), width, height, width * 3);
+  const int stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
+  double difference = 0;
+  for (int y = 0; y < height; ++y)
+    for (int i = 0; i < width * 3; ++i)
+      difference += std::abs(map.data[static_cast<size_t>(y) * stride + i] - expected[static_cast<size_t>(y) * width * 3 + i]);
+  gst_buffer_unmap(buffer, &map);
+  gst_sample_unref(last);
+  EXPECT_LT(difference / expected.size(), 6.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SceneSourceNegotiationTest,
+    ::testing::Values(
+        TNegotiationCase{"Defaults", "", "", GST_VIDEO_FORMAT_BGR, 640, 480, 30, 1},
+        TNegotiationCase{"I420_352x288_15", "video/x-raw,format=I420,width=352,height=288,framerate=15/1", "",
+                         GST_VIDEO_FORMAT_I420, 352, 288, 15, 1},
+        TNegotiationCase{"YUY2_odd_width", "video/x-raw,format=YUY2,width=161,height=120,framerate=30000/1001", "",
+                         GST_VIDEO_FORMAT_YUY2, 161, 120, 30000, 1001},
+        TNegotiationCase{"MJPG_320x180_25", "image/jpeg,width=320,height=180,framerate=25/1", "jpegdec",
+                         GST_VIDEO_FORMAT_UNKNOWN, 320, 180, 25, 1}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Live, frames come no faster than the clock: 15 frames at 30 frames/s span 14 frame times.
