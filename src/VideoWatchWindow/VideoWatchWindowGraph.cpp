@@ -9,6 +9,11 @@ namespace qelvane {
 
 namespace {
 
+// The entry of a category at `index`; −1 enumerates nothing.
+TMoniker MonikerAt(TDeviceCategory category, int index) {
+  return index < 0 ? TMoniker() : TSysDevEnum(category).Moniker(index);
+}
+
 int ListDevices(TDeviceCategory category, QStringList* List) {
   const TSysDevEnum devices(category);
   if (List) {
@@ -178,17 +183,17 @@ void TVideoWatchWindow::Play(bool IsRecord) {
   RequestReset();
 
   TGraphSettings settings;
-  settings.Video = TSysDevEnum(TDeviceCategory::VideoInput).Moniker(FVideoInputDeviceIndex);
+  settings.Video = MonikerAt(TDeviceCategory::VideoInput, FVideoInputDeviceIndex);
   const int format = record ? FVideoRecDescriptionIndex : FVideoDescriptionIndex;
   if (format >= 0 && format < static_cast<int>(FVideoMediaTypes.size())) settings.VideoCaps = FVideoMediaTypes[format].Caps;
   if (record) {
     settings.Record = true;
     settings.RecordFile = RecordFile().trimmed().toStdString();
-    settings.VideoCompressor = TSysDevEnum(TDeviceCategory::VideoCompressor).Moniker(FVideoCompressorIndex);
-    settings.Audio = TSysDevEnum(TDeviceCategory::AudioInput).Moniker(FAudioInputDeviceIndex);
+    settings.VideoCompressor = MonikerAt(TDeviceCategory::VideoCompressor, FVideoCompressorIndex);
+    settings.Audio = MonikerAt(TDeviceCategory::AudioInput, FAudioInputDeviceIndex);
     if (FAudioDescriptionIndex >= 0 && FAudioDescriptionIndex < static_cast<int>(FAudioMediaTypes.size()))
       settings.AudioCaps = FAudioMediaTypes[FAudioDescriptionIndex].Caps;
-    settings.AudioCompressor = TSysDevEnum(TDeviceCategory::AudioCompressor).Moniker(FAudioCompressorIndex);
+    settings.AudioCompressor = MonikerAt(TDeviceCategory::AudioCompressor, FAudioCompressorIndex);
   }
   SetAudioInputLine();
 
