@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -17,6 +17,14 @@ using namespace qelvane;
 namespace fs = std::filesystem;
 
 namespace {
+
+// "yyyymmdd-hhmmss-zzz", digits and two hyphens.
+bool IsStamp(const std::string& s) {
+  if (s.size() != 19) return false;
+  for (size_t i = 0; i < s.size(); ++i)
+    if ((i == 8 || i == 15) ? s[i] != '-' : !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+  return true;
+}
 
 struct JpegInfo {
   bool valid = false;
@@ -104,7 +112,8 @@ TEST(SnapshotNameTest, FolderAndStemOfTheRecordFile) {
 }
 
 TEST(SnapshotNameTest, TimeStampIsLocalTimeToTheMillisecond) {
-  EXPECT_TRUE(std::regex_match(TWatchCore::TimeStamp(), std::regex(R"(\d{8}-\d{6}-\d{3})")));
+  EXPECT_TRUE(IsStamp(TWatchCore::TimeStamp())) << TWatchCore::TimeStamp();
+  EXPECT_FALSE(IsStamp("20261212-221803-07"));
 }
 
 TEST(SnapshotQualityTest, ClampedIntoOneToHundred) {
@@ -154,7 +163,8 @@ TEST_F(SnapshotTest, BurstOfThreeAtOneSecond) {
   const auto files = Files(dir);
   ASSERT_EQ(files.size(), 3u);
   for (const auto& f : files) {
-    EXPECT_TRUE(std::regex_match(f.filename().string(), std::regex(R"(\d{8}-\d{6}-\d{3}\.jpg)"))) << f;
+    const std::string name = f.filename().string();
+    EXPECT_TRUE(name.size() == 23 && IsStamp(name.substr(0, 19)) && name.substr(19) == ".jpg") << f;
     const JpegInfo info = ReadJpeg(f);
     EXPECT_TRUE(info.valid && info.baseline) << f;
     EXPECT_EQ(info.width, kW);
