@@ -351,6 +351,7 @@ TEST_F(VirtualCameraTest, DemoClipHoldsAVisitThatRaisesOneAlarm) {
 }
 
 struct TWantedCase {
+  const char* Name;
   const char* Value;  // null: unset
   bool Wanted;
 };
@@ -372,9 +373,10 @@ TEST_P(VirtualCamerasWantedTest, FollowsTheEnvironment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, VirtualCamerasWantedTest,
-                         ::testing::Values(TWantedCase{nullptr, false}, TWantedCase{"", false},
-                                           TWantedCase{"0", false}, TWantedCase{"1", true},
-                                           TWantedCase{"yes", true}));
+                         ::testing::Values(TWantedCase{"Unset", nullptr, false}, TWantedCase{"Empty", "", false},
+                                           TWantedCase{"Zero", "0", false}, TWantedCase{"One", "1", true},
+                                           TWantedCase{"Yes", "yes", true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace qelvane
