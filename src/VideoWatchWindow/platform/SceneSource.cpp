@@ -76,23 +76,23 @@ GstClockTime FrameTime(const GstVideoInfo& info, guint64 frame) {
                                static_cast<guint64>(GST_VIDEO_INFO_FPS_N(&info)));
 }
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pspec) {
   TSceneSrcState& state = *Self(object)->State;
   switch (id) {
     case PROP_IS_LIVE: gst_base_src_set_live(GST_BASE_SRC(object), g_value_get_boolean(value)); break;
     case PROP_QUALITY: state.JpegQuality = g_value_get_int(value); break;
     case PROP_OPTIMIZE_CODING: state.OptimizeCoding = g_value_get_boolean(value); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
 }
 
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
   const TSceneSrcState& state = *Self(object)->State;
   switch (id) {
     case PROP_IS_LIVE: g_value_set_boolean(value, gst_base_src_is_live(GST_BASE_SRC(object))); break;
     case PROP_QUALITY: g_value_set_int(value, state.JpegQuality); break;
     case PROP_OPTIMIZE_CODING: g_value_set_boolean(value, state.OptimizeCoding); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
 }
 
