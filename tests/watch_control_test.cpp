@@ -1,5 +1,9 @@
 // The watch control on the virtual camera, through the real capture graph.
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -240,6 +244,12 @@ TEST_F(WatchControlTest, ScriptedVisitorRaisesAFullAlarmCycle) {
   VW.SetAlterDistanceTime(30);
   VW.SetAlterLockedTime(10);
   VW.SetEnabledWatch(true);
+  // Snapshots on alarm as the main window takes them: one picture per alarm.
+  QTemporaryDir snapshots;
+  VW.SetRecordFile(snapshots.path() + "/");
+  VW.SetAlterTake(true);
+  VW.SetTakeCount(1);
+  VW.SetTakeTime(1);
 
   std::mutex lock;
   std::vector<TAlterState> events;
@@ -268,6 +278,41 @@ TEST_F(WatchControlTest, ScriptedVisitorRaisesAFullAlarmCycle) {
   EXPECT_EQ(tail, (std::vector<TAlterState>{asBegin, asAlter, asLocked, asEnd}));
   EXPECT_EQ(std::count(events.begin(), events.end(), asAlter), 1);
   EXPECT_EQ(alarms, 1);
+  const QStringList pictures = QDir(snapshots.path()).entryList({"*.jpg"}, QDir::Files);
+  ASSERT_EQ(pictures.size(), 1);
+  EXPECT_EQ(QImageReader(snapshots.filePath(pictures[0])).size(), QSize(320, 240));
+}
+
+TEST_F(WatchControlTest, BurstOfThreeWritesPicturesAtTheCaptureResolution) {
+  QTemporaryDir dir;
+  ChooseVirtualCamera(0);
+  VW.SetText("店");
+  VW.SetRecordFile(dir.filePath("shop.avi"));
+  VW.SetTakeCount(3);
+  VW.SetTakeTime(1000);
+  VW.SetSamplingFrameDistance(1);
+  VW.Play(false);  // detection rests: the burst's requests let frames through
+  ASSERT_EQ(VW.WatchState(), wsWatch);
+  VW.StartTake();
+  EXPECT_EQ(VW.WatchState(), wsTake);
+  EXPECT_EQ(VW.Caption(), "店 连拍 张数:3 时间间隔:1000");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return VW.WatchState() == wsWatch; }, 10000));
+  EXPECT_EQ(VW.Caption(), "店");
+  VW.Stop();
+  const QStringList pictures = QDir(dir.path()).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+  ASSERT_EQ(pictures.size(), 3);
+  for (const QString& name : pictures) {
+    EXPECT_TRUE(QRegularExpression(R"(^shop\d{8}-\d{6}-\d{3}\.jpg$)").match(name).hasMatch()) << name.toStdString();
+    QImageReader reader(dir.filePath(name));
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_EQ(reader.size(), QSize(640, 480));
+  }
+  // One second apart, give or take a frame and a tick.
+  const auto stamp = [](const QString& name) {
+    return QDateTime::fromString(name.mid(4, 15), "yyyyMMdd-HHmmss").toMSecsSinceEpoch() + name.mid(20, 3).toInt();
+  };
+  EXPECT_NEAR(stamp(pictures[1]) - stamp(pictures[0]), 1000, 300);
+  EXPECT_NEAR(stamp(pictures[2]) - stamp(pictures[1]), 1000, 300);
 }
 
 }  // namespace
