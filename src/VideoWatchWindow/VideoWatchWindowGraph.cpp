@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include "BusyCursor.h"
 #include "VideoWatchWindow.h"
 
 namespace qelvane {
@@ -30,11 +31,6 @@ bool IsBlank(const QString& text) {
   return true;
 }
 
-// Restores the cursor however the start ends.
-struct BusyCursor {
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -175,7 +171,7 @@ void TVideoWatchWindow::SetAudioVolume(int Value) {
 void TVideoWatchWindow::Play(bool IsRecord) {
   if (FVideoInputDeviceIndex == -1 && FAudioInputDeviceIndex == -1) return;
   const bool record = IsRecord && !IsBlank(RecordFile());
-  BusyCursor busy;
+  TBusyCursor busy;
 
   // The previous graph ends first; a recording in it is finished, not cut off.
   FFilterGraph.Stop();

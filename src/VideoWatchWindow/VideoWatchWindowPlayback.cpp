@@ -3,18 +3,10 @@
 #include <QFileInfo>
 
 #include "PlatformError.h"
+#include "BusyCursor.h"
 #include "VideoWatchWindow.h"
 
 namespace qelvane {
-
-namespace {
-
-struct BusyCursor {
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-}  // namespace
 
 // Runs on the frame thread inside the alarm step: the rebuild of the graph would stop
 // that very thread, so it is handed to the user-interface thread, after this frame.
@@ -37,7 +29,7 @@ std::string TVideoWatchWindow::AlterRecordFileName(const std::string& stamp) con
 }
 
 void TVideoWatchWindow::PlayFile(const QString& FileName, bool doRepaint) {
-  BusyCursor busy;
+  TBusyCursor busy;
   FTimer.stop();
   FFilterGraph.Stop();
   FVideoWindow->ClearFrame();
