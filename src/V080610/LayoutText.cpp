@@ -11,7 +11,7 @@ namespace qelvane {
 namespace {
 
 const QStringList kKeywords = {"object", "inherited", "inline", "end", "item"};
-const QStringList kReservedValues = {"true", "false", "nil"};
+const QStringList kReservedValues = {"True", "False", "nil"};
 constexpr int kCurrencyScale = 10000;
 constexpr int kBinaryBytesPerLine = 32;
 
@@ -205,6 +205,7 @@ private:
     if (word == u"True") return {true};
     if (word == u"False") return {false};
     if (word == u"nil") return {Nil{}};
+    if (kKeywords.contains(word)) fail(QStringLiteral("expected a value"));
     return {Identifier{word}};
   }
 
@@ -418,7 +419,7 @@ private:
     text(v.text);
   }
   void one(const Identifier& v, int) {
-    if (IsBareName(v.name) && !kReservedValues.contains(v.name.toLower())) {
+    if (IsBareName(v.name) && !kReservedValues.contains(v.name) && !kKeywords.contains(v.name)) {
       out_ += v.name;
     } else {
       out_ += u"ident(";
