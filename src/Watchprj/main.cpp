@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "SingleInstance.h"
 #include "VideoWatchWindow.h"
 
 using namespace qelvane;
@@ -17,6 +18,9 @@ using namespace qelvane;
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName("Qelvane迎客器");
+  // A second start leaves at once, without a window or a message.
+  TSingleInstance instance("Qelvane迎客器");
+  if (!instance.Acquire()) return 0;
   // The layout's font name for Chinese text, mapped to the CJK font the set-up installs.
   QFont::insertSubstitutions("宋体", {"WenQuanYi Micro Hei", "Noto Sans CJK SC"});
 
