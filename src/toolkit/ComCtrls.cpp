@@ -1,0 +1,233 @@
+#include "ComCtrls.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "ExtCtrls.h"
+#include "StdCtrls.h"
+
+namespace qelvane::toolkit {
+
+// ---- TUpDown ----
+
+TUpDown::TUpDown(TComponent* AOwner, QWidget* Parent)
+    : QWidget(Parent), TControl(AOwner), FUp(new QToolButton(this)), FDown(new QToolButton(this)) {
+  InitControl(this, ieNone);
+  DefineEvent(QStringLiteral("OnChanging"), &OnChanging);
+  FUp->setArrowType(Qt::UpArrow);
+  FDown->setArrowType(Qt::DownArrow);
+  for (QToolButton* b : {FUp, FDown}) {
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoRepeat(true);
+  }
+  connect(FUp, &QToolButton::clicked, this, [this] { Step(+1); });
+  connect(FDown, &QToolButton::clicked, this, [this] { Step(-1); });
+}
+
+void TUpDown::resizeEvent(QResizeEvent*) {
+  FUp->setGeometry(0, 0, width(), height() / 2);
+  FDown->setGeometry(0, height() / 2, width(), height() - height() / 2);
+}
+
+void TUpDown::SetMin(int Value) {
+  FMin = Value;
+  FPosition = qBound(FMin, FPosition, qMax(FMin, FMax));
+}
+
+void TUpDown::SetMax(int Value) {
+  FMax = Value;
+  FPosition = qBound(qMin(FMin, FMax), FPosition, FMax);
+}
+
+void TUpDown::SetPosition(int Value) {
+  Value = qBound(FMin, Value, qMax(FMin, FMax));
+  if (Value != FPosition) Change(Value);
+}
+
+void TUpDown::Step(int Direction) {
+  ReadAssociate();
+  const qint64 next = static_cast<qint64>(FPosition) + static_cast<qint64>(Direction) * FIncrement;
+  Change(static_cast<int>(qBound<qint64>(FMin, next, qint64(qMax(FMin, FMax)))));
+}
+
+void TUpDown::Change(int NewPosition) {
+  const int old = FPosition;
+  FPosition = NewPosition;
+  bool allow = true;
+  if (OnChanging && !Loading()) OnChanging(this, allow);
+  if (!allow) {
+    FPosition = old;
+    return;
+  }
+  if (FAssociate && FAssociate->text() != PositionText()) {
+    FWriting = true;
+    FAssociate->setText(PositionText());
+    FWriting = false;
+  }
+}
+
+void TUpDown::SetThousands(bool Value) {
+  FThousands = Value;
+  if (FAssociate) FAssociate->setText(PositionText());
+}
+
+QString TUpDown::PositionText() const {
+  if (!FThousands) return QString::number(FPosition);
+  QString digits = QString::number(qAbs(static_cast<qint64>(FPosition)));
+  for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
+  return FPosition < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QObject* TUpDown::Associate() const { return FAssociate.data(); }
+
+void TUpDown::SetAssociate(QObject* Value) {
+  if (FAssociate) {
+    FAssociate->TextObserver = nullptr;
+    FAssociate->removeEventFilter(this);
+  }
+  FAssociate = qobject_cast<TEdit*>(Value);
+  if (!FAssociate) return;
+  // Text typed into the edit becomes the position, as arrows then step from it.
+  FAssociate->TextObserver = [this] {
+    if (!FWriting) ReadAssociate();
+  };
+  FAssociate->installEventFilter(this);
+  if (FAssociate->text() != PositionText()) FAssociate->setText(PositionText());
+}
+
+void TUpDown::ReadAssociate() {
+  if (!FAssociate) return;
+  bool ok = false;
+  const qint64 typed = QString(FAssociate->text()).remove(QLatin1Char(',')).trimmed().toLongLong(&ok);
+  if (ok) FPosition = static_cast<int>(qBound<qint64>(FMin, typed, qint64(qMax(FMin, FMax))));
+}
+
+bool TUpDown::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == FAssociate && Event->type() == QEvent::KeyPress && isEnabled()) {
+    const int key = static_cast<QKeyEvent*>(Event)->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+      Step(key == Qt::Key_Up ? +1 : -1);
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- TPageControl, TTabSheet ----
+
+TPageControl::TPageControl(TComponent* AOwner, QWidget* Parent) : QTabWidget(Parent), TControl(AOwner) {
+  InitControl(this, ieExit);
+  DefineEvent(QStringLiteral("OnChange"), &OnChange);
+  connect(this, &QTabWidget::currentChanged, this, [this] {
+    if (!FByCode) Notify(OnChange);
+  });
+}
+
+TTabSheet* TPageControl::Pages(int Index) const { return qobject_cast<TTabSheet*>(widget(Index)); }
+
+QObject* TPageControl::ActivePage() const { return currentWidget(); }
+
+void TPageControl::SetActivePage(QObject* Value) {
+  if (auto* page = qobject_cast<TTabSheet*>(Value)) SetActivePageIndex(indexOf(page));
+}
+
+void TPageControl::SetActivePageIndex(int Value) {
+  FByCode = true;
+  setCurrentIndex(Value);
+  FByCode = false;
+}
+
+void TPageControl::SetStyle(const QString& Value) {
+  FStyle = Value;
+  setDocumentMode(Value != QLatin1String("tsTabs"));
+}
+
+QObject* TPageControl::Images() const { return FImages.data(); }
+
+void TPageControl::SetImages(QObject* Value) {
+  FImages = Value;
+  for (int i = 0; i < count(); ++i) UpdateTab(Pages(i));
+}
+
+void TPageControl::AddPage(TTabSheet* Page) {
+  FByCode = true;
+  addTab(Page, Page->Caption());
+  FByCode = false;
+}
+
+void TPageControl::UpdateTab(TTabSheet* Page) {
+  const int index = indexOf(Page);
+  if (index < 0) return;
+  setTabText(index, Page->Caption());
+  setTabVisible(index, Page->TabVisible());
+  auto* images = qobject_cast<TImageList*>(FImages.data());
+  setTabIcon(index, images ? images->Icon(Page->ImageIndex()) : QIcon());
+}
+
+TTabSheet::TTabSheet(TComponent* AOwner, QWidget* Parent)
+    : QWidget(Parent), TControl(AOwner), FPageControl(qobject_cast<TPageControl*>(Parent)) {
+  InitControl(this, ieClick | ieDblClick | ieMouseDown);
+  if (FPageControl) FPageControl->AddPage(this);
+}
+
+void TTabSheet::SetCaption(const QString& Value) {
+  FCaption = Value;
+  if (FPageControl) FPageControl->UpdateTab(this);
+}
+
+void TTabSheet::SetImageIndex(int Value) {
+  FImageIndex = Value;
+  if (FPageControl) FPageControl->UpdateTab(this);
+}
+
+void TTabSheet::SetTabVisible(bool Value) {
+  FTabVisible = Value;
+  if (FPageControl) FPageControl->UpdateTab(this);
+}
+
+// ---- TListView ----
+
+TListView::TListView(TComponent* AOwner, QWidget* Parent)
+    : QTreeWidget(Parent), TControl(AOwner), FColumns(new TCollection(
+                                                  [this](TCollection* Owner) {
+                                                    auto* column = new TListColumn(Owner);
+                                                    connect(column, &TListColumn::Changed, this,
+                                                            &TListView::UpdateColumns);
+                                                    return column;
+                                                  },
+                                                  this)) {
+  InitControl(this, ieClick | ieDblClick | ieExit);
+  setRootIsDecorated(false);
+  setColumnCount(0);
+  connect(FColumns, &TCollection::Changed, this, &TListView::UpdateColumns);
+}
+
+void TListView::UpdateColumns() {
+  setColumnCount(FColumns->Count());
+  QStringList captions;
+  for (int i = 0; i < FColumns->Count(); ++i) {
+    captions << Column(i)->Caption();
+    setColumnWidth(i, Column(i)->Width());
+  }
+  setHeaderLabels(captions);
+}
+
+void TListView::SetSmallImages(QObject* Value) { FSmallImages = Value; }
+
+int TListView::InsertItem(int Index, const QString& Caption, const QStringList& SubItems, int ImageIndex) {
+  auto* item = new QTreeWidgetItem(QStringList{Caption} + SubItems);
+  item->setData(0, Qt::UserRole, ImageIndex);
+  if (auto* images = qobject_cast<TImageList*>(FSmallImages.data())) item->setIcon(0, images->Icon(ImageIndex));
+  if (Index < 0 || Index > topLevelItemCount()) Index = topLevelItemCount();
+  insertTopLevelItem(Index, item);
+  return Index;
+}
+
+QStringList TListView::SubItems(int Index) const {
+  QStringList texts;
+  const QTreeWidgetItem* item = topLevelItem(Index);
+  for (int c = 1; c < item->columnCount(); ++c) texts << item->text(c);
+  return texts;
+}
+
+}  // namespace qelvane::toolkit

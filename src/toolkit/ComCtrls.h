@@ -1,0 +1,181 @@
+#pragma once
+// Up-down, page control with its pages, list view.
+#include <QPointer>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "Controls.h"
+#include "Persistent.h"
+
+namespace qelvane::toolkit {
+
+class TEdit;
+class TImageList;
+
+// Arrows that step a position between Min and Max and show it in an attached edit.
+class TUpDown : public QWidget, public TControl {
+  Q_OBJECT
+  Q_PROPERTY(int Min READ Min WRITE SetMin)
+  Q_PROPERTY(int Max READ Max WRITE SetMax)
+  Q_PROPERTY(int Position READ Position WRITE SetPosition)
+  Q_PROPERTY(int Increment MEMBER FIncrement)
+  Q_PROPERTY(bool Thousands READ Thousands WRITE SetThousands)
+  Q_PROPERTY(QObject* Associate READ Associate WRITE SetAssociate)
+
+ public:
+  TUpDown(TComponent* AOwner, QWidget* Parent);
+  int Min() const { return FMin; }
+  void SetMin(int Value);
+  int Max() const { return FMax; }
+  void SetMax(int Value);
+  int Position() const { return FPosition; }
+  // A different position runs OnChanging with it in effect, then writes it to the edit.
+  void SetPosition(int Value);
+  bool Thousands() const { return FThousands; }
+  void SetThousands(bool Value);
+  QObject* Associate() const;
+  void SetAssociate(QObject* Value);
+  // One step as an arrow (mouse or arrow key) makes it: OnChanging runs even at the end
+  // of the range, with the position unchanged.
+  void Step(int Direction);
+  QToolButton* UpButton() const { return FUp; }
+  QToolButton* DownButton() const { return FDown; }
+
+  TChangingEvent OnChanging;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  void Change(int NewPosition);
+  QString PositionText() const;
+  void ReadAssociate();
+  int FMin = 0, FMax = 100, FPosition = 0, FIncrement = 1;
+  bool FThousands = true;
+  bool FWriting = false;
+  QPointer<TEdit> FAssociate;
+  QToolButton* FUp;
+  QToolButton* FDown;
+};
+
+class TTabSheet;
+
+class TPageControl : public QTabWidget, public TControl {
+  Q_OBJECT
+  Q_PROPERTY(QObject* ActivePage READ ActivePage WRITE SetActivePage)
+  Q_PROPERTY(int ActivePageIndex READ currentIndex WRITE SetActivePageIndex)
+  Q_PROPERTY(QString Style READ Style WRITE SetStyle)
+  Q_PROPERTY(bool MultiLine MEMBER FMultiLine)
+  Q_PROPERTY(bool RaggedRight MEMBER FRaggedRight)
+  Q_PROPERTY(QObject* Images READ Images WRITE SetImages)
+
+ public:
+  TPageControl(TComponent* AOwner, QWidget* Parent);
+  int PageCount() const { return count(); }
+  TTabSheet* Pages(int Index) const;
+  QObject* ActivePage() const;
+  // Code changing the page raises no OnChange.
+  void SetActivePage(QObject* Value);
+  void SetActivePageIndex(int Value);
+  QString Style() const { return FStyle; }
+  void SetStyle(const QString& Value);
+  QObject* Images() const;
+  void SetImages(QObject* Value);
+  void AddPage(TTabSheet* Page);
+  void UpdateTab(TTabSheet* Page);
+
+  // After the user changed the page.
+  TNotifyEvent OnChange;
+
+ private:
+  QString FStyle = QStringLiteral("tsTabs");
+  bool FMultiLine = false, FRaggedRight = false;
+  bool FByCode = false;
+  QPointer<QObject> FImages;
+};
+
+class TTabSheet : public QWidget, public TControl {
+  Q_OBJECT
+  Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+  Q_PROPERTY(int ImageIndex READ ImageIndex WRITE SetImageIndex)
+  Q_PROPERTY(bool TabVisible READ TabVisible WRITE SetTabVisible)
+  Q_PROPERTY(int PageIndex READ PageIndex)
+
+ public:
+  // A page whose parent is a page control joins its pages.
+  TTabSheet(TComponent* AOwner, QWidget* Parent);
+  QString Caption() const { return FCaption; }
+  void SetCaption(const QString& Value);
+  int ImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int Value);
+  bool TabVisible() const { return FTabVisible; }
+  void SetTabVisible(bool Value);
+  int PageIndex() const { return FPageControl ? FPageControl->indexOf(const_cast<TTabSheet*>(this)) : -1; }
+  TPageControl* PageControl() const { return FPageControl; }
+
+ private:
+  QString FCaption;
+  int FImageIndex = -1;
+  bool FTabVisible = true;
+  QPointer<TPageControl> FPageControl;
+};
+
+// A column of a list view.
+class TListColumn : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString Caption MEMBER FCaption NOTIFY Changed)
+  Q_PROPERTY(int Width MEMBER FWidth NOTIFY Changed)
+
+ public:
+  using QObject::QObject;
+  QString Caption() const { return FCaption; }
+  int Width() const { return FWidth; }
+
+ signals:
+  void Changed();
+
+ private:
+  QString FCaption;
+  int FWidth = 50;
+};
+
+class TListView : public QTreeWidget, public TControl {
+  Q_OBJECT
+  Q_PROPERTY(QObject* Columns READ Columns)
+  Q_PROPERTY(QString ViewStyle MEMBER FViewStyle)
+  Q_PROPERTY(bool GridLines MEMBER FGridLines)
+  Q_PROPERTY(bool RowSelect MEMBER FRowSelect)
+  Q_PROPERTY(bool ReadOnly MEMBER FReadOnly)
+  Q_PROPERTY(QObject* SmallImages READ SmallImages WRITE SetSmallImages)
+  Q_PROPERTY(QObject* LargeImages READ LargeImages WRITE SetLargeImages)
+
+ public:
+  TListView(TComponent* AOwner, QWidget* Parent);
+  TCollection* Columns() const { return FColumns; }
+  TListColumn* Column(int Index) const { return qobject_cast<TListColumn*>(FColumns->Items(Index)); }
+  QObject* SmallImages() const { return FSmallImages; }
+  void SetSmallImages(QObject* Value);
+  QObject* LargeImages() const { return FLargeImages; }
+  void SetLargeImages(QObject* Value) { FLargeImages = Value; }
+
+  // Items: a caption (first column), sub-items (further columns) and an image index.
+  int ItemCount() const { return topLevelItemCount(); }
+  // Inserts at Index (-1: at the end); returns the item's index.
+  int InsertItem(int Index, const QString& Caption, const QStringList& SubItems, int ImageIndex = -1);
+  QString ItemCaption(int Index) const { return topLevelItem(Index)->text(0); }
+  QStringList SubItems(int Index) const;
+  int ItemImageIndex(int Index) const { return topLevelItem(Index)->data(0, Qt::UserRole).toInt(); }
+  void DeleteItem(int Index) { delete takeTopLevelItem(Index); }
+  void ClearItems() { clear(); }
+
+ private:
+  void UpdateColumns();
+  TCollection* FColumns;
+  QString FViewStyle = QStringLiteral("vsIcon");
+  bool FGridLines = false, FRowSelect = false, FReadOnly = false;
+  QPointer<QObject> FSmallImages, FLargeImages;
+};
+
+}  // namespace qelvane::toolkit

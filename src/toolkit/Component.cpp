@@ -1,0 +1,75 @@
+#include "Component.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace qelvane::toolkit {
+
+TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
+  if (FOwner) FOwner->FComponents.push_back(this);
+}
+
+TComponent::~TComponent() {
+  // An owner frees what it owns, last first; each removes itself from this list.
+  while (!FComponents.empty()) delete FComponents.back();
+  if (FOwner) {
+    auto& list = FOwner->FComponents;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  }
+}
+
+QString TComponent::ClassName() {
+  QString name = QString::fromLatin1(Object()->metaObject()->className());
+  return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
+void TComponent::SetName(const QString& Value) {
+  FName = Value;
+  Object()->setObjectName(Value);
+}
+
+int TComponent::ComponentIndex() const {
+  if (!FOwner) return -1;
+  const auto& list = FOwner->FComponents;
+  return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+TComponent* TComponent::FindComponent(const QString& AName) const {
+  if (AName.isEmpty()) return nullptr;
+  for (TComponent* c : FComponents)
+    if (c->FName.compare(AName, Qt::CaseInsensitive) == 0) return c;
+  return nullptr;
+}
+
+QStringList TComponent::EventNames() const {
+  QStringList names;
+  for (const auto& e : FEvents) names << e.first;
+  return names;
+}
+
+TEventSlot* TComponent::Event(const QString& EventName) {
+  for (auto& e : FEvents)
+    if (e.first.compare(EventName, Qt::CaseInsensitive) == 0) return &e.second;
+  return nullptr;
+}
+
+void TComponent::DefineEvent(const QString& EventName, TEventSlot Slot) { FEvents.emplace_back(EventName, Slot); }
+
+void TComponent::Notify(const TNotifyEvent& Handler) {
+  if (Handler && !FLoading) Handler(Object());
+}
+
+TComponent* AsComponent(QObject* Object) { return dynamic_cast<TComponent*>(Object); }
+
+QWidget* ActiveControl(QWidget* Form) {
+  if (!Form) return nullptr;
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || focus->window() != Form->window()) focus = Form->window()->focusWidget();
+  for (QWidget* w = focus; w; w = w->parentWidget())
+    if (AsComponent(w)) return w == Form->window() ? nullptr : w;
+  return nullptr;
+}
+
+}  // namespace qelvane::toolkit

@@ -1,0 +1,47 @@
+#pragma once
+// TControl: the component part of a widget, with the mouse and focus events that many
+// control kinds share; TForm: a window that owns its controls.
+#include <QWidget>
+
+#include "Component.h"
+
+namespace qelvane::toolkit {
+
+class TControl : public TComponent {
+ public:
+  QObject* Object() override { return FWidget; }
+  QWidget* Widget() const { return FWidget; }
+
+  TNotifyEvent OnClick, OnDblClick, OnExit;
+  TMouseEvent OnMouseDown;
+
+ protected:
+  // Which of the shared events a control kind raises from mouse and focus input.
+  enum TInputEvents { ieNone = 0, ieClick = 1, ieDblClick = 2, ieMouseDown = 4, ieExit = 8 };
+  explicit TControl(TComponent* AOwner) : TComponent(AOwner) {}
+  // Called by each control's constructor once the widget exists: defines the shared
+  // events it raises, stacks painted controls beneath windowed siblings, and shows it
+  // when its parent already shows.
+  void InitControl(QWidget* Self, int InputEvents);
+  // Defines OnClick without raising it from mouse input (buttons raise it themselves).
+  void DefineClick() { DefineEvent(QStringLiteral("OnClick"), &OnClick); }
+
+ private:
+  friend class TControlFilter;
+  QWidget* FWidget = nullptr;
+  int FInputEvents = ieNone;
+};
+
+class TForm : public QWidget, public TControl {
+  Q_OBJECT
+  Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+
+ public:
+  explicit TForm(QWidget* Parent = nullptr);
+  QString Caption() const { return windowTitle(); }
+  void SetCaption(const QString& Value) { setWindowTitle(Value); }
+  // The focused control of this window (see ActiveControl()).
+  QWidget* ActiveControl() { return toolkit::ActiveControl(this); }
+};
+
+}  // namespace qelvane::toolkit

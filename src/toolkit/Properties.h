@@ -1,0 +1,34 @@
+#pragma once
+// Published properties and events by their names. A path walks sub-objects by name
+// ("Font.Height", "Brush.Color", "Items.Strings") and collection items by index
+// ("Columns[2].Width"); names match without regard to case.
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include "Component.h"
+
+namespace qelvane::toolkit {
+
+enum class TPropStatus { Ok, NoProperty, InvalidValue };
+
+TPropStatus SetProperty(QObject* Root, const QString& Path, const QVariant& Value);
+// Invalid QVariant when the path names no property.
+QVariant GetProperty(QObject* Root, const QString& Path);
+// The object a path reaches (a font, a string list, a collection item), or nullptr.
+QObject* PropertyObject(QObject* Root, const QString& Path);
+
+inline TPropStatus SetProperty(TComponent* C, const QString& Path, const QVariant& Value) {
+  return SetProperty(C->Object(), Path, Value);
+}
+inline QVariant GetProperty(TComponent* C, const QString& Path) { return GetProperty(C->Object(), Path); }
+
+enum class TBindStatus { Ok, NoEvent, NoHandler };
+
+// Attaches Target's method HandlerName (a slot or Q_INVOKABLE) to the event: notify
+// events take (QObject* Sender); OnChanging takes (QObject* Sender) or
+// (QObject* Sender, bool& AllowChange); mouse events take (QObject* Sender,
+// Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y); state events take (int).
+TBindStatus BindEvent(TComponent* C, const QString& EventName, QObject* Target, const QString& HandlerName);
+
+}  // namespace qelvane::toolkit

@@ -1,0 +1,81 @@
+#include "TrayIcon.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QWidget>
+
+namespace qelvane::toolkit {
+
+namespace {
+
+// The desktop's notification service can take a balloon down early; Qt's own cannot.
+QDBusInterface* Notifications() {
+  static QDBusInterface* service = [] {
+    auto* i = new QDBusInterface(QStringLiteral("org.freedesktop.Notifications"),
+                                 QStringLiteral("/org/freedesktop/Notifications"),
+                                 QStringLiteral("org.freedesktop.Notifications"), QDBusConnection::sessionBus());
+    return i;
+  }();
+  return service->isValid() ? service : nullptr;
+}
+
+}  // namespace
+
+TTrayIcon::TTrayIcon(TComponent* AOwner, QWidget* MainForm) : TComponent(AOwner), FMainForm(MainForm) {
+  DefineEvent(QStringLiteral("OnClick"), &OnClick);
+  connect(&FIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
+    if (Reason == QSystemTrayIcon::Trigger) Click();
+  });
+  FBalloonTimer.setSingleShot(true);
+  connect(&FBalloonTimer, &QTimer::timeout, this, &TTrayIcon::HideBalloonHint);
+}
+
+TTrayIcon::~TTrayIcon() { HideBalloonHint(); }
+
+void TTrayIcon::SetIconVisible(bool Value) {
+  FIconVisible = Value;
+  FIcon.setVisible(Value);
+}
+
+void TTrayIcon::HideMainForm() {
+  if (FMainForm) FMainForm->hide();
+}
+
+void TTrayIcon::ShowMainForm() {
+  if (!FMainForm) return;
+  FMainForm->showNormal();
+  FMainForm->raise();
+  FMainForm->activateWindow();
+}
+
+void TTrayIcon::ShowBalloonHint(const QString& Title, const QString& Text, TBalloonHintIcon Icon,
+                                int TimeoutSeconds) {
+  HideBalloonHint();
+  FBalloonShown = true;
+  FBalloonTitle = Title;
+  FBalloonText = Text;
+  const int timeoutMs = TimeoutSeconds * 1000;
+  if (QDBusInterface* service = Notifications()) {
+    static const char* icons[] = {"", "dialog-information", "dialog-warning", "dialog-error"};
+    QDBusReply<uint> id = service->call(QStringLiteral("Notify"), QStringLiteral("Qelvane"), 0u,
+                                        QString::fromLatin1(icons[static_cast<int>(Icon)]), Title, Text,
+                                        QStringList(), QVariantMap(), timeoutMs);
+    if (id.isValid()) FNotificationId = id.value();
+  } else {
+    static const QSystemTrayIcon::MessageIcon icons[] = {QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information,
+                                                         QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
+    FIcon.showMessage(Title, Text, icons[static_cast<int>(Icon)], timeoutMs);
+  }
+  if (timeoutMs > 0) FBalloonTimer.start(timeoutMs);
+}
+
+void TTrayIcon::HideBalloonHint() {
+  FBalloonTimer.stop();
+  if (FNotificationId != 0)
+    if (QDBusInterface* service = Notifications()) service->call(QStringLiteral("CloseNotification"), FNotificationId);
+  FNotificationId = 0;
+  FBalloonShown = false;
+}
+
+}  // namespace qelvane::toolkit
