@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <limits>
 #include <random>
@@ -393,6 +396,47 @@ TEST(LayoutText, ExtremeNumbersPrintAndParseBack) {
   const ComponentSequence sequence{object};
   EXPECT_EQ(ParseLayoutText(PrintLayoutText(sequence)), sequence);
   EXPECT_EQ(ReadComponentSequence(WriteComponentSequence(sequence)), sequence);
+}
+
+struct PackerRun {
+  int exitCode;
+  QString errors;
+};
+
+PackerRun RunPacker(const QStringList& arguments) {
+  QProcess packer;
+  packer.start(QStringLiteral(QELVANE_LAYOUT_PACKER), arguments);
+  packer.waitForFinished();
+  return {packer.exitStatus() == QProcess::NormalExit ? packer.exitCode() : -1,
+          QString::fromUtf8(packer.readAllStandardError())};
+}
+
+QString WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write(bytes);
+  return path;
+}
+
+TEST(LayoutPacker, PacksTheTextTwiceAndFailsWithTheLineOfAnError) {
+  QTemporaryDir dir;
+  const QString input = WriteFile(dir.filePath("layout.txt"), QByteArray("\xEF\xBB\xBF") + kLayoutText);
+  const QString output = dir.filePath("layout.bin");
+  const PackerRun good = RunPacker({input, output});
+  ASSERT_EQ(good.exitCode, 0) << good.errors.toStdString();
+  QFile packed(output);
+  ASSERT_TRUE(packed.open(QIODevice::ReadOnly));
+  EXPECT_EQ(UnpackLayout(packed.readAll()), ParseLayoutText(QString::fromUtf8(kLayoutText)));
+
+  const QString broken = WriteFile(dir.filePath("broken.txt"), "object A: TLabel\n  Left = 'x\nend\n");
+  const QString brokenOutput = dir.filePath("broken.bin");
+  const PackerRun bad = RunPacker({broken, brokenOutput});
+  EXPECT_NE(bad.exitCode, 0);
+  EXPECT_TRUE(bad.errors.contains(QStringLiteral("line 2: unterminated text"))) << bad.errors.toStdString();
+  EXPECT_FALSE(QFile::exists(brokenOutput));
+
+  EXPECT_NE(RunPacker({dir.filePath("missing.txt"), output}).exitCode, 0);
+  EXPECT_NE(RunPacker({input}).exitCode, 0);
 }
 
 // Random damage to a valid layout at each of its three layers may only end in a layout or

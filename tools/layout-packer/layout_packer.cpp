@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
 
   QFile input(inputPath);
   if (!input.open(QIODevice::ReadOnly)) return Fail(inputPath + QStringLiteral(": ") + input.errorString());
-  const QString text = QString::fromUtf8(input.readAll());
+  QString text = QString::fromUtf8(input.readAll());
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);  // editors may save a byte-order mark
 
   QByteArray packed;
   try {
