@@ -348,6 +348,7 @@ private:
     }
   }
 
+  // The layout keeps only ASCII in single-byte texts; any other byte is taken as Latin-1.
   QString singleByteText(quint64 length) {
     return QString::fromLatin1(bytes(length), qsizetype(length));
   }

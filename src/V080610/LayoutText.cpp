@@ -266,7 +266,7 @@ private:
     ++pos_;
     for (skipSpace(); peek() != u'}'; skipSpace()) {
       const QChar c = peek();
-      if (!isxdigit(c.toLatin1()) || c.unicode() > 0x7F) fail(QStringLiteral("expected hexadecimal digits or '}'"));
+      if (c.unicode() > 0x7F || !isxdigit(c.unicode())) fail(QStringLiteral("expected hexadecimal digits or '}'"));
       hex.append(c.toLatin1());
       ++pos_;
     }
