@@ -189,7 +189,7 @@ TBindStatus BindEvent(TComponent* C, const QString& EventName, QObject* Target, 
         };
         return TBindStatus::Ok;
       }
-      if (TakesArgs(m, {sender, QMetaType::fromType<bool>()}) && QByteArray(m.parameterTypes().at(1)) == "bool&") {
+      if (m.parameterTypes() == QList<QByteArray>{"QObject*", "bool&"}) {
         **s = [m, target](QObject* Sender, bool& AllowChange) {
           if (target) m.invoke(target, Qt::DirectConnection, Q_ARG(QObject*, Sender), Q_ARG(bool&, AllowChange));
         };

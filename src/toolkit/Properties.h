@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <concepts>
+
 #include "Component.h"
 
 namespace qelvane::toolkit {
@@ -18,10 +20,15 @@ QVariant GetProperty(QObject* Root, const QString& Path);
 // The object a path reaches (a font, a string list, a collection item), or nullptr.
 QObject* PropertyObject(QObject* Root, const QString& Path);
 
-inline TPropStatus SetProperty(TComponent* C, const QString& Path, const QVariant& Value) {
-  return SetProperty(C->Object(), Path, Value);
+// The same on a component (any class of the toolkit).
+template <std::derived_from<TComponent> T>
+TPropStatus SetProperty(T* C, const QString& Path, const QVariant& Value) {
+  return SetProperty(static_cast<TComponent*>(C)->Object(), Path, Value);
 }
-inline QVariant GetProperty(TComponent* C, const QString& Path) { return GetProperty(C->Object(), Path); }
+template <std::derived_from<TComponent> T>
+QVariant GetProperty(T* C, const QString& Path) {
+  return GetProperty(static_cast<TComponent*>(C)->Object(), Path);
+}
 
 enum class TBindStatus { Ok, NoEvent, NoHandler };
 

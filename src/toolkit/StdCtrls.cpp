@@ -202,8 +202,10 @@ QString TComboBox::Style() const {
 
 void TComboBox::SetStyle(const QString& Value) {
   setEditable(Value != QLatin1String("csDropDownList"));
-  if (isEditable())
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { Notify(OnChange); }, Qt::UniqueConnection);
+  if (isEditable() && lineEdit() != FConnectedEdit) {
+    FConnectedEdit = lineEdit();
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { Notify(OnChange); });
+  }
 }
 
 void TComboBox::ItemsChanged() {
@@ -217,7 +219,8 @@ void TComboBox::ItemsChanged() {
 
 void TComboBox::hidePopup() {
   QComboBox::hidePopup();
-  Notify(OnCloseUp);
+  // Qt closes the list before it selects the pick; the handler runs once it is selected.
+  QMetaObject::invokeMethod(this, [this] { Notify(OnCloseUp); }, Qt::QueuedConnection);
 }
 
 // ---- TPanel ----

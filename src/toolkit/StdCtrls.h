@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
 
 #include "Controls.h"
@@ -168,13 +169,13 @@ class TComboBox : public QComboBox, public TControl {
 
   // Only when the user picks an item (or types, in an editable box).
   TNotifyEvent OnChange;
-  // When the drop-down list closes.
+  // When the drop-down list closes, after a pick is selected (queued).
   TNotifyEvent OnCloseUp;
 
  private:
   void ItemsChanged();
   TStrings* FItems;
-  bool FPopupShown = false;
+  QPointer<QLineEdit> FConnectedEdit;
 };
 
 class TPanel : public QFrame, public TControl {

@@ -1,0 +1,601 @@
+// The component layer: ownership, properties and events by name, the class table, the
+// dialog seam and timers, on real widgets offscreen.
+#include <QAbstractItemView>
+#include <QBuffer>
+#include <QHeaderView>
+#include <QImage>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ComCtrls.h"
+#include "Dialogs.h"
+#include "ExtCtrls.h"
+#include "Properties.h"
+#include "Registry.h"
+#include "StdCtrls.h"
+#include "TrayIcon.h"
+#include "WatchControl.h"
+
+using namespace qelvane::toolkit;
+
+namespace {
+
+// A window whose handlers are found by name, as the layout binds them.
+class THandlers : public TForm {
+  Q_OBJECT
+
+ public:
+  QStringList Calls;
+  bool Allow = true;
+  Q_INVOKABLE void Button1Click(QObject* Sender) { Calls << "Button1Click " + Sender->objectName(); }
+  Q_INVOKABLE void UpDownChanging(QObject* Sender, bool& AllowChange) {
+    Calls << "UpDownChanging " + Sender->objectName();
+    AllowChange = Allow;
+  }
+  Q_INVOKABLE void ShapeMouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
+    Calls << QStringLiteral("ShapeMouseDown %1 %2 %3").arg(Button == Qt::LeftButton).arg(X).arg(Y);
+  }
+  Q_INVOKABLE void VWAlterChange(int AlterState) { Calls << QStringLiteral("VWAlterChange %1").arg(AlterState); }
+  Q_INVOKABLE void WrongShape(int) {}
+};
+
+template <class T>
+T* Make(TComponent* Owner, QWidget* Parent, const QString& Name) {
+  auto* c = new T(Owner, Parent);
+  c->SetName(Name);
+  return c;
+}
+
+QByteArray ImageFile(const char* Format, QSize Size) {
+  QImage image(Size, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, Format);
+  return bytes;
+}
+
+// Stored picture data: an optional kind name as a short string, a 4-byte length, the file.
+QByteArray PictureData(const QByteArray& Kind, const QByteArray& File) {
+  QByteArray data;
+  if (!Kind.isEmpty()) data += char(Kind.size()) + Kind;
+  const quint32 n = static_cast<quint32>(File.size());
+  data += QByteArray(reinterpret_cast<const char*>(&n), 4) + File;
+  return data;
+}
+
+TEST(ToolkitComponents, OwnerParentIndexAndFindByName) {
+  TForm form;
+  auto* box = Make<TGroupBox>(&form, &form, "GroupBox1");
+  auto* button = Make<TButton>(&form, box, "Button1");
+  auto* label = Make<TLabel>(&form, &form, "Label1");
+  EXPECT_EQ(button->Owner(), &form);
+  EXPECT_EQ(button->parentWidget(), box);
+  EXPECT_EQ(form.ComponentCount(), 3);
+  EXPECT_EQ(label->ComponentIndex(), 2);
+  EXPECT_EQ(form.FindComponent("button1"), button);
+  EXPECT_EQ(form.FindComponent("Button2"), nullptr);
+  EXPECT_EQ(box->FindComponent("Button1"), nullptr);  // the parent does not own it
+  EXPECT_EQ(button->objectName(), "Button1");
+
+  // Freeing the group box frees the button inside it; both leave the owner's list.
+  QPointer<QWidget> watched(button);
+  delete box;
+  EXPECT_TRUE(watched.isNull());
+  ASSERT_EQ(form.ComponentCount(), 1);
+  EXPECT_EQ(form.Components(0), label);
+  EXPECT_EQ(label->ComponentIndex(), 0);
+
+  // The owner frees what it owns even when it is not the visual parent.
+  QWidget elsewhere;
+  auto* owner = new TTimer(nullptr);
+  QPointer<QWidget> owned(Make<TEdit>(owner, &elsewhere, "Edit1"));
+  delete owner;
+  EXPECT_TRUE(owned.isNull());
+}
+
+TEST(ToolkitComponents, PaintedControlsLieBeneathWindowedOnes) {
+  TForm form;
+  auto* button = Make<TButton>(&form, &form, "Button1");
+  auto* panel = Make<TShape>(&form, &form, "AlterStatePanel");
+  auto* label = Make<TLabel>(&form, &form, "AlterStateLabel");
+  const QObjectList order = form.children();  // bottom to top
+  EXPECT_LT(order.indexOf(panel), order.indexOf(label));
+  EXPECT_LT(order.indexOf(label), order.indexOf(button));
+}
+
+TEST(ToolkitRegistry, EveryLayoutClassIsCreatedByName) {
+  const QStringList names{"TLabel",     "TEdit",      "TUpDown",      "TButton",          "TCheckBox",
+                          "TGroupBox",  "TTabSheet",  "TRadioButton", "TShape",           "TComboBox",
+                          "TRadioGroup", "TBitBtn",   "TBevel",       "TPanel",           "TListView",
+                          "TPageControl", "TImage",   "TMediaPlayer", "TVideoWatchWindow"};
+  EXPECT_EQ(RegisteredClasses().size(), names.size());
+  TForm form;
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    TComponent* c = CreateComponent(name, &form, &form);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->ClassName(), name);
+    EXPECT_EQ(c->Owner(), &form);
+    EXPECT_EQ(qobject_cast<QWidget*>(c->Object())->parentWidget(), &form);
+    // Geometry, hint, tag and state are published by every control kind.
+    const std::pair<const char*, QVariant> common[] = {{"Left", 12}, {"Top", 16},   {"Width", 97}, {"Height", 21},
+                                                       {"Hint", "监控画面。"}, {"Tag", 99}, {"Enabled", false},
+                                                       {"Visible", false}};
+    for (const auto& [path, value] : common) {
+      EXPECT_EQ(SetProperty(c, path, value), TPropStatus::Ok) << path;
+      EXPECT_EQ(GetProperty(c, path), value) << path;
+    }
+  }
+  EXPECT_EQ(FindClass("TDesigner"), nullptr);
+  EXPECT_EQ(CreateComponent("TFoo", &form, &form), nullptr);
+}
+
+TEST(ToolkitProperties, ClassPropertiesByName) {
+  TForm form;
+  struct TCase {
+    const char* Class;
+    const char* Path;
+    QVariant Value;
+  };
+  const TCase cases[] = {
+      {"TLabel", "Caption", "变化率："},
+      {"TLabel", "Alignment", "taRightJustify"},
+      {"TEdit", "Text", "2000"},
+      {"TButton", "Caption", "开始监控(&P)"},
+      {"TBitBtn", "Caption", "试播"},
+      {"TCheckBox", "Checked", true},
+      {"TCheckBox", "State", "cbChecked"},
+      {"TGroupBox", "Caption", "采样间隔"},
+      {"TRadioButton", "Checked", true},
+      {"TRadioGroup", "Columns", 3},
+      {"TComboBox", "Style", "csDropDownList"},
+      {"TPanel", "BevelOuter", "bvNone"},
+      {"TUpDown", "Max", 2147483647},
+      {"TUpDown", "Thousands", false},
+      {"TListView", "ViewStyle", "vsReport"},
+      {"TListView", "GridLines", true},
+      {"TPageControl", "Style", "tsFlatButtons"},
+      {"TPageControl", "MultiLine", true},
+      {"TShape", "Brush.Color", "clGreen"},
+      {"TShape", "Brush.Style", "bsClear"},
+      {"TShape", "Pen.Style", "psClear"},
+      {"TImage", "AutoSize", true},
+      {"TMediaPlayer", "FileName", "/tmp/a.wav"},
+      {"TVideoWatchWindow", "WatchState", "wsStop"},
+      {"TVideoWatchWindow", "DisplayText", true},
+      {"TVideoWatchWindow", "CompressionQuality", 77},
+      {"TVideoWatchWindow", "TakeCount", 3},
+      {"TVideoWatchWindow", "VideoRecDescriptionIndex", 0},
+      {"TVideoWatchWindow", "AudioInputLineIndex", 0},
+      {"TLabel", "Font.Name", "宋体"},
+      {"TLabel", "Font.Height", -12},
+      {"TEdit", "Font.Size", 9},
+      {"TButton", "Font.Color", "clNavy"},
+      {"TCheckBox", "Font.Style", QStringList()},
+      {"TCheckBox", "Font.Style", QStringList{"fsBold", "fsItalic"}},
+      {"TLabel", "ExplicitWidth", 48},
+      {"TLabel", "Cursor", "crHandPoint"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Class) + "." + c.Path);
+    TComponent* component = CreateComponent(c.Class, &form, &form);
+    EXPECT_EQ(SetProperty(component, c.Path, c.Value), TPropStatus::Ok);
+    EXPECT_EQ(GetProperty(component, c.Path), c.Value);
+    // Names match without regard to case.
+    EXPECT_EQ(GetProperty(component, QString(c.Path).toLower()), c.Value);
+  }
+}
+
+TEST(ToolkitProperties, FontReachesTheWidget) {
+  TForm form;
+  auto* label = Make<TLabel>(&form, &form, "AlterStateLabel");
+  ASSERT_EQ(SetProperty(label, "Font.Height", -12), TPropStatus::Ok);
+  EXPECT_EQ(label->font().pixelSize(), 12);
+  ASSERT_EQ(SetProperty(label, "Font.Color", "clWhite"), TPropStatus::Ok);
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::white));
+  ASSERT_EQ(SetProperty(label, "Font.Size", 10), TPropStatus::Ok);
+  EXPECT_EQ(label->font().pointSize(), 10);
+  // A character set by name or by number.
+  ASSERT_EQ(SetProperty(label, "Font.Charset", "DEFAULT_CHARSET"), TPropStatus::Ok);
+  EXPECT_EQ(GetProperty(label, "Font.Charset").toInt(), 1);
+  ASSERT_EQ(SetProperty(label, "Font.Charset", 134), TPropStatus::Ok);
+  EXPECT_EQ(GetProperty(label, "Font.Charset").toInt(), 134);
+  EXPECT_NE(qobject_cast<TFont*>(PropertyObject(label->Object(), "Font")), nullptr);
+}
+
+TEST(ToolkitProperties, StringListsAndCollectionsAreObjects) {
+  TForm form;
+  auto* combo = Make<TComboBox>(&form, &form, "FaceComboBox");
+  ASSERT_EQ(SetProperty(combo, "Text", "常用"), TPropStatus::Ok);
+  ASSERT_EQ(SetProperty(combo, "Items.Strings", QStringList{"常用", "小型", "托盘", "全屏"}), TPropStatus::Ok);
+  EXPECT_EQ(combo->count(), 4);
+  EXPECT_EQ(combo->itemText(3), "全屏");
+  EXPECT_EQ(combo->currentIndex(), -1);
+  EXPECT_EQ(GetProperty(combo, "Text"), "常用");  // an editable box keeps its text
+  auto* items = qobject_cast<TStrings*>(PropertyObject(combo->Object(), "Items"));
+  ASSERT_NE(items, nullptr);
+  items->SetCommaText("常用,列表,小型,托盘");
+  EXPECT_EQ(combo->itemText(1), "列表");
+  EXPECT_EQ(GetProperty(combo, "Items.Text"), "常用\n列表\n小型\n托盘\n");
+
+  auto* group = Make<TRadioGroup>(&form, &form, "UseRadioGroup");
+  ASSERT_EQ(SetProperty(group, "Items", QStringList{"迎客", "监控", "自定义"}), TPropStatus::Ok);
+  ASSERT_EQ(SetProperty(group, "ItemIndex", 2), TPropStatus::Ok);
+  EXPECT_TRUE(group->Button(2)->isChecked());
+  group->Items()->Put(0, "Greet");
+  EXPECT_EQ(group->Button(0)->text(), "Greet");
+  EXPECT_TRUE(group->Button(2)->isChecked());
+
+  auto* list = Make<TListView>(&form, &form, "ListView1");
+  auto* columns = qobject_cast<TCollection*>(PropertyObject(list->Object(), "Columns"));
+  ASSERT_NE(columns, nullptr);
+  for (int i = 0; i < 3; ++i) columns->Add();
+  ASSERT_EQ(SetProperty(list, "Columns[1].Caption", "时间"), TPropStatus::Ok);
+  ASSERT_EQ(SetProperty(list, "Columns[1].Width", 120), TPropStatus::Ok);
+  EXPECT_EQ(list->headerItem()->text(1), "时间");
+  EXPECT_EQ(list->columnWidth(1), 120);
+  EXPECT_EQ(list->columnWidth(0), 50);
+  EXPECT_EQ(list->InsertItem(-1, "0", {"2026-1-2 3:04:05", "程序启动"}), 0);
+  EXPECT_EQ(list->InsertItem(0, "1", {"t", "*警报!"}, 1), 0);
+  EXPECT_EQ(list->SubItems(1), (QStringList{"2026-1-2 3:04:05", "程序启动"}));
+  EXPECT_EQ(list->ItemImageIndex(0), 1);
+}
+
+TEST(ToolkitProperties, PicturesFromStoredData) {
+  TForm form;
+  auto* image = Make<TImage>(&form, &form, "erioewry");
+  SetProperty(image, "AutoSize", true);
+  ASSERT_EQ(SetProperty(image, "Picture.Data", PictureData("TBitmap", ImageFile("BMP", {25, 33}))), TPropStatus::Ok);
+  EXPECT_EQ(image->size(), QSize(25, 33));
+
+  auto* button = Make<TBitBtn>(&form, &form, "TestSoundButton");
+  ASSERT_EQ(SetProperty(button, "Glyph.Data", PictureData("", ImageFile("BMP", {16, 16}))), TPropStatus::Ok);
+  EXPECT_FALSE(button->icon().isNull());
+
+  auto* vw = Make<TVideoWatchWindow>(&form, &form, "VW");
+  ASSERT_EQ(SetProperty(vw, "BackPicture.Data", PictureData("TJPEGImage", ImageFile("JPG", {32, 24}))),
+            TPropStatus::Ok);
+  EXPECT_EQ(vw->BackPicture().size(), QSize(32, 24));
+}
+
+TEST(ToolkitProperties, UnknownNamesAndValues) {
+  TForm form;
+  auto* label = Make<TLabel>(&form, &form, "Label1");
+  struct TCase {
+    const char* Path;
+    QVariant Value;
+    TPropStatus Expected;
+  } const cases[] = {
+      {"Items", QStringList{"a"}, TPropStatus::NoProperty},  // a label has no items
+      {"Font.Nothing", 1, TPropStatus::NoProperty},
+      {"Nothing.Name", 1, TPropStatus::NoProperty},
+      {"Color", "clNoSuchColour", TPropStatus::InvalidValue},
+      {"Cursor", "crNoSuchCursor", TPropStatus::InvalidValue},
+      {"objectName", "x", TPropStatus::NoProperty},  // Qt's own properties are not published
+  };
+  for (const TCase& c : cases) EXPECT_EQ(SetProperty(label, c.Path, c.Value), c.Expected) << c.Path;
+  EXPECT_FALSE(GetProperty(label, "Nothing").isValid());
+}
+
+TEST(ToolkitProperties, AutoSizedRightAlignedLabelKeepsItsRightEdge) {
+  TForm form;
+  auto* label = Make<TLabel>(&form, &form, "Label2");
+  label->setGeometry(100, 10, 50, 12);
+  SetProperty(label, "Alignment", "taRightJustify");
+  SetProperty(label, "Caption", "100%");
+  EXPECT_EQ(label->x() + label->width(), 150);
+  EXPECT_EQ(label->width(), label->sizeHint().width());
+  // Without AutoSize the size stays as stored.
+  SetProperty(label, "AutoSize", false);
+  label->setGeometry(100, 10, 24, 12);
+  SetProperty(label, "Caption", "a much longer text");
+  EXPECT_EQ(label->geometry(), QRect(100, 10, 24, 12));
+}
+
+// ---- Events ----
+
+struct TCounter {
+  int Count = 0;
+  TNotifyEvent Handler() {
+    return [this](QObject*) { ++Count; };
+  }
+};
+
+TEST(ToolkitEvents, ClickRunsForStateChangesByCodeAndByUser) {
+  TForm form;
+  form.show();
+  auto* check = Make<TCheckBox>(&form, &form, "LearnCheckBox");
+  auto* group = Make<TRadioGroup>(&form, &form, "SensitiveRadioGroup");
+  group->Items()->Assign({"高", "中", "低", "自定义"});
+  auto* radio = Make<TRadioButton>(&form, &form, "WelcomeButton");
+  Make<TRadioButton>(&form, &form, "MusicButton");
+  struct TCase {
+    const char* Name;
+    TComponent* Control;
+    const char* Path;
+    QVariant Value;
+    int Clicks;
+  } const cases[] = {
+      {"check by code", check, "Checked", true, 1},
+      {"check, same state", check, "Checked", true, 0},
+      {"check, by state", check, "State", "cbUnchecked", 1},
+      {"group by code", group, "ItemIndex", 1, 1},
+      {"group, same item", group, "ItemIndex", 1, 0},
+      {"group to none", group, "ItemIndex", -1, 1},
+      {"radio checked by code", radio, "Checked", true, 1},
+      {"radio unchecked by code", radio, "Checked", false, 0},
+  };
+  for (const TCase& c : cases) {
+    TCounter clicks;
+    *std::get<TNotifyEvent*>(*c.Control->Event("OnClick")) = clicks.Handler();
+    SetProperty(c.Control, c.Path, c.Value);
+    EXPECT_EQ(clicks.Count, c.Clicks) << c.Name;
+  }
+  // By the user.
+  TCounter checkClicks, groupClicks;
+  check->OnClick = checkClicks.Handler();
+  group->OnClick = groupClicks.Handler();
+  QTest::mouseClick(check, Qt::LeftButton);
+  QTest::mouseClick(group->Button(3), Qt::LeftButton);
+  QTest::mouseClick(group->Button(3), Qt::LeftButton);  // already selected
+  EXPECT_EQ(checkClicks.Count, 1);
+  EXPECT_TRUE(check->isChecked());
+  EXPECT_EQ(groupClicks.Count, 1);
+  EXPECT_EQ(group->ItemIndex(), 3);
+  // Nothing runs while the layout is being read.
+  check->BeginLoading();
+  SetProperty(check, "Checked", false);
+  check->Loaded();
+  EXPECT_EQ(checkClicks.Count, 1);
+}
+
+TEST(ToolkitEvents, ComboBoxChangeOnlyForTheUsersPick) {
+  TForm form;
+  auto* combo = Make<TComboBox>(&form, &form, "CameraComboBox");
+  SetProperty(combo, "Style", "csDropDownList");
+  combo->Items()->Assign({"Camera A", "Camera B", "Camera C"});
+  form.show();
+  combo->setFocus();
+  TCounter changes;
+  QList<int> indexAtCloseUp;
+  combo->OnChange = changes.Handler();
+  combo->OnCloseUp = [&](QObject*) { indexAtCloseUp << combo->currentIndex(); };
+
+  combo->SetItemIndex(0);
+  SetProperty(combo, "ItemIndex", 2);
+  combo->Items()->Add("Camera D");
+  EXPECT_EQ(changes.Count, 0);
+
+  combo->SetItemIndex(0);
+  QTest::keyClick(combo, Qt::Key_Down);
+  EXPECT_EQ(changes.Count, 1);
+  EXPECT_EQ(combo->currentIndex(), 1);
+
+  // A pick from the opened list: the list closes with the pick in effect.
+  combo->showPopup();
+  QTest::keyClick(combo->view(), Qt::Key_Down);
+  QTest::keyClick(combo->view(), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(changes.Count, 2);
+  EXPECT_EQ(indexAtCloseUp, QList<int>{2});
+}
+
+TEST(ToolkitEvents, UpDownChangingSeesTheNewPositionBeforeTheEdit) {
+  TForm form;
+  form.show();
+  auto* edit = Make<TEdit>(&form, &form, "Edit2");
+  auto* updown = Make<TUpDown>(&form, &form, "SamplingDistanceXUpDown");
+  updown->resize(17, 21);
+  SetProperty(updown, "Thousands", false);
+  SetProperty(updown, "Max", 17);
+  SetProperty(updown, "Position", 16);
+  ASSERT_EQ(SetProperty(updown, "Associate", QVariant::fromValue<QObject*>(edit)), TPropStatus::Ok);
+  EXPECT_EQ(edit->text(), "16");
+
+  QStringList seen;  // position, edit text, at each OnChanging
+  updown->OnChanging = [&](QObject*, bool&) { seen << QStringLiteral("%1/%2").arg(updown->Position()).arg(edit->text()); };
+  QStringList edits;
+  edit->OnChange = [&](QObject*) { edits << edit->text(); };
+
+  QTest::mouseClick(updown->UpButton(), Qt::LeftButton);  // 16 -> 17
+  QTest::mouseClick(updown->UpButton(), Qt::LeftButton);  // at the end: unchanged, still runs
+  updown->SetPosition(17);                                // same value by code: nothing
+  updown->SetPosition(3);                                 // by code
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_Down);                    // arrow key in the edit
+  EXPECT_EQ(seen, (QStringList{"17/16", "17/17", "3/17", "2/3"}));
+  EXPECT_EQ(edits, (QStringList{"17", "3", "2"}));
+  EXPECT_EQ(edit->text(), "2");
+
+  // Typed text becomes the position, and the arrows step from it.
+  edit->clear();
+  QTest::keyClicks(edit, "12");
+  EXPECT_EQ(edits.mid(3), (QStringList{"", "1", "12"}));
+  EXPECT_EQ(updown->Position(), 12);
+  QTest::mouseClick(updown->DownButton(), Qt::LeftButton);
+  EXPECT_EQ(edit->text(), "11");
+
+  // A handler that refuses keeps the old position and the edit's text.
+  updown->OnChanging = [](QObject*, bool& AllowChange) { AllowChange = false; };
+  updown->SetPosition(5);
+  EXPECT_EQ(updown->Position(), 11);
+  EXPECT_EQ(edit->text(), "11");
+}
+
+TEST(ToolkitEvents, UpDownWritesThousandsSeparators) {
+  TForm form;
+  auto* edit = Make<TEdit>(&form, &form, "Edit6");
+  auto* updown = Make<TUpDown>(&form, &form, "AlterTriggerTimeUpDown");
+  SetProperty(updown, "Max", 2147483647);
+  updown->SetAssociate(edit);
+  updown->SetPosition(2147483647);
+  EXPECT_EQ(edit->text(), "2,147,483,647");
+  SetProperty(updown, "Thousands", false);
+  EXPECT_EQ(edit->text(), "2147483647");
+}
+
+TEST(ToolkitEvents, PageControlChangeOnlyForTheUsersTab) {
+  TForm form;
+  auto* pages = Make<TPageControl>(&form, &form, "PageControl1");
+  auto* first = Make<TTabSheet>(&form, pages, "ShortcutTabSheet");
+  auto* about = Make<TTabSheet>(&form, pages, "AboutTabSheet");
+  SetProperty(about, "Caption", "关于软件");
+  EXPECT_EQ(pages->PageCount(), 2);
+  EXPECT_EQ(pages->tabText(1), "关于软件");
+  EXPECT_EQ(about->PageIndex(), 1);
+  TCounter changes;
+  pages->OnChange = changes.Handler();
+  SetProperty(pages, "ActivePage", QVariant::fromValue<QObject*>(about));
+  EXPECT_EQ(pages->ActivePage(), about);
+  EXPECT_EQ(changes.Count, 0);
+  form.show();
+  QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(0).center());
+  EXPECT_EQ(pages->ActivePage(), first);
+  EXPECT_EQ(changes.Count, 1);
+}
+
+TEST(ToolkitEvents, ActiveControlIsTheFocusedControl) {
+  TForm form;
+  auto* edit = Make<TEdit>(&form, &form, "Edit1");
+  auto* combo = Make<TComboBox>(&form, &form, "FaceComboBox");  // editable: its inner edit takes the focus
+  form.show();
+  QApplication::setActiveWindow(&form);
+  edit->setFocus();
+  EXPECT_EQ(form.ActiveControl(), edit);
+  combo->setFocus();
+  EXPECT_EQ(form.ActiveControl(), combo);
+}
+
+TEST(ToolkitEvents, HandlersBoundByName) {
+  THandlers form;
+  auto* button = Make<TButton>(&form, &form, "Button1");
+  auto* updown = Make<TUpDown>(&form, &form, "UpDown1");
+  auto* shape = Make<TShape>(&form, &form, "Shape1");
+  shape->resize(40, 20);
+  auto* vw = Make<TVideoWatchWindow>(&form, &form, "VW");
+  EXPECT_EQ(BindEvent(button, "OnClick", &form, "Button1Click"), TBindStatus::Ok);
+  EXPECT_EQ(BindEvent(updown, "OnChanging", &form, "UpDownChanging"), TBindStatus::Ok);
+  EXPECT_EQ(BindEvent(shape, "OnMouseDown", &form, "ShapeMouseDown"), TBindStatus::Ok);
+  EXPECT_EQ(BindEvent(vw, "OnAlterChange", &form, "VWAlterChange"), TBindStatus::Ok);
+  EXPECT_EQ(BindEvent(button, "OnClick", &form, "NoSuchHandler"), TBindStatus::NoHandler);
+  EXPECT_EQ(BindEvent(button, "OnClick", &form, "WrongShape"), TBindStatus::NoHandler);
+  EXPECT_EQ(BindEvent(button, "OnNotify", &form, "Button1Click"), TBindStatus::NoEvent);
+  EXPECT_EQ(BindEvent(vw, "OnVideoAlter", &form, "Button1Click"), TBindStatus::Ok);
+
+  form.show();
+  QTest::mouseClick(button, Qt::LeftButton);
+  form.Allow = false;
+  updown->SetPosition(5);
+  QTest::mousePress(shape, Qt::LeftButton, {}, QPoint(7, 9));
+  EXPECT_EQ(updown->Position(), 0);  // the bound handler refused
+  EXPECT_EQ(form.Calls, (QStringList{"Button1Click Button1", "UpDownChanging UpDown1", "ShapeMouseDown 1 7 9"}));
+
+  // The alarm events come from the streaming thread and run on this one, in order.
+  form.Calls.clear();
+  std::thread streaming([vw] {
+    vw->FAlterChangeEvent(qelvane::asBegin);
+    vw->FVideoAlterEvent(*vw);
+    vw->FAlterChangeEvent(qelvane::asAlter);
+  });
+  streaming.join();
+  EXPECT_TRUE(form.Calls.isEmpty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.Calls, (QStringList{"VWAlterChange 1", "Button1Click VW", "VWAlterChange 2"}));
+}
+
+TEST(ToolkitEvents, EditChangeOnEveryTextChange) {
+  TForm form;
+  form.show();
+  auto* edit = Make<TEdit>(&form, &form, "SoundFileNameEdit");
+  TCounter changes;
+  edit->OnChange = changes.Handler();
+  edit->setFocus();
+  QTest::keyClicks(edit, "ab");
+  SetProperty(edit, "Text", "c:/x.wav");
+  SetProperty(edit, "Text", "c:/x.wav");  // unchanged
+  EXPECT_EQ(changes.Count, 3);
+}
+
+// ---- Dialogs, timers, tray ----
+
+TEST(ToolkitDialogs, ScriptedAnswersAndRecordedQuestions) {
+  auto scripted = std::make_unique<TScriptedDialogs>();
+  TScriptedDialogs* dialogs = scripted.get();
+  dialogs->Answers = {TModalResult::No, TModalResult::Yes};
+  dialogs->Choices = {"/tmp/ring.wav", ""};
+  auto previous = SetDialogs(std::move(scripted));
+
+  EXPECT_EQ(Dialogs().MessageBox(nullptr, "要最小化到托盘吗？", "询问", TMsgButtons::YesNo, TMsgIcon::Question),
+            TModalResult::No);
+  EXPECT_EQ(Dialogs().MessageBox(nullptr, "q2", "询问", TMsgButtons::YesNo, TMsgIcon::Question), TModalResult::Yes);
+  EXPECT_EQ(Dialogs().MessageBox(nullptr, "设置已经被保存。", "提示", TMsgButtons::Ok, TMsgIcon::Information),
+            TModalResult::Ok);
+  ASSERT_EQ(dialogs->Asked.size(), 3u);
+  EXPECT_EQ(dialogs->Asked[0].Caption, "询问");
+  EXPECT_EQ(dialogs->Asked[2].Icon, TMsgIcon::Information);
+
+  TOpenDialog open(nullptr);
+  open.SetFilter("Language files|*.lag");
+  EXPECT_TRUE(open.Execute());
+  EXPECT_EQ(open.FileName(), "/tmp/ring.wav");
+  EXPECT_FALSE(open.Execute());  // cancelled
+  EXPECT_EQ(open.FileName(), "/tmp/ring.wav");
+
+  SetDialogs(std::move(previous));
+  EXPECT_EQ(dynamic_cast<TScriptedDialogs*>(&Dialogs()), nullptr);
+}
+
+TEST(ToolkitTimer, FiredByTheTestAndByItsInterval) {
+  TForm form;
+  auto* timer = new TTimer(&form);
+  timer->SetName("AlterStateTimer");
+  TCounter ticks;
+  BindEvent(timer, "OnTimer", &form, "none");
+  timer->OnTimer = ticks.Handler();
+  SetProperty(timer, "Enabled", false);
+  SetProperty(timer, "Interval", 500);
+  timer->Fire();
+  EXPECT_EQ(ticks.Count, 1);
+  SetProperty(timer, "Interval", 1);
+  SetProperty(timer, "Enabled", true);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.Count >= 3; }, 2000));
+  SetProperty(timer, "Enabled", false);
+  const int stopped = ticks.Count;
+  QTest::qWait(20);
+  EXPECT_EQ(ticks.Count, stopped);
+}
+
+TEST(ToolkitTray, HidesAndShowsTheWindowAndTakesBalloonsDown) {
+  TForm form;
+  form.show();
+  TTrayIcon tray(&form, &form);
+  TCounter clicks;
+  tray.OnClick = clicks.Handler();
+  tray.HideMainForm();
+  tray.SetIconVisible(true);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(tray.IconVisible());
+  tray.Click();
+  tray.ShowMainForm();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(clicks.Count, 1);
+
+  tray.ShowBalloonHint("提示", "Qelvane迎客器已经启动！", TBalloonHintIcon::bitInfo, 10);
+  EXPECT_TRUE(tray.BalloonShown());
+  EXPECT_EQ(tray.BalloonText(), "Qelvane迎客器已经启动！");
+  tray.HideBalloonHint();
+  EXPECT_FALSE(tray.BalloonShown());
+  tray.ShowBalloonHint("t", "short", TBalloonHintIcon::bitWarning, 0);
+  tray.ShowBalloonHint("t", "replaced", TBalloonHintIcon::bitWarning, 0);
+  EXPECT_EQ(tray.BalloonText(), "replaced");
+}
+
+}  // namespace
+
+#include "toolkit_test.moc"
