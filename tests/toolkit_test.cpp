@@ -69,6 +69,13 @@ QByteArray PictureData(const QByteArray& Kind, const QByteArray& File) {
   return data;
 }
 
+struct TCounter {
+  int Count = 0;
+  TNotifyEvent Handler() {
+    return [this](QObject*) { ++Count; };
+  }
+};
+
 TEST(ToolkitComponents, OwnerParentIndexAndFindByName) {
   TForm form;
   auto* box = Make<TGroupBox>(&form, &form, "GroupBox1");
@@ -281,6 +288,43 @@ TEST(ToolkitProperties, UnknownNamesAndValues) {
   };
   for (const TCase& c : cases) EXPECT_EQ(SetProperty(label, c.Path, c.Value), c.Expected) << c.Path;
   EXPECT_FALSE(GetProperty(label, "Nothing").isValid());
+  EXPECT_TRUE(HasProperty(label, "caption"));
+  EXPECT_TRUE(HasProperty(label, "Font.Name"));
+  EXPECT_FALSE(HasProperty(label, "Text"));
+}
+
+// A layout stores properties in its own order: an index may come before its items and a
+// position before its range. Loading takes them as stored and settles them at the end.
+TEST(ToolkitProperties, StoredOrderSettlesWhenLoadingEnds) {
+  TForm form;
+  auto* updown = Make<TUpDown>(&form, &form, "AlterTriggerTimeUpDown");
+  auto* edit = Make<TEdit>(&form, &form, "Edit6");
+  auto* group = Make<TRadioGroup>(&form, &form, "UseRadioGroup");
+  auto* combo = Make<TComboBox>(&form, &form, "ComboBox1");
+  TCounter events;
+  updown->OnChanging = [&](QObject*, bool&) { ++events.Count; };
+  edit->OnChange = group->OnClick = combo->OnChange = events.Handler();
+  for (TComponent* c : std::initializer_list<TComponent*>{updown, edit, group, combo}) c->BeginLoading();
+  SetProperty(updown, "Position", 2000);
+  SetProperty(updown, "Max", 2147483647);
+  SetProperty(updown, "Thousands", false);
+  SetProperty(updown, "Associate", QVariant::fromValue<QObject*>(edit));
+  SetProperty(group, "ItemIndex", 0);
+  SetProperty(group, "Columns", 3);
+  SetProperty(group, "Items.Strings", QStringList{"迎客", "监控", "自定义"});
+  SetProperty(combo, "Style", "csDropDownList");
+  SetProperty(combo, "ItemIndex", 1);
+  SetProperty(combo, "Items.Strings", QStringList{"ChineseSimp 简体中文", "ChineseBig5 繁體中文", "English"});
+  for (TComponent* c : std::initializer_list<TComponent*>{updown, edit, group, combo}) c->Loaded();
+  EXPECT_EQ(updown->Position(), 2000);
+  EXPECT_EQ(edit->text(), "2000");
+  EXPECT_EQ(group->ItemIndex(), 0);
+  EXPECT_TRUE(group->Button(0)->isChecked());
+  EXPECT_EQ(combo->currentIndex(), 1);
+  EXPECT_EQ(events.Count, 0);
+  // Outside loading the range applies at once.
+  SetProperty(updown, "Max", 100);
+  EXPECT_EQ(updown->Position(), 100);
 }
 
 TEST(ToolkitProperties, AutoSizedRightAlignedLabelKeepsItsRightEdge) {
@@ -299,13 +343,6 @@ TEST(ToolkitProperties, AutoSizedRightAlignedLabelKeepsItsRightEdge) {
 }
 
 // ---- Events ----
-
-struct TCounter {
-  int Count = 0;
-  TNotifyEvent Handler() {
-    return [this](QObject*) { ++Count; };
-  }
-};
 
 TEST(ToolkitEvents, ClickRunsForStateChangesByCodeAndByUser) {
   TForm form;

@@ -29,17 +29,31 @@ void TUpDown::resizeEvent(QResizeEvent*) {
   FDown->setGeometry(0, height() / 2, width(), height() - height() / 2);
 }
 
+void TUpDown::Loaded() {
+  TControl::Loaded();
+  FPosition = qBound(FMin, FPosition, qMax(FMin, FMax));
+  if (FAssociate && FAssociate->text() != PositionText()) {
+    FWriting = true;
+    FAssociate->setText(PositionText());
+    FWriting = false;
+  }
+}
+
 void TUpDown::SetMin(int Value) {
   FMin = Value;
-  FPosition = qBound(FMin, FPosition, qMax(FMin, FMax));
+  if (!Loading()) FPosition = qBound(FMin, FPosition, qMax(FMin, FMax));
 }
 
 void TUpDown::SetMax(int Value) {
   FMax = Value;
-  FPosition = qBound(qMin(FMin, FMax), FPosition, FMax);
+  if (!Loading()) FPosition = qBound(qMin(FMin, FMax), FPosition, FMax);
 }
 
 void TUpDown::SetPosition(int Value) {
+  if (Loading()) {
+    FPosition = Value;
+    return;
+  }
   Value = qBound(FMin, Value, qMax(FMin, FMax));
   if (Value != FPosition) Change(Value);
 }
@@ -68,7 +82,11 @@ void TUpDown::Change(int NewPosition) {
 
 void TUpDown::SetThousands(bool Value) {
   FThousands = Value;
-  if (FAssociate) FAssociate->setText(PositionText());
+  if (FAssociate) {
+    FWriting = true;
+    FAssociate->setText(PositionText());
+    FWriting = false;
+  }
 }
 
 QString TUpDown::PositionText() const {
@@ -92,7 +110,11 @@ void TUpDown::SetAssociate(QObject* Value) {
     if (!FWriting) ReadAssociate();
   };
   FAssociate->installEventFilter(this);
-  if (FAssociate->text() != PositionText()) FAssociate->setText(PositionText());
+  if (FAssociate->text() != PositionText()) {
+    FWriting = true;
+    FAssociate->setText(PositionText());
+    FWriting = false;
+  }
 }
 
 void TUpDown::ReadAssociate() {

@@ -25,6 +25,8 @@ class TUpDown : public QWidget, public TControl {
 
  public:
   TUpDown(TComponent* AOwner, QWidget* Parent);
+  // While loading, Min, Max and Position are taken as stored, in any order.
+  void Loaded() override;
   int Min() const { return FMin; }
   void SetMin(int Value);
   int Max() const { return FMax; }

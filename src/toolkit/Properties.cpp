@@ -148,6 +148,11 @@ QVariant GetProperty(QObject* Root, const QString& Path) {
   return GetOne(object, name).value_or(QVariant());
 }
 
+bool HasProperty(QObject* Root, const QString& Path) {
+  auto [object, name] = Walk(Root, Path);
+  return object && GetOne(object, name).has_value();
+}
+
 QObject* PropertyObject(QObject* Root, const QString& Path) {
   QObject* object = Root;
   for (const QString& e : Path.split(QLatin1Char('.')))

@@ -17,6 +17,8 @@ enum class TPropStatus { Ok, NoProperty, InvalidValue };
 TPropStatus SetProperty(QObject* Root, const QString& Path, const QVariant& Value);
 // Invalid QVariant when the path names no property.
 QVariant GetProperty(QObject* Root, const QString& Path);
+// Whether the path names a published property.
+bool HasProperty(QObject* Root, const QString& Path);
 // The object a path reaches (a font, a string list, a collection item), or nullptr.
 QObject* PropertyObject(QObject* Root, const QString& Path);
 

@@ -142,7 +142,16 @@ TRadioGroup::TRadioGroup(TComponent* AOwner, QWidget* Parent)
   });
 }
 
+void TRadioGroup::Loaded() {
+  TControl::Loaded();
+  Rebuild();
+}
+
 void TRadioGroup::SetItemIndex(int Value) {
+  if (Loading()) {
+    FItemIndex = Value;
+    return Rebuild();
+  }
   if (Value < -1 || Value >= FItems->Count()) Value = -1;
   if (Value == FItemIndex) return;
   if (Value >= 0) return FButtons.button(Value)->setChecked(true);
@@ -172,8 +181,8 @@ void TRadioGroup::Rebuild() {
     grid->addWidget(b, i % perColumn, i / perColumn);
   }
   // The selection survives when its item still exists, without raising OnClick.
-  if (FItemIndex >= count) FItemIndex = -1;
-  if (FItemIndex >= 0) {
+  if (FItemIndex >= count && !Loading()) FItemIndex = -1;
+  if (FItemIndex >= 0 && FItemIndex < count) {
     const QSignalBlocker block(&FButtons);
     FButtons.button(FItemIndex)->setChecked(true);
   }
@@ -189,6 +198,16 @@ TComboBox::TComboBox(TComponent* AOwner, QWidget* Parent)
   SetStyle(QStringLiteral("csDropDown"));
   connect(FItems, &TStrings::Changed, this, &TComboBox::ItemsChanged);
   connect(this, &QComboBox::activated, this, [this] { Notify(OnChange); });
+}
+
+void TComboBox::SetItemIndex(int Value) {
+  if (Loading()) FLoadedIndex = Value;
+  setCurrentIndex(Value);
+}
+
+void TComboBox::Loaded() {
+  TControl::Loaded();
+  if (FLoadedIndex >= 0 && currentIndex() != FLoadedIndex) setCurrentIndex(FLoadedIndex);
 }
 
 void TComboBox::SetText(const QString& Value) {

@@ -130,6 +130,8 @@ class TRadioGroup : public QGroupBox, public TControl {
 
  public:
   TRadioGroup(TComponent* AOwner, QWidget* Parent);
+  // While loading, ItemIndex may come before Items.
+  void Loaded() override;
   TStrings* Items() const { return FItems; }
   int ItemIndex() const { return FItemIndex; }
   // OnClick runs when the selection changes, by a click or by code; -1 selects nothing.
@@ -160,8 +162,9 @@ class TComboBox : public QComboBox, public TControl {
   QString Text() const { return currentText(); }
   void SetText(const QString& Value);
   TStrings* Items() const { return FItems; }
-  // Code selecting an item raises no OnChange.
-  void SetItemIndex(int Value) { setCurrentIndex(Value); }
+  // Code selecting an item raises no OnChange. While loading, ItemIndex may come before Items.
+  void SetItemIndex(int Value);
+  void Loaded() override;
   // csDropDown (editable), csDropDownList.
   QString Style() const;
   void SetStyle(const QString& Value);
@@ -176,6 +179,7 @@ class TComboBox : public QComboBox, public TControl {
   void ItemsChanged();
   TStrings* FItems;
   QPointer<QLineEdit> FConnectedEdit;
+  int FLoadedIndex = -1;
 };
 
 class TPanel : public QFrame, public TControl {
