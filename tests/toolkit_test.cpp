@@ -588,12 +588,70 @@ TEST(ToolkitDialogs, ScriptedAnswersAndRecordedQuestions) {
   EXPECT_EQ(dynamic_cast<TScriptedDialogs*>(&Dialogs()), nullptr);
 }
 
+TEST(ToolkitDialogs, WatchControlQuestionsGoThroughTheSeam) {
+  auto scripted = std::make_unique<TScriptedDialogs>();
+  TScriptedDialogs* dialogs = scripted.get();
+  dialogs->Answers = {TModalResult::Cancel, TModalResult::Ok};
+  auto previous = SetDialogs(std::move(scripted));
+  TForm form;
+  auto* vw = Make<TVideoWatchWindow>(&form, &form, "VW");
+  EXPECT_FALSE(vw->Confirm("结束录制提示", "continue?"));
+  EXPECT_TRUE(vw->Confirm("结束录制提示", "continue?"));
+  ASSERT_EQ(dialogs->Asked.size(), 2u);
+  EXPECT_EQ(dialogs->Asked[0].Caption, "结束录制提示");
+  EXPECT_EQ(dialogs->Asked[0].Buttons, TMsgButtons::OkCancel);
+  SetDialogs(std::move(previous));
+}
+
+// A media backend that records what it was asked and finishes when told.
+class TFakeMedia : public TMediaBackend {
+ public:
+  QStringList Calls;
+  QString OpenError;
+  QString Open(const QString& FileName) override {
+    Calls << "Open " + FileName;
+    return OpenError;
+  }
+  void Play() override { Calls << "Play"; }
+  void Stop() override { Calls << "Stop"; }
+  void Close() override { Calls << "Close"; }
+};
+
+TEST(ToolkitMediaPlayer, PlaysThroughItsBackendAndNotifiesAtTheEnd) {
+  TForm form;
+  auto* player = Make<TMediaPlayer>(&form, &form, "MediaPlayer1");
+  auto backend = std::make_unique<TFakeMedia>();
+  TFakeMedia* media = backend.get();
+  player->SetBackend(std::move(backend));
+  QList<int> modesAtNotify;
+  player->OnNotify = [&](QObject*) { modesAtNotify << player->Mode(); };
+
+  player->SetFileName("/tmp/bell.wav");
+  player->Open();
+  player->Play();
+  EXPECT_EQ(player->Mode(), TMediaPlayer::mpPlaying);
+  media->Finished();  // the end of the file
+  player->Play();
+  player->Stop();
+  player->Close();
+  EXPECT_EQ(modesAtNotify, (QList<int>{TMediaPlayer::mpStopped, TMediaPlayer::mpStopped}));
+  EXPECT_EQ(media->Calls, (QStringList{"Open /tmp/bell.wav", "Play", "Play", "Stop", "Close"}));
+
+  media->OpenError = "unsupported format";
+  try {
+    player->Open();
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "unsupported format");
+  }
+  EXPECT_EQ(player->Mode(), TMediaPlayer::mpNotReady);
+}
+
 TEST(ToolkitTimer, FiredByTheTestAndByItsInterval) {
   TForm form;
   auto* timer = new TTimer(&form);
   timer->SetName("AlterStateTimer");
   TCounter ticks;
-  BindEvent(timer, "OnTimer", &form, "none");
   timer->OnTimer = ticks.Handler();
   SetProperty(timer, "Enabled", false);
   SetProperty(timer, "Interval", 500);

@@ -36,8 +36,10 @@ TModalResult TQtDialogs::MessageBox(QWidget* Parent, const QString& Text, const 
                                     TMsgButtons Buttons, TMsgIcon Icon) {
   static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Question, QMessageBox::Warning,
                                             QMessageBox::Information, QMessageBox::Critical};
-  QMessageBox box(icons[static_cast<int>(Icon)], Caption, Text,
-                  Buttons == TMsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, Parent);
+  const QMessageBox::StandardButtons buttons = Buttons == TMsgButtons::YesNo      ? QMessageBox::Yes | QMessageBox::No
+                                               : Buttons == TMsgButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
+                                                                                  : QMessageBox::Ok;
+  QMessageBox box(icons[static_cast<int>(Icon)], Caption, Text, buttons, Parent);
   switch (box.exec()) {
     case QMessageBox::Yes:
       return TModalResult::Yes;

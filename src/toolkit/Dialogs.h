@@ -13,7 +13,7 @@ class QWidget;
 
 namespace qelvane::toolkit {
 
-enum class TMsgButtons { Ok, YesNo };
+enum class TMsgButtons { Ok, OkCancel, YesNo };
 enum class TMsgIcon { None, Question, Warning, Information, Error };
 enum class TModalResult { Ok, Cancel, Yes, No };
 

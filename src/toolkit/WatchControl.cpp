@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "Dialogs.h"
+
 namespace qelvane::toolkit {
 
 namespace {
@@ -16,6 +18,13 @@ TVideoWatchWindow::TVideoWatchWindow(TComponent* AOwner, QWidget* Parent)
   DefineEvent(QStringLiteral("OnMouseDown"), &(this->::qelvane::TVideoWatchWindow::OnMouseDown));
   DefineEvent(QStringLiteral("OnVideoAlter"), &OnVideoAlter);
   DefineEvent(QStringLiteral("OnAlterChange"), &OnAlterChange);
+  // The control's own questions go through the toolkit's dialogs, so tests can answer them.
+  Confirm = [this](const QString& Caption, const QString& Text) {
+    return Dialogs().MessageBox(this, Text, Caption, TMsgButtons::OkCancel, TMsgIcon::Question) == TModalResult::Ok;
+  };
+  Notice = [this](const QString& Caption, const QString& Text) {
+    Dialogs().MessageBox(this, Text, Caption, TMsgButtons::OkCancel, TMsgIcon::Question);
+  };
   connect(FBackPicture, &TPicture::Changed, this, [this] { SetBackPicture(FBackPicture->Image()); });
   // Raised on the streaming thread; queued calls keep their order.
   FAlterChangeEvent = [this](TAlterState State) {
