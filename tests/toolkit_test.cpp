@@ -681,6 +681,17 @@ TEST(ToolkitTray, HidesAndShowsTheWindowAndTakesBalloonsDown) {
   EXPECT_TRUE(form.isVisible());
   EXPECT_EQ(clicks.Count, 1);
 
+  // Minimising hides the window into the notification area.
+  tray.SetIconVisible(false);
+  SetProperty(&tray, "MinimizeToTray", true);
+  form.showMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(tray.IconVisible());
+  tray.ShowMainForm();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(form.isMinimized());
+
   tray.ShowBalloonHint("提示", "Qelvane迎客器已经启动！", TBalloonHintIcon::bitInfo, 10);
   EXPECT_TRUE(tray.BalloonShown());
   EXPECT_EQ(tray.BalloonText(), "Qelvane迎客器已经启动！");

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QEvent>
 #include <QWidget>
 
 namespace qelvane::toolkit {
@@ -27,11 +28,27 @@ TTrayIcon::TTrayIcon(TComponent* AOwner, QWidget* MainForm) : TComponent(AOwner)
   connect(&FIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
     if (Reason == QSystemTrayIcon::Trigger) Click();
   });
+  if (FMainForm) FMainForm->installEventFilter(this);
   FBalloonTimer.setSingleShot(true);
   connect(&FBalloonTimer, &QTimer::timeout, this, &TTrayIcon::HideBalloonHint);
 }
 
 TTrayIcon::~TTrayIcon() { HideBalloonHint(); }
+
+bool TTrayIcon::eventFilter(QObject* Watched, QEvent* Event) {
+  if (FMinimizeToTray && Watched == FMainForm && Event->type() == QEvent::WindowStateChange &&
+      FMainForm->isMinimized()) {
+    // Hidden later: hiding inside the state change would be undone by it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          HideMainForm();
+          SetIconVisible(true);
+        },
+        Qt::QueuedConnection);
+  }
+  return false;
+}
 
 void TTrayIcon::SetIconVisible(bool Value) {
   FIconVisible = Value;

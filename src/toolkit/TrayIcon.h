@@ -18,6 +18,7 @@ class TTrayIcon : public QObject, public TComponent {
   Q_OBJECT
   Q_PROPERTY(bool IconVisible READ IconVisible WRITE SetIconVisible)
   Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+  Q_PROPERTY(bool MinimizeToTray MEMBER FMinimizeToTray)
 
  public:
   // MainForm is the window it hides and shows.
@@ -44,10 +45,15 @@ class TTrayIcon : public QObject, public TComponent {
   TNotifyEvent OnClick;
   void Click() { Notify(OnClick); }
 
+ protected:
+  // With MinimizeToTray, minimising the main window hides it into the notification area.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
  private:
   QWidget* FMainForm;
   QSystemTrayIcon FIcon;
   bool FIconVisible = false;
+  bool FMinimizeToTray = false;
   bool FBalloonShown = false;
   QString FBalloonTitle, FBalloonText;
   uint FNotificationId = 0;
