@@ -23,6 +23,12 @@ std::optional<QMetaProperty> FindMetaProperty(const QObject* Object, const QStri
   return std::nullopt;
 }
 
+// Properties a control keeps without acting on them (stored sizes, flags of no effect here).
+const char* const kStoredOnly[] = {"TabOrder", "ShowHint", "ParentShowHint", "ParentFont", "ParentColor",
+                                   "Cursor", "ExplicitLeft", "ExplicitTop", "ExplicitWidth", "ExplicitHeight",
+                                   "DoubleBuffered", "ParentDoubleBuffered", "AutoSize", "WordWrap",
+                                   "Transparent", "Alignment", "ImageIndex", "Layout"};
+
 bool Is(const QString& A, const char* B) { return A.compare(QLatin1String(B), Qt::CaseInsensitive) == 0; }
 
 // Properties every control has, kept on the widget itself.
@@ -46,11 +52,8 @@ std::optional<QVariant> GetCommon(QObject* Object, const QString& Name) {
   }
   if (Is(Name, "Color")) return ColorToValue(w->palette().color(w->backgroundRole()));
   if (Is(Name, "TabStop")) return w->focusPolicy() != Qt::NoFocus;
-  for (const char* stored : {"TabOrder", "ShowHint", "ParentShowHint", "ParentFont", "ParentColor", "Cursor",
-                             "ExplicitLeft", "ExplicitTop", "ExplicitWidth", "ExplicitHeight", "DoubleBuffered",
-                             "ParentDoubleBuffered", "AutoSize", "WordWrap", "Transparent", "Alignment",
-                             "ImageIndex", "Layout"})
-    if (Is(Name, stored)) return w->property(QByteArray("vcl") + stored);
+  for (const char* stored : kStoredOnly)
+    if (Is(Name, stored)) return w->property(QByteArray("stored") + stored);
   return std::nullopt;
 }
 
@@ -86,11 +89,8 @@ std::optional<TPropStatus> SetCommon(QObject* Object, const QString& Name, const
     else if (id == QLatin1String("crArrow") || id == QLatin1String("crDefault")) w->unsetCursor();
     else return TPropStatus::InvalidValue;
   }
-  for (const char* stored : {"TabOrder", "ShowHint", "ParentShowHint", "ParentFont", "ParentColor", "Cursor",
-                             "ExplicitLeft", "ExplicitTop", "ExplicitWidth", "ExplicitHeight", "DoubleBuffered",
-                             "ParentDoubleBuffered", "AutoSize", "WordWrap", "Transparent", "Alignment",
-                             "ImageIndex", "Layout"})
-    if (Is(Name, stored)) return w->setProperty(QByteArray("vcl") + stored, Value), TPropStatus::Ok;
+  for (const char* stored : kStoredOnly)
+    if (Is(Name, stored)) return w->setProperty(QByteArray("stored") + stored, Value), TPropStatus::Ok;
   return std::nullopt;
 }
 
