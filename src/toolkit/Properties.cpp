@@ -31,6 +31,33 @@ const char* const kStoredOnly[] = {"TabOrder", "ShowHint", "ParentShowHint", "Pa
 
 bool Is(const QString& A, const char* B) { return A.compare(QLatin1String(B), Qt::CaseInsensitive) == 0; }
 
+// What a property takes: a stored text is no number, a number no text.
+enum class TKind { Any, Number, Flag, Text };
+
+TKind KindOf(QMetaType Type) {
+  switch (Type.id()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::Double: return TKind::Number;
+    case QMetaType::Bool: return TKind::Flag;
+    case QMetaType::QString: return TKind::Text;
+    default: return TKind::Any;
+  }
+}
+
+TKind KindOfCommon(const QString& Name) {
+  for (const char* n : {"Left", "Top", "Width", "Height", "Tag"})
+    if (Is(Name, n)) return TKind::Number;
+  for (const char* n : {"Visible", "Enabled", "TabStop"})
+    if (Is(Name, n)) return TKind::Flag;
+  for (const char* n : {"Hint", "Name"})
+    if (Is(Name, n)) return TKind::Text;
+  return TKind::Any;
+}
+
+bool Fits(TKind Kind, const QVariant& Value) {
+  const TKind given = KindOf(Value.metaType());
+  return Kind == TKind::Any || given == Kind;
+}
+
 // Properties every control has, kept on the widget itself.
 std::optional<QVariant> GetCommon(QObject* Object, const QString& Name) {
   if (TComponent* c = AsComponent(Object)) {
@@ -58,6 +85,8 @@ std::optional<QVariant> GetCommon(QObject* Object, const QString& Name) {
 }
 
 std::optional<TPropStatus> SetCommon(QObject* Object, const QString& Name, const QVariant& Value) {
+  if (!Fits(KindOfCommon(Name), Value) && (AsComponent(Object) || qobject_cast<QWidget*>(Object)))
+    return TPropStatus::InvalidValue;
   if (TComponent* c = AsComponent(Object)) {
     if (Is(Name, "Name")) return c->SetName(Value.toString()), TPropStatus::Ok;
     if (Is(Name, "Tag")) return c->SetTag(Value.toInt()), TPropStatus::Ok;
@@ -136,6 +165,7 @@ TPropStatus SetProperty(QObject* Root, const QString& Path, const QVariant& Valu
       if (!p->isWritable()) return TPropStatus::InvalidValue;
     }
     if (!p->isWritable()) return TPropStatus::NoProperty;
+    if (!Fits(KindOf(p->metaType()), Value)) return TPropStatus::InvalidValue;
     return p->write(object, Value) ? TPropStatus::Ok : TPropStatus::InvalidValue;
   }
   if (auto status = SetCommon(object, name, Value)) return *status;

@@ -1,0 +1,30 @@
+#pragma once
+// The application with one handler for every unexpected error: an exception that reaches
+// the event loop (or the creation of the main window) shows the fixed error text, a
+// carriage return and the error's own text, then the application ends without saving.
+#include <QApplication>
+
+#include <functional>
+
+namespace qelvane::toolkit {
+
+class TApplication : public QApplication {
+ public:
+  TApplication(int& argc, char** argv);
+  bool notify(QObject* Receiver, QEvent* Event) override;
+
+  // Shows the error and ends the application through OnException, or, before a window
+  // installed one, with the designed error text.
+  void HandleException(const QString& Text);
+  // Set by the main window while it lives.
+  std::function<void(const QString& Text)> OnException;
+  // How the application ends after an error; tests replace it.
+  std::function<void()> Terminate;
+
+  // The designed text of the error box (the main window reads its own label).
+  static QString DefaultErrorText();
+};
+
+TApplication* Application();
+
+}  // namespace qelvane::toolkit
