@@ -1,0 +1,196 @@
+// The main window: built from the packed layout, its two-stage start-up, the close
+// paths, the About page's height and the application-wide error handler.
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Application.h"
+#include "ComCtrls.h"
+#include "Dialogs.h"
+#include "Properties.h"
+#include "StdCtrls.h"
+#include "TrayIcon.h"
+#include "VideoWatchWindow.h"
+#include "WatchForm.h"
+
+using namespace qelvane;
+using namespace qelvane::toolkit;
+
+namespace {
+
+class WatchFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto scripted = std::make_unique<TScriptedDialogs>();
+    dialogs = scripted.get();
+    SetDialogs(std::move(scripted));
+    form = std::make_unique<TWatchForm>();
+    QCoreApplication::processEvents();  // the deferred start-up
+  }
+  void TearDown() override {
+    form.reset();
+    SetDialogs(nullptr);
+    Application()->Terminate = [] { std::_Exit(1); };
+  }
+  TComponent* Find(const char* name) const { return form->FindComponent(name); }
+  QWidget* Widget(const char* name) const {
+    auto* c = dynamic_cast<TControl*>(Find(name));
+    return c ? c->Widget() : nullptr;
+  }
+
+  TScriptedDialogs* dialogs = nullptr;
+  std::unique_ptr<TWatchForm> form;
+};
+
+struct ControlCase {
+  const char* name;
+  const char* className;
+  const char* parent;
+  QRect geometry;  // empty: not checked
+  const char* caption;
+  const char* hint;
+};
+
+TEST_F(WatchFormTest, DirectChildrenAndPagesStandAsDesigned) {
+  const ControlCase cases[] = {
+      {"VW", "TVideoWatchWindow", "WatchForm", {12, 16, 297, 217}, nullptr, "监控画面。"},
+      {"Label1", "TLabel", "WatchForm", {9, 251, 48, 12}, "变化率：", "视频变化率。"},
+      {"AlterStatePanel", "TShape", "WatchForm", {143, 248, 62, 21}, nullptr, "状态指示器。"},
+      {"AlterStateLabel", "TLabel", "WatchForm", {146, 250, 55, 15}, "----", "状态指示器。"},
+      {"FaceComboBox", "TComboBox", "WatchForm", {256, 248, 53, 20}, nullptr, nullptr},
+      {"ListView1", "TListView", "WatchForm", {12, 279, 297, 115}, nullptr, "警报记录。"},
+      {"Panel1", "TPanel", "WatchForm", {}, nullptr, nullptr},
+      {"Button1", "TButton", "Panel1", {}, "开始监控(&P)", "开始监控。"},
+      {"Button4", "TButton", "Panel1", {}, "退出(&X)", "退出。"},
+      {"Bevel1", "TBevel", "WatchForm", {318, 16, 2, 415}, nullptr, nullptr},
+      {"PageControl1", "TPageControl", "WatchForm", {}, nullptr, nullptr},
+      {"SaveButton", "TButton", "WatchForm", {510, 408, 75, 21}, "保存设置(&S)", "保存设置。"},
+      {"ShortcutTabSheet", "TTabSheet", nullptr, {}, "快捷选择", nullptr},
+      {"AnalyseTabSheet", "TTabSheet", nullptr, {}, "警报逻辑", nullptr},
+      {"SensitiveTabSheet", "TTabSheet", nullptr, {}, "采样分析", nullptr},
+      {"WaveTabSheet", "TTabSheet", nullptr, {}, "警报设置", nullptr},
+      {"ReportTabSheet", "TTabSheet", nullptr, {}, "统计报告", "统计数据。"},
+      {"AboutTabSheet", "TTabSheet", nullptr, {}, "关于软件", nullptr},
+      {"CameraComboBox", "TComboBox", "ShortcutTabSheet", {}, nullptr, "选择摄像头。"},
+      {"Edit6", "TEdit", "AnalyseTabSheet", {}, nullptr, nullptr},
+      {"GroupBox7", "TGroupBox", "SensitiveTabSheet", {}, "图像参数", nullptr},
+      {"message1", "TLabel", "WatchForm", {}, nullptr, nullptr},
+  };
+  for (const ControlCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TComponent* component = Find(c.name);
+    ASSERT_TRUE(component);
+    EXPECT_EQ(component->ClassName(), c.className);
+    EXPECT_EQ(component->Owner(), form.get());
+    QWidget* w = Widget(c.name);
+    ASSERT_TRUE(w);
+    if (c.parent) {
+      TComponent* parent = AsComponent(w->parentWidget());
+      ASSERT_TRUE(parent);
+      EXPECT_EQ(parent->Name(), c.parent);
+    }
+    if (!c.geometry.isEmpty()) {
+      // Labels size themselves to their text in the font at hand: their place is binding.
+      if (component->ClassName() == "TLabel") EXPECT_EQ(w->pos(), c.geometry.topLeft());
+      else EXPECT_EQ(w->geometry(), c.geometry);
+    }
+    if (c.caption) {
+      EXPECT_EQ(GetProperty(component, "Caption").toString(), QString::fromUtf8(c.caption));
+    }
+    if (c.hint) {
+      EXPECT_EQ(GetProperty(component, "Hint").toString(), QString::fromUtf8(c.hint));
+    }
+  }
+  EXPECT_EQ(form->Message(5), "程序启动");
+  EXPECT_EQ(form->Message(3), "询问");
+  EXPECT_FALSE(Widget("message1")->isVisibleTo(form.get()));
+}
+
+TEST_F(WatchFormTest, StartsInTwoStages) {
+  EXPECT_EQ(form->size(), QSize(597, 441));
+  EXPECT_EQ(form->pos(), QPoint(275, 138));
+  ASSERT_TRUE(form->VW && form->ListView1 && form->PageControl1 && form->ScaleShape && form->Label13);
+  EXPECT_EQ(form->ScaleShape->width(), 0);
+  EXPECT_EQ(form->PageControl1->ActivePage(), form->ShortcutTabSheet);
+  EXPECT_EQ(form->VW->TakeCount(), 1);
+  EXPECT_EQ(form->VW->TakeTime(), 1);
+  EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d{1,2}-\d{1,2} \d{1,2}:\d\d:\d\d:\d{3}$)")
+                  .match(form->Label13->text())
+                  .hasMatch())
+      << form->Label13->text().toStdString();
+  // The start-up line: "0", the start time, "程序启动", and no icon.
+  ASSERT_EQ(form->ListView1->topLevelItemCount(), 1);
+  EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
+  const QStringList sub = form->ListView1->SubItems(0);
+  ASSERT_EQ(sub.size(), 2);
+  EXPECT_TRUE(form->Label13->text().startsWith(sub[0] + ":")) << sub[0].toStdString();
+  EXPECT_EQ(sub[1], "程序启动");
+  // Not watching: the window stays visible even with the start-minimised option.
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->windowTitle().contains("初始化中"));
+}
+
+TEST_F(WatchFormTest, ExitButtonClosesWithoutTheTrayQuestion) {
+  ASSERT_TRUE(form->MinTrayCheckBox->isChecked());
+  form->Button4Click(nullptr);
+  EXPECT_TRUE(dialogs->Asked.empty());
+  EXPECT_TRUE(form->DirectnessClose);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->GroupBox7->isEnabled());
+}
+
+TEST_F(WatchFormTest, CloseBoxAsksAndYesKeepsItInTheTray) {
+  dialogs->Answers = {TModalResult::Yes};
+  form->close();
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, "要最小化到托盘吗？");
+  EXPECT_EQ(dialogs->Asked[0].Caption, "询问");
+  EXPECT_EQ(dialogs->Asked[0].Buttons, TMsgButtons::YesNo);
+  EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Question);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(form->TrayIcon1->IconVisible());
+  EXPECT_NE(form->FaceComboBox->Items()->CommaText(), "常用,列表,小型,托盘");
+}
+
+TEST_F(WatchFormTest, CloseBoxAnsweredNoCloses) {
+  dialogs->Answers = {TModalResult::No};
+  form->close();
+  EXPECT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->TrayIcon1->IconVisible());
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  EXPECT_FALSE(form->GroupBox7->isEnabled());
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), "常用,列表,小型,托盘");
+}
+
+TEST_F(WatchFormTest, AboutPageReachesOverTheButtonsAndOtherPagesKeepAGap) {
+  const int bottom = form->SaveButton->y() + form->SaveButton->height();
+  form->PageControl1->SetActivePage(form->AboutTabSheet);
+  form->PageControl1Change(nullptr);
+  EXPECT_EQ(form->PageControl1->y() + form->PageControl1->height(), bottom);
+  form->PageControl1->SetActivePage(form->ShortcutTabSheet);
+  form->PageControl1Change(nullptr);
+  EXPECT_EQ(form->SaveButton->y() - (form->PageControl1->y() + form->PageControl1->height()), 8);
+}
+
+TEST_F(WatchFormTest, ErrorInAHandlerShowsTheFixedTextAndEnds) {
+  bool ended = false;
+  Application()->Terminate = [&] { ended = true; };
+  QMetaObject::invokeMethod(form.get(), [] { throw std::runtime_error("坏了"); }, Qt::QueuedConnection);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(1) + QChar('\r') + "坏了");
+  EXPECT_TRUE(dialogs->Asked[0].Text.startsWith("程序运行出现异常情况"));
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(form->Timer1->Enabled());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  TApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
