@@ -166,11 +166,14 @@ TEST_F(WatchFormTest, CloseBoxAnsweredNoCloses) {
 
 TEST_F(WatchFormTest, AboutPageReachesOverTheButtonsAndOtherPagesKeepAGap) {
   const int bottom = form->SaveButton->y() + form->SaveButton->height();
-  form->PageControl1->SetActivePage(form->AboutTabSheet);
-  form->PageControl1Change(nullptr);
+  // The user picks the About page in the rows of tabs, then the first page again.
+  const auto& tabs = form->PageControl1->RowButtons();
+  ASSERT_EQ(tabs.size(), 6u);
+  QTest::mouseClick(tabs[5], Qt::LeftButton);
+  EXPECT_EQ(form->PageControl1->ActivePage(), form->AboutTabSheet);
   EXPECT_EQ(form->PageControl1->y() + form->PageControl1->height(), bottom);
-  form->PageControl1->SetActivePage(form->ShortcutTabSheet);
-  form->PageControl1Change(nullptr);
+  QTest::mouseClick(tabs[0], Qt::LeftButton);
+  EXPECT_EQ(form->PageControl1->ActivePage(), form->ShortcutTabSheet);
   EXPECT_EQ(form->SaveButton->y() - (form->PageControl1->y() + form->PageControl1->height()), 8);
 }
 

@@ -111,7 +111,7 @@ void TWatchForm::FormCreate() {
   }
   const QDateTime now = QDateTime::currentDateTime();
   LongDateTime = ToDays(now);
-  if (Label13) Label13->setText(now.toString("yyyy-M-d H:mm:ss:zzz"));
+  if (Label13) SetProperty(Label13, "Caption", now.toString("yyyy-M-d H:mm:ss:zzz"));
   if (CameraComboBox && VW) {
     QStringList cameras;
     VW->GetVideoInputDeviceList(&cameras);

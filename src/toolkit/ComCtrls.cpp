@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStackedWidget>
 
 #include "ExtCtrls.h"
 #include "StdCtrls.h"
@@ -139,10 +140,110 @@ bool TUpDown::eventFilter(QObject* Watched, QEvent* Event) {
 
 TPageControl::TPageControl(TComponent* AOwner, QWidget* Parent) : QTabWidget(Parent), TControl(AOwner) {
   InitControl(this, ieExit);
+  // Raised over its neighbours (the About page does), it hides them.
+  setAutoFillBackground(true);
   DefineEvent(QStringLiteral("OnChange"), &OnChange);
-  connect(this, &QTabWidget::currentChanged, this, [this] {
+  connect(this, &QTabWidget::currentChanged, this, [this](int Index) {
+    for (size_t i = 0; i < FRowButtons.size(); ++i) FRowButtons[i]->setChecked(static_cast<int>(i) == Index);
     if (!FByCode) Notify(OnChange);
   });
+}
+
+void TPageControl::SetMultiLine(bool Value) {
+  FMultiLine = Value;
+  ArrangeRows();
+}
+
+void TPageControl::resizeEvent(QResizeEvent* Event) {
+  QTabWidget::resizeEvent(Event);
+  LayoutRows();
+}
+
+void TPageControl::showEvent(QShowEvent* Event) {
+  QTabWidget::showEvent(Event);
+  LayoutRows();
+}
+
+void TPageControl::tabInserted(int Index) {
+  QTabWidget::tabInserted(Index);
+  ArrangeRows();
+}
+
+void TPageControl::tabRemoved(int Index) {
+  QTabWidget::tabRemoved(Index);
+  ArrangeRows();
+}
+
+// Qt's tab bar keeps to one row: with several rows, buttons in rows take its place and
+// the pages move down below them.
+void TPageControl::ArrangeRows() {
+  // Old buttons may be the sender of the click being handled: they go once it is over.
+  for (QToolButton* b : FRowButtons) b->deleteLater();
+  FRowButtons.clear();
+  if (!FMultiLine) {
+    if (FRows) FRows->hide();
+    tabBar()->show();
+    return;
+  }
+  tabBar()->hide();
+  if (!FRows) {
+    FRows = new QWidget(this);
+    FRows->setAutoFillBackground(true);
+  }
+  for (int i = 0; i < count(); ++i) {
+    auto* b = new QToolButton(FRows);
+    b->setText(tabText(i));
+    b->setIcon(tabIcon(i));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setCheckable(true);
+    b->setChecked(i == currentIndex());
+    b->setAutoRaise(FStyle == QLatin1String("tsFlatButtons"));
+    connect(b, &QToolButton::clicked, this, [this, i] {
+      if (i == currentIndex()) return FRowButtons[static_cast<size_t>(i)]->setChecked(true);
+      setCurrentIndex(i);
+    });
+    FRowButtons.push_back(b);
+  }
+  LayoutRows();
+}
+
+// Places the tab buttons in as many rows as the width needs.
+void TPageControl::LayoutRows() {
+  if (!FMultiLine || !FRows) return;
+  const int margin = 2;
+  int x = margin, y = margin, rowHeight = 0;
+  for (int i = 0; i < static_cast<int>(FRowButtons.size()); ++i) {
+    QToolButton* b = FRowButtons[static_cast<size_t>(i)];
+    b->setVisible(isTabVisible(i));
+    if (!isTabVisible(i)) continue;
+    const QSize hint = b->sizeHint();
+    if (x > margin && x + hint.width() > width() - margin) {
+      x = margin;
+      y += rowHeight + margin;
+      rowHeight = 0;
+    }
+    b->setGeometry(x, y, hint.width(), hint.height());
+    x += hint.width() + margin;
+    rowHeight = std::max(rowHeight, hint.height());
+  }
+  FRowsHeight = y + rowHeight + margin;
+  FRows->setGeometry(0, 0, width(), FRowsHeight);
+  FRows->show();
+  FRows->raise();
+  PlacePages();
+}
+
+void TPageControl::PlacePages() {
+  if (!FMultiLine) return;
+  const int margin = 2;
+  if (auto* stack = findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    stack->setGeometry(margin, FRowsHeight, width() - 2 * margin, std::max(0, height() - FRowsHeight - margin));
+}
+
+bool TPageControl::event(QEvent* Event) {
+  const bool result = QTabWidget::event(Event);
+  if (Event->type() == QEvent::LayoutRequest) PlacePages();
+  return result;
 }
 
 TTabSheet* TPageControl::Pages(int Index) const { return qobject_cast<TTabSheet*>(widget(Index)); }
@@ -184,6 +285,7 @@ void TPageControl::UpdateTab(TTabSheet* Page) {
   setTabVisible(index, Page->TabVisible());
   auto* images = qobject_cast<TImageList*>(FImages.data());
   setTabIcon(index, images ? images->Icon(Page->ImageIndex()) : QIcon());
+  ArrangeRows();
 }
 
 TTabSheet::TTabSheet(TComponent* AOwner, QWidget* Parent)

@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <vector>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "Controls.h"
@@ -69,7 +72,7 @@ class TPageControl : public QTabWidget, public TControl {
   Q_PROPERTY(QObject* ActivePage READ ActivePage WRITE SetActivePage)
   Q_PROPERTY(int ActivePageIndex READ currentIndex WRITE SetActivePageIndex)
   Q_PROPERTY(QString Style READ Style WRITE SetStyle)
-  Q_PROPERTY(bool MultiLine MEMBER FMultiLine)
+  Q_PROPERTY(bool MultiLine READ MultiLine WRITE SetMultiLine)
   Q_PROPERTY(bool RaggedRight MEMBER FRaggedRight)
   Q_PROPERTY(QObject* Images READ Images WRITE SetImages)
 
@@ -87,11 +90,30 @@ class TPageControl : public QTabWidget, public TControl {
   void SetImages(QObject* Value);
   void AddPage(TTabSheet* Page);
   void UpdateTab(TTabSheet* Page);
+  bool MultiLine() const { return FMultiLine; }
+  // Several rows of tabs: as many as the width needs, above the pages.
+  void SetMultiLine(bool Value);
+  // The tab buttons of the rows (empty on one line), for input in tests.
+  const std::vector<QToolButton*>& RowButtons() const { return FRowButtons; }
 
   // After the user changed the page.
   TNotifyEvent OnChange;
 
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  void tabInserted(int Index) override;
+  void tabRemoved(int Index) override;
+  bool event(QEvent* Event) override;
+
  private:
+  void ArrangeRows();
+  void LayoutRows();
+  // Moves the pages below the rows again after Qt laid them out over the whole control.
+  void PlacePages();
+  int FRowsHeight = 0;
+  QWidget* FRows = nullptr;
+  std::vector<QToolButton*> FRowButtons;
   QString FStyle = QStringLiteral("tsTabs");
   bool FMultiLine = false, FRaggedRight = false;
   bool FByCode = false;

@@ -132,7 +132,10 @@ TRadioGroup::TRadioGroup(TComponent* AOwner, QWidget* Parent)
     : QGroupBox(Parent), TControl(AOwner), FItems(new TStrings(this)) {
   InitControl(this, ieExit);
   DefineClick();
-  new QGridLayout(this);
+  // Tight margins: the stored group heights leave just room for one row under the title.
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(6, 0, 6, 0);
+  grid->setVerticalSpacing(0);
   connect(FItems, &TStrings::Changed, this, &TRadioGroup::Rebuild);
   connect(&FButtons, &QButtonGroup::idToggled, this, [this](int Id, bool On) {
     if (On && Id != FItemIndex) {
