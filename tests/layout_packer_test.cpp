@@ -32,7 +32,7 @@ QByteArray Png() {
   return png;
 }
 
-const QByteArray kJpeg("\xFF\xD8\xFF\xE0 not decoded by the packer", 32);
+const QByteArray kJpeg("\xFF\xD8\xFF\xE0 not decoded by the packer");
 const QByteArray kBmp("BM bytes kept as they are");
 
 class LayoutPackerFiles : public ::testing::Test {

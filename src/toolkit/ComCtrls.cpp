@@ -69,7 +69,7 @@ void TUpDown::Change(int NewPosition) {
   const int old = FPosition;
   FPosition = NewPosition;
   bool allow = true;
-  if (OnChanging && !Loading()) OnChanging(this, allow);
+  if (OnChanging && !Loading() && !Destroying()) OnChanging(this, allow);
   if (!allow) {
     FPosition = old;
     return;

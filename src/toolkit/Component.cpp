@@ -12,6 +12,10 @@ TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
 }
 
 TComponent::~TComponent() {
+  // While a window goes, its controls raise no events: a handler would meet controls
+  // already freed.
+  FDestroying = true;
+  for (TComponent* c : FComponents) c->FDestroying = true;
   // An owner frees what it owns, last first; each removes itself from this list.
   while (!FComponents.empty()) delete FComponents.back();
   if (FOwner) {
@@ -58,7 +62,7 @@ TEventSlot* TComponent::Event(const QString& EventName) {
 void TComponent::DefineEvent(const QString& EventName, TEventSlot Slot) { FEvents.emplace_back(EventName, Slot); }
 
 void TComponent::Notify(const TNotifyEvent& Handler) {
-  if (Handler && !FLoading) Handler(Object());
+  if (Handler && !FLoading && !FDestroying) Handler(Object());
 }
 
 TComponent* AsComponent(QObject* Object) { return dynamic_cast<TComponent*>(Object); }

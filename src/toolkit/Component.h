@@ -54,6 +54,8 @@ class TComponent {
   bool Loading() const { return FLoading; }
   void BeginLoading() { FLoading = true; }
   virtual void Loaded() { FLoading = false; }
+  // True once this component, or its owner, is being freed: it raises no events then.
+  bool Destroying() const { return FDestroying; }
 
   // Controls painted on their parent (labels, shapes, bevels, images) lie beneath
   // controls with windows of their own.
@@ -75,6 +77,7 @@ class TComponent {
   std::vector<TComponent*> FComponents;
   std::vector<std::pair<QString, TEventSlot>> FEvents;
   bool FLoading = false;
+  bool FDestroying = false;
 };
 
 // The component part of an object, or nullptr.
