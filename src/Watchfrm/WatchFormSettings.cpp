@@ -19,7 +19,7 @@ namespace qelvane {
 
 using namespace toolkit;
 
-Q_LOGGING_CATEGORY(lcSettings, "qelvane.settings")
+Q_LOGGING_CATEGORY(lcSettings, "qelvane.settings", QtWarningMsg)
 
 namespace {
 
