@@ -11,15 +11,12 @@
 #include <cstdlib>
 #include <random>
 
-#include "Application.h"
-#include "Properties.h"
-#include "VideoWatchWindow.h"
-#include "VirtualCamera.h"
 #include "WatchControl.h"
-#include "WatchForm.h"
+#include "watch_form_fixture.h"
 
 using namespace qelvane;
 using namespace qelvane::toolkit;
+using namespace qelvane::testing;
 
 // ---- Cameras of the test: two of the same name, and one that cannot be opened ----
 
@@ -88,82 +85,15 @@ static void qelvane_form_cams_init(QelvaneFormCams*) {}
 
 namespace {
 
-const QString kIni = QStringLiteral("Qelvane迎客器.ini");
-
-// A window that starts on a settings file of the test's own folder.
-class SettingsFormTest : public ::testing::Test {
+// The window on the virtual camera and the cameras of this test's provider.
+class SettingsFormTest : public WatchFormFixture {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_TRUE(RegisterVirtualCameras());
+    WatchFormFixture::SetUpTestSuite();
     static const bool registered =
         gst_device_provider_register(nullptr, "qelvaneformcams", GST_RANK_PRIMARY, qelvane_form_cams_get_type());
     ASSERT_TRUE(registered);
   }
-  void SetUp() override {
-    TWatchForm::ExecutableFolder = [this] { return folder.path(); };
-    auto scripted = std::make_unique<TScriptedDialogs>();
-    dialogs = scripted.get();
-    SetDialogs(std::move(scripted));
-    Application()->Terminate = [this] { terminated = true; };
-  }
-  void TearDown() override {
-    form.reset();
-    SetDialogs(nullptr);
-    Application()->Terminate = [] { std::_Exit(1); };
-  }
-
-  void Start() {
-    form = std::make_unique<TWatchForm>();
-    QCoreApplication::processEvents();  // the deferred start-up
-  }
-  // A new window on what the last one left in the file (no closing, nothing saved).
-  void Restart() {
-    form.reset();
-    Start();
-  }
-  QString IniPath() const { return QDir(folder.path()).filePath(kIni); }
-  void WriteIni(const QByteArray& Bytes) {
-    QFile file(IniPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Bytes);
-  }
-  QByteArray ReadIni() const {
-    QFile file(IniPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
-  // The keys of the settings section in file order.
-  QStringList IniKeys() const {
-    QStringList keys;
-    for (const QString& line : QString::fromUtf8(ReadIni()).split('\n', Qt::SkipEmptyParts))
-      if (line.contains('=')) keys << line.section('=', 0, 0);
-    return keys;
-  }
-  int CameraIndex(const QString& Name, int Nth = 0) const {
-    const QStringList& items = form->CameraComboBox->Items()->List();
-    for (int i = 0; i < items.size(); ++i)
-      if (items[i] == Name && Nth-- == 0) return i;
-    return -1;
-  }
-  // The user picks an item of a drop-down list.
-  static void Pick(TComboBox* Box, int Index) {
-    Box->setCurrentIndex(Index);
-    emit Box->activated(Index);
-  }
-  void PickCamera(const QString& Name, int Nth = 0) {
-    const int index = CameraIndex(Name, Nth);
-    ASSERT_GE(index, 0) << form->CameraComboBox->Items()->List().join(", ").toStdString();
-    Pick(form->CameraComboBox, index);
-  }
-  QStringList LogTexts() const {
-    QStringList texts;
-    for (int i = 0; i < form->ListView1->ItemCount(); ++i) texts << form->ListView1->SubItems(i).value(1);
-    return texts;
-  }
-
-  QTemporaryDir folder;
-  TScriptedDialogs* dialogs = nullptr;
-  std::unique_ptr<TWatchForm> form;
-  bool terminated = false;
 };
 
 TEST_F(SettingsFormTest, FirstStartShowsTheDesignedValuesAndWatchesNothing) {

@@ -28,6 +28,13 @@ class TVideoWatchWindow;
 
 // Posted by the window to itself at the end of its creation.
 constexpr int WM_DEFERRED_STARTUP = 5438;
+// Posted by the window to itself to start the alert sound.
+constexpr int WM_START_SOUND = 5442;
+
+// A change rate as the window shows it: "#0.0%".
+QString FormatRate(double Percent);
+// A duration as "0000-0-0 hh:mm:ss:zzz", the hours taken modulo one day.
+QString FormatDuration(qint64 Ms);
 
 class TWatchForm : public toolkit::TForm {
   Q_OBJECT
@@ -53,6 +60,7 @@ class TWatchForm : public toolkit::TForm {
   // layout lacks one, so handlers use them without checks.
 #define QELVANE_WATCHFORM_CONTROLS(X)                                                                       \
   X(TPageControl, PageControl1) X(TTabSheet, ShortcutTabSheet) X(TTabSheet, AboutTabSheet)                  \
+  X(TTabSheet, ReportTabSheet) X(TBevel, Bevel2)                                                             \
   X(TButton, SaveButton) X(TButton, Button1) X(TButton, Button3) X(TShape, ScaleShape)                       \
   X(TShape, AlterStatePanel) X(TLabel, AlterStateLabel) X(TLabel, Label2) X(TLabel, Label13)                 \
   X(TLabel, Label14) X(TLabel, Label15) X(TLabel, Label19) X(TComboBox, CameraComboBox)                      \
@@ -208,6 +216,10 @@ class TWatchForm : public toolkit::TForm {
   // start that failed.
   void PlayCamera();
   void WarnNoCamera();
+  // Alarm reaction: the change rate at the moment of the alarm being handled.
+  double AlarmRate() const;
+  // Alert sounds: starts the sound chosen on the alarm page.
+  void WMStartSound();
   // Event log: appends an item and scrolls to it.
   void AppendLogItem(const QString& Text, int ImageIndex);
 };

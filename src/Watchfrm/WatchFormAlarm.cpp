@@ -1,8 +1,82 @@
-// The alarm reaction and the live status indicator.
+// The alarm reaction: the status indicator, the event list's lines, the balloon, the alarm
+// count and the live change-rate bar.
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <algorithm>
+
 #include "VideoWatchWindow.h"
+#include "WatchControl.h"
 #include "WatchForm.h"
 
 namespace qelvane {
+
+using namespace toolkit;
+
+namespace {
+
+// A balloon hides after this many Timer1 ticks of 50 ms.
+constexpr int kAlarmBalloonTicks = 50;
+
+struct TStateLook {
+  const char* Color;
+  int Message;
+  bool StartsTimer;
+  bool Logged;
+};
+
+// Indicator colour and text, and what else each alter state does.
+TStateLook LookOf(TAlterState State) {
+  switch (State) {
+    case asBegin: return {"clFuchsia", 13, false, true};
+    case asAlter: return {"clRed", 14, false, false};
+    case asEnd: return {"clLime", 15, true, true};
+    case asCancel: return {"clLime", 16, true, true};
+    case asLocked: return {"clFuchsia", 17, false, true};
+    default: return {nullptr, 0, false, false};
+  }
+}
+
+// Days since 1899-12-30 as milliseconds.
+qint64 DaysToMs(double Days) { return static_cast<qint64>(Days * 86400000.0 + 0.5); }
+
+}  // namespace
+
+QString FormatRate(double Percent) { return QString::number(Percent, 'f', 1) + QLatin1Char('%'); }
+
+QString FormatDuration(qint64 Ms) {
+  const qint64 ofDay = ((Ms % 86400000) + 86400000) % 86400000;
+  return QStringLiteral("0000-0-0 %1:%2:%3:%4")
+      .arg(ofDay / 3600000, 2, 10, QLatin1Char('0'))
+      .arg(ofDay / 60000 % 60, 2, 10, QLatin1Char('0'))
+      .arg(ofDay / 1000 % 60, 2, 10, QLatin1Char('0'))
+      .arg(ofDay % 1000, 3, 10, QLatin1Char('0'));
+}
+
+void TWatchForm::VWAlterChange(int AlterState) {
+  const TStateLook look = LookOf(static_cast<TAlterState>(AlterState));
+  if (!look.Color) return;
+  AlterStatePanel->Brush()->SetColor(QString::fromLatin1(look.Color));
+  AlterStateLabel->SetCaption(Message(look.Message));
+  if (look.StartsTimer) AlterStateTimer->SetEnabled(true);
+  if (look.Logged) AddLogLine(AlterStateLabel->Caption());
+}
+
+void TWatchForm::VWVideoAlter(QObject*) {
+  const double rate = AlarmRate();
+  const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-M-d H:mm:ss"));
+  AppendLogItem(Message(10) + FormatRate(rate), 0);
+  QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_START_SOUND)));
+  if (TrayHintCheckBox->isChecked()) {
+    TrayIcon1->ShowBalloonHint(Message(11), Message(12) + QChar('\r') + now + QChar('\r') + FormatRate(rate),
+                               TBalloonHintIcon::bitInfo, 10);
+    HideTrayHintTime = kAlarmBalloonTicks;
+  }
+  Label19->SetCaption(QString::number(Label19->Caption().toLongLong() + 1));
+}
+
+// The rate at the moment of the alarm being handled.
+double TWatchForm::AlarmRate() const { return VW->FrameDifference(); }
 
 // Half a second after a start or the end of an alarm cycle the indicator shows watching.
 void TWatchForm::AlterStateTimerTimer(QObject*) {
@@ -15,6 +89,24 @@ void TWatchForm::AlterStateTimerTimer(QObject*) {
 void TWatchForm::LockTimerTimer(QObject*) {
   LockTimer->SetEnabled(false);
   VW->SetEnabledWatch(true);
+}
+
+void TWatchForm::Timer1Timer(QObject*) {
+  if (HideTrayHintTime > 0) --HideTrayHintTime;
+  if (HideTrayHintTime == 0) TrayIcon1->HideBalloonHint();
+  if (VW->WatchState() != wsWatch) return;
+  if (PageControl1->ActivePage() == ReportTabSheet) {
+    const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() -
+                           QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(DaysToMs(LongDateTime)).toMSecsSinceEpoch();
+    Label14->SetCaption(FormatDuration(elapsed));
+  }
+  const double rate = VW->FrameDifference();
+  if (rate < 0) return;
+  const double shown = std::min(rate, 100.0);
+  const int width = static_cast<int>((static_cast<qint64>(Bevel2->width() - 2) * static_cast<qint64>(shown)) / 100);
+  if (width == ScaleShape->width()) return;
+  ScaleShape->resize(width, ScaleShape->height());
+  Label2->SetCaption(FormatRate(shown));
 }
 
 }  // namespace qelvane

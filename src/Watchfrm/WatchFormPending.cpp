@@ -4,9 +4,6 @@
 
 namespace qelvane {
 
-void TWatchForm::VWVideoAlter(QObject*) {}
-void TWatchForm::VWAlterChange(int) {}
-void TWatchForm::Timer1Timer(QObject*) {}
 void TWatchForm::WelcomeButtonClick(QObject*) {}
 void TWatchForm::SoundFileNameEditChange(QObject*) {}
 void TWatchForm::CustomSoundFileButtonClick(QObject*) {}
@@ -30,6 +27,7 @@ void TWatchForm::DicCreateBtnClick(QObject*) {}
 void TWatchForm::LanguageLoadbtnClick(QObject*) {}
 
 void TWatchForm::ApplyLanguageFile() {}
+void TWatchForm::WMStartSound() {}
 bool TWatchForm::IsAutorunRegistered() { return false; }
 void TWatchForm::RegisterAutorun() {}
 void TWatchForm::UnregisterAutorun() {}

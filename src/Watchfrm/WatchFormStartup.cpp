@@ -140,6 +140,10 @@ bool TWatchForm::event(QEvent* e) {
     DeferredStartup();
     return true;
   }
+  if (e->type() == static_cast<QEvent::Type>(WM_START_SOUND)) {
+    WMStartSound();
+    return true;
+  }
   return TForm::event(e);
 }
 

@@ -18,8 +18,8 @@ struct TNamedColor {
   QColor Color;
 };
 
-const std::array<TNamedColor, 14>& NamedColors() {
-  static const std::array<TNamedColor, 14> colors{{
+const std::array<TNamedColor, 15>& NamedColors() {
+  static const std::array<TNamedColor, 15> colors{{
       {"clBlack", QColor(0, 0, 0)},
       {"clMaroon", QColor(128, 0, 0)},
       {"clGreen", QColor(0, 128, 0)},
@@ -27,6 +27,7 @@ const std::array<TNamedColor, 14>& NamedColors() {
       {"clGray", QColor(128, 128, 128)},
       {"clSilver", QColor(192, 192, 192)},
       {"clRed", QColor(255, 0, 0)},
+      {"clFuchsia", QColor(255, 0, 255)},
       {"clLime", QColor(0, 255, 0)},
       {"clYellow", QColor(255, 255, 0)},
       {"clBlue", QColor(0, 0, 255)},

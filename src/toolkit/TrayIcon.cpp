@@ -1,5 +1,7 @@
 #include "TrayIcon.h"
 
+#include <QCoreApplication>
+
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
@@ -73,16 +75,18 @@ void TTrayIcon::ShowBalloonHint(const QString& Title, const QString& Text, TBall
   FBalloonTitle = Title;
   FBalloonText = Text;
   const int timeoutMs = TimeoutSeconds * 1000;
+  // Balloon texts break lines with carriage returns; desktops break them at line feeds.
+  const QString lines = QString(Text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   if (QDBusInterface* service = Notifications()) {
     static const char* icons[] = {"", "dialog-information", "dialog-warning", "dialog-error"};
-    QDBusReply<uint> id = service->call(QStringLiteral("Notify"), QStringLiteral("Qelvane"), 0u,
-                                        QString::fromLatin1(icons[static_cast<int>(Icon)]), Title, Text,
+    QDBusReply<uint> id = service->call(QStringLiteral("Notify"), QCoreApplication::applicationName(), 0u,
+                                        QString::fromLatin1(icons[static_cast<int>(Icon)]), Title, lines,
                                         QStringList(), QVariantMap(), timeoutMs);
     if (id.isValid()) FNotificationId = id.value();
   } else {
     static const QSystemTrayIcon::MessageIcon icons[] = {QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information,
                                                          QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
-    FIcon.showMessage(Title, Text, icons[static_cast<int>(Icon)], timeoutMs);
+    FIcon.showMessage(Title, lines, icons[static_cast<int>(Icon)], timeoutMs);
   }
   if (timeoutMs > 0) FBalloonTimer.start(timeoutMs);
 }

@@ -1,0 +1,183 @@
+// The main window's alarm reaction: the status indicator, the event list, the balloon, the
+// alarm count and the change-rate bar, driven by the watch control's events.
+#include <thread>
+
+#include "WatchControl.h"
+#include "watch_form_fixture.h"
+
+using namespace qelvane;
+using namespace qelvane::toolkit;
+using namespace qelvane::testing;
+
+namespace {
+
+class AlarmFormTest : public WatchFormFixture {
+ protected:
+  void SetUp() override {
+    WatchFormFixture::SetUp();
+    Start();
+    control = dynamic_cast<toolkit::TVideoWatchWindow*>(form->VW);
+    ASSERT_NE(control, nullptr);
+    // The indicator as each handler leaves it.
+    const TStateEvent change = control->OnAlterChange;
+    control->OnAlterChange = [this, change](int State) {
+      change(State);
+      Looks << Look();
+    };
+    const TNotifyEvent alter = control->OnVideoAlter;
+    control->OnVideoAlter = [this, alter](QObject* Sender) {
+      alter(Sender);
+      Looks << Look();
+    };
+  }
+  QString Look() const {
+    return GetProperty(form->AlterStatePanel, "Brush.Color").toString() + " " + form->AlterStateLabel->Caption();
+  }
+  // Raises the events on another thread, as the streaming thread does, at the given rate.
+  void Raise(std::initializer_list<int> Events, double Rate = 7.26) {
+    form->VW->FFrameDifference = Rate;
+    std::thread streaming([this, Events] {
+      for (int e : Events) {
+        if (e == kVideoAlter) control->FVideoAlterEvent(*control);
+        else control->FAlterChangeEvent(static_cast<TAlterState>(e));
+      }
+    });
+    streaming.join();
+    QCoreApplication::processEvents();
+  }
+  static constexpr int kVideoAlter = -1;
+  toolkit::TVideoWatchWindow* control = nullptr;
+  QStringList Looks;
+};
+
+TEST_F(AlarmFormTest, FullCycleColoursTheIndicatorWritesTheListAndCounts) {
+  form->OnlyShowAlarmCheckBox->setChecked(false);
+  form->Label19->SetCaption("41");
+  Raise({asBegin, asAlter, kVideoAlter, asLocked, asEnd});
+  EXPECT_EQ(Looks, (QStringList{"clFuchsia 发现异动", "clRed 警报", "clRed 警报", "clFuchsia 锁定", "clLime 警报结束"}));
+  EXPECT_EQ(LogTexts(), (QStringList{"程序启动", "发现异动", "*警报!7.3%", "锁定", "警报结束"}));
+  EXPECT_EQ(form->ListView1->ItemImageIndex(2), 0);
+  EXPECT_EQ(form->ListView1->ItemImageIndex(3), -1);
+  EXPECT_EQ(form->ListView1->ItemCaption(2), "2");
+  EXPECT_EQ(form->Label19->Caption(), "42");
+  EXPECT_TRUE(form->AlterStateTimer->Enabled());
+  form->AlterStateTimer->Fire();
+  EXPECT_EQ(Look(), "clGreen 正在监控");
+}
+
+TEST_F(AlarmFormTest, OnlyAlarmLinesWhileOnlyAlarmsAreShown) {
+  ASSERT_TRUE(form->OnlyShowAlarmCheckBox->isChecked());
+  Raise({asBegin, asAlter, kVideoAlter, asLocked, asEnd});
+  EXPECT_EQ(LogTexts(), (QStringList{"程序启动", "*警报!7.3%"}));
+  EXPECT_EQ(Looks.last(), "clLime 警报结束");
+}
+
+TEST_F(AlarmFormTest, CancelledTriggerTurnsLimeThenGreen) {
+  form->OnlyShowAlarmCheckBox->setChecked(false);
+  Raise({asBegin, asCancel});
+  EXPECT_EQ(Looks, (QStringList{"clFuchsia 发现异动", "clLime 异动解除"}));
+  EXPECT_EQ(LogTexts().mid(1), (QStringList{"发现异动", "异动解除"}));
+  form->AlterStateTimer->Fire();
+  EXPECT_EQ(Look(), "clGreen 正在监控");
+}
+
+TEST_F(AlarmFormTest, AlarmLineShowsTheRateWithOneDecimal) {
+  const std::pair<double, const char*> cases[] = {{7.26, "*警报!7.3%"}, {12, "*警报!12.0%"}, {0.04, "*警报!0.0%"}};
+  for (const auto& [rate, text] : cases) {
+    Raise({kVideoAlter}, rate);
+    EXPECT_EQ(LogTexts().last(), text) << rate;
+  }
+}
+
+TEST_F(AlarmFormTest, BalloonShowsTheAlarmAndHidesAfterFiftyTicks) {
+  form->TrayHintCheckBox->setChecked(true);
+  Raise({kVideoAlter}, 12);
+  ASSERT_TRUE(form->TrayIcon1->BalloonShown());
+  EXPECT_EQ(form->TrayIcon1->BalloonTitle(), form->Message(11));
+  const QStringList lines = form->TrayIcon1->BalloonText().split('\r');
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], form->Message(12));
+  EXPECT_TRUE(QDateTime::fromString(lines[1], "yyyy-M-d H:mm:ss").isValid()) << lines[1].toStdString();
+  EXPECT_EQ(lines[2], "12.0%");
+  EXPECT_EQ(form->HideTrayHintTime, 50);
+  for (int tick = 0; tick < 49; ++tick) form->Timer1->Fire();
+  EXPECT_TRUE(form->TrayIcon1->BalloonShown());
+  form->Timer1->Fire();
+  EXPECT_FALSE(form->TrayIcon1->BalloonShown());
+
+  form->TrayHintCheckBox->setChecked(false);
+  Raise({kVideoAlter});
+  EXPECT_FALSE(form->TrayIcon1->BalloonShown());
+  EXPECT_EQ(form->HideTrayHintTime, 0);
+}
+
+TEST_F(AlarmFormTest, BarAndRateTextFollowTheChangeRateWhileWatching) {
+  struct {
+    const char* name;
+    int bevel;
+    double rate;
+    int width;
+    const char* text;
+  } const cases[] = {
+      {"over 100", 55, 150.0, 53, "100.0%"},
+      {"just under half", 55, 49.9, 25, "49.9%"},
+      {"no rate yet", 55, -1.0, 25, "49.9%"},
+      {"same width keeps the text", 55, 49.2, 25, "49.9%"},
+  };
+  form->VW->SetWatchState(wsWatch);
+  for (const auto& c : cases) {
+    form->Bevel2->resize(c.bevel, form->Bevel2->height());
+    form->VW->FFrameDifference = c.rate;
+    form->Timer1->Fire();
+    EXPECT_EQ(form->ScaleShape->width(), c.width) << c.name;
+    EXPECT_EQ(form->Label2->Caption(), c.text) << c.name;
+  }
+  // Not watching: nothing moves.
+  form->VW->SetWatchState(wsTake);
+  form->VW->FFrameDifference = 10.0;
+  form->Timer1->Fire();
+  EXPECT_EQ(form->ScaleShape->width(), 25);
+  form->VW->SetWatchState(wsStop);
+}
+
+TEST_F(AlarmFormTest, WatchDurationOnTheReportPage) {
+  EXPECT_EQ(FormatDuration(3723004), "0000-0-0 01:02:03:004");
+  EXPECT_EQ(FormatDuration(86400000 + 61000), "0000-0-0 00:01:01:000");
+  form->VW->SetWatchState(wsWatch);
+  form->LongDateTime -= 1.0 / 24;  // started an hour ago
+  form->Timer1->Fire();
+  EXPECT_EQ(form->Label14->Caption(), "0");  // another page is shown
+  form->PageControl1->SetActivePage(form->ReportTabSheet);
+  form->Timer1->Fire();
+  EXPECT_TRUE(form->Label14->Caption().startsWith("0000-0-0 01:00:")) << form->Label14->Caption().toStdString();
+  form->VW->SetWatchState(wsStop);
+}
+
+TEST_F(AlarmFormTest, EventListLimitAndClearing) {
+  form->OnlyShowAlarmCheckBox->setChecked(false);
+  while (form->ListView1->ItemCount() < 10000) form->ListView1->InsertItem(-1, "x", {"t", "e"});
+  form->AddLogLine("a");
+  EXPECT_EQ(form->ListView1->ItemCount(), 10001);
+  EXPECT_EQ(form->ListView1->ItemCaption(10000), "10000");
+  form->AddLogLine("b");
+  ASSERT_EQ(form->ListView1->ItemCount(), 1);
+  EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
+  EXPECT_EQ(LogTexts(), QStringList{"b"});
+
+  form->Label19->SetCaption("5");
+  dynamic_cast<TButton*>(form->FindComponent("Button7"))->Click();
+  EXPECT_EQ(form->ListView1->ItemCount(), 0);
+  EXPECT_EQ(form->Label19->Caption(), "0");
+  Raise({kVideoAlter});
+  EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
+  EXPECT_EQ(form->Label19->Caption(), "1");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  TApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
