@@ -72,4 +72,15 @@ class TFakeV4l2Device : public IV4l2Device {
   }
 };
 
+// A handle on a fake device that the test keeps, as the watch control's device opener
+// hands one out for each call.
+struct TFakeV4l2Handle : IV4l2Device {
+  explicit TFakeV4l2Handle(TFakeV4l2Device& d) : D(d) {}
+  bool QueryControl(uint32_t id, TV4l2ControlRange& r) override { return D.QueryControl(id, r); }
+  bool QueryMenuItem(uint32_t id, int32_t index) override { return D.QueryMenuItem(id, index); }
+  bool GetControl(uint32_t id, int32_t& value) override { return D.GetControl(id, value); }
+  bool SetControl(uint32_t id, int32_t value) override { return D.SetControl(id, value); }
+  TFakeV4l2Device& D;
+};
+
 }  // namespace qelvane

@@ -87,7 +87,7 @@ class WatchCameraControlsTest : public ::testing::Test {
   void SetUp() override {
     VW.OpenCameraDevice = [this](const std::string& path) -> std::unique_ptr<IV4l2Device> {
       Opened.push_back(path);
-      return std::make_unique<TForward>(Device);
+      return std::make_unique<TFakeV4l2Handle>(Device);
     };
     Device.Add(V4L2_CID_BRIGHTNESS, {-64, 64, 1, 0}, 12);
     Device.Add(V4L2_CID_ZOOM_ABSOLUTE, {100, 500, 10, 100}, 150);
@@ -120,15 +120,6 @@ class WatchCameraControlsTest : public ::testing::Test {
     outs.insert(outs.end(), {camFlags, v, mn, mx, step, def, caps});
     return outs;
   }
-
-  struct TForward : IV4l2Device {
-    explicit TForward(TFakeV4l2Device& d) : D(d) {}
-    bool QueryControl(uint32_t id, TV4l2ControlRange& r) override { return D.QueryControl(id, r); }
-    bool QueryMenuItem(uint32_t id, int32_t index) override { return D.QueryMenuItem(id, index); }
-    bool GetControl(uint32_t id, int32_t& value) override { return D.GetControl(id, value); }
-    bool SetControl(uint32_t id, int32_t value) override { return D.SetControl(id, value); }
-    TFakeV4l2Device& D;
-  };
 
   TVideoWatchWindow VW;
   TFakeV4l2Device Device;

@@ -8,10 +8,13 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <linux/videodev2.h>
+
 #include <cstdlib>
 #include <random>
 
 #include "WatchControl.h"
+#include "fake_v4l2_device.h"
 #include "watch_form_fixture.h"
 
 using namespace qelvane;
@@ -57,13 +60,20 @@ namespace {
 constexpr char kTwin[] = "Twin camera";
 constexpr char kBroken[] = "Broken camera";
 
+constexpr char kTwinNode[] = "/dev/video-twin";
+
+// The twins name a V4L2 node, so their image controls reach the test's fake device.
 GstDevice* MakeCam(const char* name, bool broken) {
   GstCaps* caps = gst_caps_from_string("video/x-raw,format=YUY2,width=320,height=240,framerate=30/1");
-  auto* device = static_cast<GstDevice*>(
-      g_object_new(qelvane_form_cam_get_type(), "display-name", name, "device-class", "Video/Source", "caps", caps,
-                   nullptr));
+  GstStructure* props = gst_structure_new_empty("properties");
+  if (!broken)
+    gst_structure_set(props, "device.api", G_TYPE_STRING, "v4l2", "device.path", G_TYPE_STRING, kTwinNode, nullptr);
+  auto* device = static_cast<GstDevice*>(g_object_new(qelvane_form_cam_get_type(), "display-name", name,
+                                                      "device-class", "Video/Source", "caps", caps, "properties",
+                                                      props, nullptr));
   reinterpret_cast<QelvaneFormCam*>(device)->broken = broken;
   gst_caps_unref(caps);
+  gst_structure_free(props);
   return device;
 }
 
@@ -491,6 +501,78 @@ TEST_F(SettingsFormTest, ClosingUnchangedWritesOnlyFaceAndPosition) {
   form->close();
   EXPECT_EQ(IniKeys(), (QStringList{"界面", "左", "上"}));
   EXPECT_TRUE(ReadIni().contains("左=123\n"));
+}
+
+// ---- The camera image panel, on a fake V4L2 device behind the twin cameras ----
+
+class CameraPanelTest : public SettingsFormTest {
+ protected:
+  void SetUp() override {
+    SettingsFormTest::SetUp();
+    Device.Add(V4L2_CID_BRIGHTNESS, {0, 255, 1, 128}, 50);
+    Device.Add(V4L2_CID_CONTRAST, {0, 100, 1, 32}, 40);
+    Device.Add(V4L2_CID_HUE, {-180, 180, 1, 0}, 1);
+  }
+  void StartOnTwin(const QByteArray& Values = {}) {
+    Start();
+    const int twin = CameraIndex(kTwin, 1);
+    form.reset();
+    WriteIni(QStringLiteral("[设置]\n摄像头=Twin camera\n摄像头编号=%1\n").arg(twin).toUtf8() + Values);
+    form = std::make_unique<TWatchForm>();
+    form->VW->OpenCameraDevice = [this](const std::string& Path) -> std::unique_ptr<IV4l2Device> {
+      Opened.push_back(Path);
+      return std::make_unique<TFakeV4l2Handle>(Device);
+    };
+    QCoreApplication::processEvents();  // the deferred start-up
+  }
+  TFakeV4l2Device Device;
+  std::vector<std::string> Opened;
+};
+
+TEST_F(CameraPanelTest, StartUpShowsTheCameraRangesAndAppliesTheStoredValues) {
+  StartOnTwin("亮度=70\n");
+  ASSERT_EQ(form->VW->WatchState(), wsWatch);
+  EXPECT_EQ(Opened.front(), kTwinNode);
+  EXPECT_EQ(form->UpDown1->Max(), 255);
+  EXPECT_EQ(form->UpDown1->Position(), 70);  // stored
+  EXPECT_EQ(form->UpDown2->Position(), 40);  // the camera's own
+  EXPECT_EQ(form->UpDown3->Min(), -180);
+  EXPECT_EQ(Device.ValueOf(V4L2_CID_BRIGHTNESS), 70);
+  EXPECT_TRUE(form->GroupBox7->isEnabled());
+  EXPECT_TRUE(form->VW->EnabledWatch());
+  EXPECT_FALSE(form->IniChange);
+}
+
+TEST_F(CameraPanelTest, AStepRestsDetectionForThreeSecondsFromTheFirstStep) {
+  StartOnTwin();
+  QTest::mouseClick(form->UpDown1->UpButton(), Qt::LeftButton);
+  EXPECT_EQ(Device.ValueOf(V4L2_CID_BRIGHTNESS), 51);
+  EXPECT_FALSE(form->VW->EnabledWatch());
+  EXPECT_TRUE(form->IniChange);
+  ASSERT_TRUE(form->LockTimer->Enabled());
+  QTest::qWait(700);
+  QTest::mouseClick(form->UpDown1->UpButton(), Qt::LeftButton);
+  EXPECT_EQ(Device.ValueOf(V4L2_CID_BRIGHTNESS), 52);
+  // Qt's coarse timers may move a deadline by 5 %: the margin allows for it.
+  EXPECT_LE(form->LockTimer->RemainingMs(), 2450);
+  form->LockTimer->Fire();
+  EXPECT_TRUE(form->VW->EnabledWatch());
+  EXPECT_FALSE(form->LockTimer->Enabled());
+}
+
+TEST_F(CameraPanelTest, DefaultsAndStepsWithoutWatching) {
+  StartOnTwin();
+  dynamic_cast<TButton*>(form->FindComponent("Button3"))->Click();  // pause
+  form->GroupBox7->setEnabled(true);
+  form->IniChange = false;
+  const size_t writes = Device.Writes().size();
+  QTest::mouseClick(form->UpDown2->UpButton(), Qt::LeftButton);
+  EXPECT_EQ(Device.Writes().size(), writes);  // nothing sent
+  EXPECT_FALSE(form->LockTimer->Enabled());
+  dynamic_cast<TButton*>(form->FindComponent("Button8"))->Click();
+  EXPECT_EQ(form->UpDown1->Position(), 128);
+  EXPECT_EQ(Device.ValueOf(V4L2_CID_BRIGHTNESS), 128);
+  EXPECT_FALSE(form->IniChange);
 }
 
 // A handler bound by name that throws.

@@ -7,6 +7,8 @@
 //   WatchFormWatching.cpp  watch start, pause, camera and resolution choice
 //   WatchFormCamera.cpp    camera image panel
 //   WatchFormLog.cpp       event list and report page
+//   WatchFormFaces.cpp     faces, tray, full screen, About links
+//   WatchFormSnapshots.cpp snapshot folder and switch
 //   WatchFormPending.cpp   the handlers of features still to come, for now without effect
 #include <QDateTime>
 #include <QEvent>
@@ -60,7 +62,7 @@ class TWatchForm : public toolkit::TForm {
   // layout lacks one, so handlers use them without checks.
 #define QELVANE_WATCHFORM_CONTROLS(X)                                                                       \
   X(TPageControl, PageControl1) X(TTabSheet, ShortcutTabSheet) X(TTabSheet, AboutTabSheet)                  \
-  X(TTabSheet, ReportTabSheet) X(TBevel, Bevel2)                                                             \
+  X(TTabSheet, ReportTabSheet) X(TBevel, Bevel1) X(TBevel, Bevel2) X(TPanel, Panel1)                       \
   X(TButton, SaveButton) X(TButton, Button1) X(TButton, Button3) X(TShape, ScaleShape)                       \
   X(TShape, AlterStatePanel) X(TLabel, AlterStateLabel) X(TLabel, Label2) X(TLabel, Label13)                 \
   X(TLabel, Label14) X(TLabel, Label15) X(TLabel, Label19) X(TComboBox, CameraComboBox)                      \
@@ -173,6 +175,16 @@ class TWatchForm : public toolkit::TForm {
   void LoadCameraRanges(bool UseDefaults);
   void ApplyCameraValues();
 
+  // ---- Faces and tray ----
+  // The face the layout shows now: 0 normal, 1 list, 2 small.
+  int CurrentFace() const;
+  // Where the About page's links lead.
+  static const QString WebPage, MailLink;
+
+  // ---- Snapshot folder ----
+  // Sets the watch control's folder, ending in "/", and shows it.
+  void SetSnapshotFolder(const QString& Folder);
+
   // ---- Autorun ----
   bool IsAutorunRegistered();
   void RegisterAutorun();
@@ -207,6 +219,8 @@ class TWatchForm : public toolkit::TForm {
   // Language file.
   void ApplyLanguageFile();
   void ShowFaceList(bool Watching);
+  // Faces: the window's inner size, which the user cannot change.
+  void SetClientSize(int Width, int Height);
   // Option presets and editors.
   void ApplyUsePreset(int Item);
   void ApplySensitivePreset(int Item);

@@ -13,16 +13,6 @@ void TWatchForm::TestSoundButtonClick(QObject*) {}
 void TWatchForm::StopSoundButtonClick(QObject*) {}
 void TWatchForm::MediaPlayer1Notify(QObject*) {}
 void TWatchForm::Timer2Timer(QObject*) {}
-void TWatchForm::Button2Click(QObject*) {}
-void TWatchForm::VWDblClick(QObject*) {}
-void TWatchForm::FaceComboBoxCloseUp(QObject*) {}
-void TWatchForm::TrayIcon1Click(QObject*) {}
-void TWatchForm::Shape1MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
-void TWatchForm::Shape3MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
-void TWatchForm::L7834234MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {}
-void TWatchForm::EnCapCheckBoxClick(QObject*) {}
-void TWatchForm::CapPathButtonClick(QObject*) {}
-void TWatchForm::CapPathEditExit(QObject*) {}
 void TWatchForm::DicCreateBtnClick(QObject*) {}
 void TWatchForm::LanguageLoadbtnClick(QObject*) {}
 

@@ -40,10 +40,6 @@ QString TrimControls(const QString& Text) {
   return Text.mid(begin, end - begin);
 }
 
-QString WithFinalSlash(const QString& Folder) {
-  return Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
-}
-
 // Reads keys of the settings section; a missing or unreadable value keeps the current one.
 class TSettingsReader {
  public:
@@ -133,11 +129,8 @@ void TWatchForm::LoadSettings(bool StartUp) {
 
   EnCapCheckBox->setChecked(read.Bool("允许拍照", EnCapCheckBox->isChecked()));
 
-  const QString exeFolder = WithFinalSlash(ExecutableFolder());
-  QString snapshots = read.Str("拍照路径", WithFinalSlash(DefaultSnapshotFolder(exeFolder)));
-  if (snapshots.isEmpty()) snapshots = exeFolder;
-  VW->SetRecordFile(WithFinalSlash(snapshots));
-  CapPathEdit->setText(VW->RecordFile());
+  const QString snapshots = read.Str("拍照路径", DefaultSnapshotFolder(ExecutableFolder()));
+  SetSnapshotFolder(snapshots.isEmpty() ? ExecutableFolder() : snapshots);
   for (QWidget* w : std::initializer_list<QWidget*>{CapPathEdit, CapPathButton, CapPathLabel})
     w->setEnabled(EnCapCheckBox->isChecked());
 

@@ -39,7 +39,7 @@ TWatchForm::TWatchForm(QWidget* Parent) : TForm(Parent) {
   setWindowTitle("《Qelvane迎客器》 有客到，笑相迎 —— Qelvane 用户论坛 www.example.org/qelvane");
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
-  setFixedSize(597, 441);
+  SetClientSize(597, 441);
   move(275, 138);
   QFont font("宋体");
   font.setPixelSize(12);
@@ -78,6 +78,7 @@ void TWatchForm::CreateOwnComponents() {
   TrayIcon1 = new TTrayIcon(this, this);
   TrayIcon1->SetName("TrayIcon1");
   TrayIcon1->SetIcon(QIcon(":/images/qelvane.png"));
+  TrayIcon1->setProperty("MinimizeToTray", true);
   BindEvent(TrayIcon1, "OnClick", this, "TrayIcon1Click");
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->SetName("OpenDialog1");
@@ -194,6 +195,7 @@ void TWatchForm::closeEvent(QCloseEvent* e) {
   }
   FormClose();
   e->accept();
+  QCoreApplication::exit(0);
 }
 
 void TWatchForm::FormClose() { SaveSettings(false); }

@@ -11,6 +11,9 @@ using namespace qelvane;
 
 int main(int argc, char** argv) {
   toolkit::TApplication app(argc, argv);
+  // The window may hide in the tray: the program ends when it closes, not when the last
+  // visible window (a message box shown meanwhile) does.
+  toolkit::TApplication::setQuitOnLastWindowClosed(false);
   // A second start leaves at once, without a window or a message.
   TSingleInstance instance("Qelvane迎客器");
   if (!instance.Acquire()) return 0;

@@ -9,6 +9,11 @@ namespace qelvane::toolkit {
 // One filter for all controls: turns mouse and focus input into the shared events.
 class TControlFilter : public QObject {
  public:
+  static bool LeavesWithinWindow(Qt::FocusReason Reason) {
+    return Reason != Qt::ActiveWindowFocusReason && Reason != Qt::PopupFocusReason &&
+           Reason != Qt::MenuBarFocusReason;
+  }
+
   static TControlFilter& Instance() {
     static TControlFilter filter;
     return filter;
@@ -35,7 +40,10 @@ class TControlFilter : public QObject {
         if ((on & TControl::ieDblClick) && c->OnDblClick) c->OnDblClick(Watched);
         break;
       case QEvent::FocusOut:
-        if ((on & TControl::ieExit) && c->OnExit) c->OnExit(Watched);
+        // Only a move of the focus inside the window leaves the control: not a switch to
+        // another window or application, nor a menu opening over it.
+        if ((on & TControl::ieExit) && c->OnExit && LeavesWithinWindow(static_cast<QFocusEvent*>(Event)->reason()))
+          c->OnExit(Watched);
         break;
       default:
         break;

@@ -1,0 +1,107 @@
+// The window's faces (normal, list, small, tray, full-screen picture), the tray icon and
+// the About page's links. Sizes are the window's inner sizes: the frame is the desktop's.
+#include <QDesktopServices>
+#include <QScreen>
+#include <QUrl>
+
+#include "VideoWatchWindow.h"
+#include "WatchForm.h"
+
+namespace qelvane {
+
+using namespace toolkit;
+
+namespace {
+
+enum TFace { fcNormal, fcList, fcSmall, fcTray, fcFullScreen };
+
+constexpr int kNarrowWidth = 329;
+constexpr int kListHeight = 129;
+constexpr int kButtonsTop = 408, kButtonsTopSmall = 279;
+
+}  // namespace
+
+const QString TWatchForm::WebPage = QStringLiteral("https://www.example.org/qelvane");
+const QString TWatchForm::MailLink = QStringLiteral("mailto:qelvane@example.org");
+
+// The face the window's layout shows now.
+int TWatchForm::CurrentFace() const {
+  if (!Bevel1->isHidden()) return fcNormal;
+  return ListView1->isHidden() ? fcSmall : fcList;
+}
+
+void TWatchForm::SetClientSize(int Width, int Height) { setFixedSize(Width, Height); }
+
+void TWatchForm::FaceComboBoxCloseUp(QObject*) {
+  switch (FaceComboBox->currentIndex()) {
+    case fcNormal: {
+      SetClientSize(OldWidth, OldHeight);
+      const int frameWidth = frameGeometry().width();
+      const QRect desktop = screen() ? screen()->availableGeometry() : QRect();
+      if (desktop.isValid() && x() + frameWidth > desktop.right() + 1) move(desktop.right() + 1 - frameWidth, y());
+      Panel1->move(Panel1->x(), kButtonsTop);
+      ListView1->show();
+      Bevel1->show();
+      break;
+    }
+    case fcList:
+      SetClientSize(kNarrowWidth, OldHeight);
+      Panel1->move(Panel1->x(), kButtonsTop);
+      ListView1->show();
+      Bevel1->hide();
+      break;
+    case fcSmall:
+      SetClientSize(kNarrowWidth, OldHeight - kListHeight);
+      Panel1->move(Panel1->x(), kButtonsTopSmall);
+      ListView1->hide();
+      Bevel1->hide();
+      break;
+    case fcTray:
+      HideToTray();
+      break;
+    case fcFullScreen:
+      VW->FVideoWindow->SetFullScreenTopMost(true);
+      VW->FVideoWindow->SetFullScreen(true);
+      break;
+    default:
+      break;
+  }
+}
+
+void TWatchForm::Button2Click(QObject*) { HideToTray(); }
+
+void TWatchForm::TrayIcon1Click(QObject*) {
+  TrayIcon1->ShowMainForm();
+  FaceComboBox->SetItemIndex(CurrentFace());
+  TrayIcon1->SetIconVisible(false);
+}
+
+// A double-click on the picture enters full screen while watching and leaves it again.
+void TWatchForm::VWDblClick(QObject*) {
+  if (VW->WatchState() == wsWatch && !VW->FVideoWindow->FullScreen()) {
+    VW->FVideoWindow->SetFullScreenTopMost(true);
+    VW->FVideoWindow->SetFullScreen(true);
+    return;
+  }
+  FaceComboBox->SetItemIndex(CurrentFace());
+  if (VW->WatchState() != wsWatch) return;
+  VW->FVideoWindow->SetFullScreenTopMost(false);
+  VW->FVideoWindow->SetFullScreen(false);
+  VW->Stop();
+  GroupBox7->setEnabled(false);
+  PlayCamera();
+}
+
+void TWatchForm::Shape1MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+  QDesktopServices::openUrl(QUrl(MailLink));
+}
+
+void TWatchForm::Shape3MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+  QDesktopServices::openUrl(QUrl(WebPage));
+}
+
+void TWatchForm::L7834234MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+  QDesktopServices::openUrl(QUrl(WebPage));
+}
+
+}  // namespace qelvane

@@ -1,0 +1,40 @@
+// The snapshot folder and the switch for snapshots on alarm.
+#include <QDir>
+#include <QFileInfo>
+
+#include "VideoWatchWindow.h"
+#include "WatchForm.h"
+
+namespace qelvane {
+
+using namespace toolkit;
+
+// The folder ends in "/", so the watch control puts its snapshot files inside it.
+void TWatchForm::SetSnapshotFolder(const QString& Folder) {
+  VW->SetRecordFile(Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/'));
+  if (CapPathEdit->text() != VW->RecordFile()) CapPathEdit->setText(VW->RecordFile());
+}
+
+void TWatchForm::CapPathButtonClick(QObject*) {
+  QString folder = VW->RecordFile();
+  Dialogs().BrowseFolder(this, Message(27), folder);
+  SetSnapshotFolder(folder);
+}
+
+// A typed folder must exist; otherwise the previous one comes back and the focus stays.
+void TWatchForm::CapPathEditExit(QObject*) {
+  const QString typed = CapPathEdit->text();
+  if (!typed.isEmpty() && QFileInfo(typed).isDir()) return SetSnapshotFolder(typed);
+  Dialogs().MessageBox(nullptr, Message(28) + typed + Message(29), Message(30), TMsgButtons::Ok, TMsgIcon::Warning);
+  CapPathEdit->setText(VW->RecordFile());
+  CapPathEdit->setFocus();
+}
+
+void TWatchForm::EnCapCheckBoxClick(QObject*) {
+  IniChange = true;
+  VW->SetAlterTake(EnCapCheckBox->isChecked());
+  for (QWidget* w : std::initializer_list<QWidget*>{CapPathEdit, CapPathButton, CapPathLabel})
+    w->setEnabled(EnCapCheckBox->isChecked());
+}
+
+}  // namespace qelvane
