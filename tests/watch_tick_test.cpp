@@ -17,8 +17,6 @@ class TickedWindow : public TVideoWatchWindow {
  public:
   using TVideoWatchWindow::DrawOverlay;
   using TVideoWatchWindow::FontSizeForWidth;
-  using TVideoWatchWindow::FTimeTick;
-  using TVideoWatchWindow::FTakePos;
 };
 
 TEST(WatchTickTest, FontSizeFollowsTheControlWidth) {
@@ -58,20 +56,20 @@ TEST_P(BurstPacingTest, RequestsAPictureAndShowsWhatRemains) {
   VW.SetText("门");
   VW.SetTakeTime(c.takeTime);
   VW.SetTakeCount(c.takeCount);
-  VW.FTakePos = c.takePos;
+  VW.SetTakePos(c.takePos);
   VW.SetWatchState(wsTake);
-  VW.FTimeTick = 0;  // a request was just served
+  VW.SetTimeTick(0);  // a request was just served
   for (int i = 1; i < c.ticksToRequest; ++i) {
     VW.TimerTick();
-    ASSERT_FALSE(VW.FDoTake) << "tick " << i;
+    ASSERT_FALSE(VW.TakeRequested()) << "tick " << i;
   }
   VW.TimerTick();
-  EXPECT_TRUE(VW.FDoTake);
-  EXPECT_EQ(VW.FTimeTick, 0);
+  EXPECT_TRUE(VW.TakeRequested());
+  EXPECT_EQ(VW.TimeTick(), 0);
   EXPECT_EQ(VW.Caption(), QString(c.caption));
   // While the request is pending the tick waits for it.
   VW.TimerTick();
-  EXPECT_EQ(VW.FTimeTick, 0);
+  EXPECT_EQ(VW.TimeTick(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,7 +135,7 @@ TEST(WatchTickTest, TimedRecordingEndsAtThe11thTickOfASecondAndWatchingResumes) 
   VW.SetRecordTimeEnabled(true);
   VW.Play(true);
   ASSERT_EQ(VW.WatchState(), wsRecord);
-  EXPECT_EQ(VW.FTimeTick, 0);
+  EXPECT_EQ(VW.TimeTick(), 0);
   for (int tick = 1; tick <= 10; ++tick) {
     VW.TimerTick();
     ASSERT_EQ(VW.WatchState(), wsRecord) << "tick " << tick;

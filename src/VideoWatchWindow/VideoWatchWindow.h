@@ -98,8 +98,6 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   void SetBackPicture(const QImage& Value);
   bool KeepAspectRatio() const { return FKeepAspectRatio; }
   void SetKeepAspectRatio(bool Value);
-  TWatchState WatchState() const { return FWatchState; }
-  void SetWatchState(TWatchState Value) { FWatchState = Value; }
   QString Text() const { return QString::fromStdString(TWatchCore::Text()); }
   void SetText(const QString& Value) { TWatchCore::SetText(Value.toStdString()); }
   QString Caption() const { return QString::fromStdString(TWatchCore::Caption()); }
@@ -112,10 +110,6 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   void SetAlterRecord(bool Value) { FAlterRecord = Value; }
   QString AlterSoundFileName() const { return FAlterSoundFileName; }
   void SetAlterSoundFileName(const QString& Value) { FAlterSoundFileName = Value; }
-  int TakeCount() const { return FTakeCount; }
-  void SetTakeCount(int Value) { FTakeCount = Value; }
-  int TakeTime() const { return FTakeTime; }
-  void SetTakeTime(int Value) { FTakeTime = Value; }
   int RecordTime() const { return FRecordTime; }
   void SetRecordTime(int Value) { FRecordTime = Value; }
   bool RecordTimeEnabled() const { return FRecordTimeEnabled; }

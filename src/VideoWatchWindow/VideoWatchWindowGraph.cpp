@@ -202,8 +202,8 @@ void TVideoWatchWindow::Play(bool IsRecord) {
   if (record) {
     FWatchState = wsRecord;
     if (FRecordTimeEnabled && FRecordTime > 0) {
-      FTakePos = 0;
-      FTimeTick = 0;
+      SetTakePos(0);
+      SetTimeTick(0);
     }
     SetCaption(Text() + " 录制中");
   } else {

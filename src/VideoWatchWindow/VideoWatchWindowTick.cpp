@@ -60,9 +60,9 @@ void TVideoWatchWindow::TimerTick() {
   TickBurst();
 
   if (FWatchState == wsRecord && FRecordTimeEnabled) {
-    ++FTimeTick;
-    if (FTimeTick * 100 > FRecordTime * 1000) {
-      FTimeTick = 0;
+    SetTimeTick(TimeTick() + 1);
+    if (TimeTick() * 100 > FRecordTime * 1000) {
+      SetTimeTick(0);
       Stop();
       if (OldWatchState == wsWatch) {
         Play(false);
