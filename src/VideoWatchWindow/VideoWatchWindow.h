@@ -144,6 +144,7 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   void CheckPlaybackEnd();
   void Seek(const std::function<int64_t(const TCaptureGraph::TPositions&)>& target);
   void PlayAlterSound();
+  void ReportSnapshotFailures();
   void VideoWindowPaint(QPainter& painter);
   void DrawOverlay();
   int FontSizeForWidth() const;
@@ -179,6 +180,7 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   bool FDisplayText = false;
   QString FAlterSoundFileName;
   QString FLastGraphError;
+  int FReportedSnapshotFailures = 0;
   TWavePlayer FSoundPlayer;
 };
 

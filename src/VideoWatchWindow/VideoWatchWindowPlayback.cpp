@@ -4,6 +4,7 @@
 
 #include "PlatformError.h"
 #include "BusyCursor.h"
+#include "Logging.h"
 #include "VideoWatchWindow.h"
 
 namespace qelvane {
@@ -15,11 +16,13 @@ void TVideoWatchWindow::StartAlterRecord() {
   const QString file = QString::fromStdString(AlterRecordFileName(TimeStamp()));
   QMetaObject::invokeMethod(this, [this, file] {
     if (FWatchState != wsWatch) return;
+    qCInfo(lcWatch).noquote() << "alarm: recording into" << file;
     FAlterRecordFile = file;
     const QString recordFile = RecordFile();
     SetRecordFile(file);
     Play(true);
     SetRecordFile(recordFile);
+    if (FWatchState != wsRecord) qCWarning(lcWatch).noquote() << "the alarm recording did not start:" << file;
   }, Qt::QueuedConnection);
 }
 
