@@ -33,11 +33,7 @@ void TUpDown::resizeEvent(QResizeEvent*) {
 void TUpDown::Loaded() {
   TControl::Loaded();
   FPosition = qBound(FMin, FPosition, qMax(FMin, FMax));
-  if (FAssociate && FAssociate->text() != PositionText()) {
-    FWriting = true;
-    FAssociate->setText(PositionText());
-    FWriting = false;
-  }
+  WriteAssociate();
 }
 
 void TUpDown::SetMin(int Value) {
@@ -74,20 +70,21 @@ void TUpDown::Change(int NewPosition) {
     FPosition = old;
     return;
   }
-  if (FAssociate && FAssociate->text() != PositionText()) {
-    FWriting = true;
-    FAssociate->setText(PositionText());
-    FWriting = false;
-  }
+  WriteAssociate();
 }
 
 void TUpDown::SetThousands(bool Value) {
   FThousands = Value;
-  if (FAssociate) {
-    FWriting = true;
-    FAssociate->setText(PositionText());
-    FWriting = false;
-  }
+  WriteAssociate();
+}
+
+// The position into the associated edit, unless it shows it already; the edit's change
+// that this raises is not read back.
+void TUpDown::WriteAssociate() {
+  if (!FAssociate || FAssociate->text() == PositionText()) return;
+  FWriting = true;
+  FAssociate->setText(PositionText());
+  FWriting = false;
 }
 
 QString TUpDown::PositionText() const {
@@ -111,11 +108,7 @@ void TUpDown::SetAssociate(QObject* Value) {
     if (!FWriting) ReadAssociate();
   };
   FAssociate->installEventFilter(this);
-  if (FAssociate->text() != PositionText()) {
-    FWriting = true;
-    FAssociate->setText(PositionText());
-    FWriting = false;
-  }
+  WriteAssociate();
 }
 
 void TUpDown::ReadAssociate() {

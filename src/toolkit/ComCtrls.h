@@ -56,6 +56,7 @@ class TUpDown : public QWidget, public TControl {
  private:
   void Change(int NewPosition);
   QString PositionText() const;
+  void WriteAssociate();
   void ReadAssociate();
   int FMin = 0, FMax = 100, FPosition = 0, FIncrement = 1;
   bool FThousands = true;
