@@ -76,7 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
     Bursts, BurstPacingTest,
     ::testing::Values(BurstCase{1, 1, 0, 1, "门 连拍 张数:0 时间间隔:0秒"},
                       BurstCase{0, 0, 5, 1, "门 连拍 张数:不限  时间间隔:连续"},
-                      BurstCase{2500, 5, 1, 25, "门 连拍 张数:3 时间间隔:2秒"}));
+                      BurstCase{2500, 5, 1, 25, "门 连拍 张数:3 时间间隔:2秒"}),
+    [](const auto& info) {
+      const BurstCase& c = info.param;
+      return "Every" + std::to_string(c.takeTime) + "ms_Count" + std::to_string(c.takeCount) + "_Taken" +
+             std::to_string(c.takePos);
+    });
 
 TEST(WatchTickTest, OverlayKeysOutSilverAndCarriesTheText) {
   TickedWindow VW;
