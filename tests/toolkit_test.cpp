@@ -191,6 +191,19 @@ TEST(ToolkitProperties, ClassPropertiesByName) {
   }
 }
 
+TEST(ToolkitProperties, ColoursByNameBothWays) {
+  const std::pair<const char*, QColor> cases[] = {
+      {"clBlack", QColor(0, 0, 0)},     {"clRed", QColor(255, 0, 0)},     {"clLime", QColor(0, 255, 0)},
+      {"clBlue", QColor(0, 0, 255)},    {"clFuchsia", QColor(255, 0, 255)}, {"clYellow", QColor(255, 255, 0)},
+      {"clWhite", QColor(255, 255, 255)}};
+  for (const auto& [name, color] : cases) {
+    EXPECT_EQ(ColorFromValue(name), color) << name;
+    EXPECT_EQ(ColorFromValue(QString(name).toLower()), color) << name;
+    EXPECT_EQ(ColorToValue(color), QVariant(QString(name))) << name;
+  }
+  EXPECT_FALSE(ColorFromValue("clNoSuchColour").isValid());
+}
+
 TEST(ToolkitProperties, FontReachesTheWidget) {
   TForm form;
   auto* label = Make<TLabel>(&form, &form, "AlterStateLabel");

@@ -16,8 +16,8 @@ struct TNamedColor {
   QColor Color;
 };
 
-const std::array<TNamedColor, 14>& NamedColors() {
-  static const std::array<TNamedColor, 14> colors{{
+const std::array<TNamedColor, 15>& NamedColors() {
+  static const std::array<TNamedColor, 15> colors{{
       {"clBlack", QColor(0, 0, 0)},
       {"clMaroon", QColor(128, 0, 0)},
       {"clGreen", QColor(0, 128, 0)},
@@ -28,6 +28,7 @@ const std::array<TNamedColor, 14>& NamedColors() {
       {"clLime", QColor(0, 255, 0)},
       {"clYellow", QColor(255, 255, 0)},
       {"clBlue", QColor(0, 0, 255)},
+      {"clFuchsia", QColor(255, 0, 255)},
       {"clWhite", QColor(255, 255, 255)},
       {"clBtnFace", QApplication::palette().color(QPalette::Button)},
       {"clWindow", QApplication::palette().color(QPalette::Base)},
