@@ -1,6 +1,7 @@
 // The watch control as a toolkit component (TWatchControl, "TVideoWatchWindow" in layouts):
 // its entry in the class table, its stored properties by name, and its alarm events on the
-// user-interface thread in the order raised.
+// user-interface thread: in the order raised, with the rate of their moment, and none from
+// a watch run that has ended.
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
@@ -18,7 +19,8 @@ using namespace qelvane::toolkit;
 
 namespace {
 
-// A window whose handlers are found by name, as the layout binds them.
+// A window whose handlers are found by name, as the layout binds them; each handler notes
+// what it saw, the watch control's alarm rate included.
 class TAlarmHandlers : public TForm {
   Q_OBJECT
 
@@ -26,10 +28,10 @@ class TAlarmHandlers : public TForm {
   TWatchControl* VW = nullptr;
   QStringList Calls;
   Q_INVOKABLE void VWVideoAlter(QObject* Sender) {
-    Calls << QStringLiteral("VWVideoAlter %1").arg(Sender->objectName());
+    Calls << QStringLiteral("VWVideoAlter %1 %2").arg(Sender->objectName()).arg(VW->AlterRate());
   }
   Q_INVOKABLE void VWAlterChange(int AlterState) {
-    Calls << QStringLiteral("VWAlterChange %1").arg(AlterState);
+    Calls << QStringLiteral("VWAlterChange %1 %2").arg(AlterState).arg(VW->AlterRate());
   }
 };
 
@@ -99,11 +101,24 @@ TEST_F(WatchComponentTest, BackPictureFromStoredData) {
   EXPECT_EQ(form.VW->BackPicture().size(), QSize(32, 24));
 }
 
-TEST_F(WatchComponentTest, AlarmEventsRunHereInTheOrderRaised) {
+TEST_F(WatchComponentTest, AlarmEventsRunHereInTheOrderRaisedWithTheRateOfTheirMoment) {
   RaiseFromAnotherThread({{12.5, asBegin}, {30.25, asAlter}, {30.25, kVideoAlter}, {4, asLocked}});
   EXPECT_TRUE(form.Calls.isEmpty()) << "nothing runs on the streaming thread";
   QCoreApplication::processEvents();
-  EXPECT_EQ(form.Calls, (QStringList{"VWAlterChange 1", "VWAlterChange 2", "VWVideoAlter VW", "VWAlterChange 5"}));
+  EXPECT_EQ(form.Calls, (QStringList{"VWAlterChange 1 12.5", "VWAlterChange 2 30.25", "VWVideoAlter VW 30.25",
+                                     "VWAlterChange 5 4"}));
+  EXPECT_EQ(form.VW->AlterRate(), 4.0) << "the rate of the last event delivered";
+}
+
+TEST_F(WatchComponentTest, EventsOfAnEndedWatchRunAreDropped) {
+  RaiseFromAnotherThread({{40, asAlter}, {40, kVideoAlter}});
+  form.VW->Stop();  // the pause button: queued before, delivered after
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(form.Calls.isEmpty()) << form.Calls.join(", ").toStdString();
+  // Events of the run that follows are delivered.
+  RaiseFromAnotherThread({{11, asBegin}});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.Calls, (QStringList{"VWAlterChange 1 11"}));
 }
 
 TEST_F(WatchComponentTest, QuestionsGoThroughTheDialogSeam) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -135,6 +136,11 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   TVideoWindow* FVideoWindow = nullptr;
   TVMRBitmap FVMRBitmap;
 
+  // Counts the starts and ends of watching and playing (Play, PlayFile, Pause, Stop): an
+  // event raised by the graph of one run can be told from those of the next. Read on any
+  // thread; it changes only once the graph's streaming thread has let go.
+  uint64_t WatchRun() const { return FWatchRun; }
+
  protected:
   bool event(QEvent* e) override;
   void PostAlterSound() override;
@@ -181,6 +187,7 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   QString FAlterSoundFileName;
   QString FLastGraphError;
   int FReportedSnapshotFailures = 0;
+  std::atomic<uint64_t> FWatchRun{0};
   TWavePlayer FSoundPlayer;
 };
 

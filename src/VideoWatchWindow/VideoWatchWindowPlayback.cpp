@@ -35,6 +35,7 @@ void TVideoWatchWindow::PlayFile(const QString& FileName, bool doRepaint) {
   TBusyCursor busy;
   FTimer.stop();
   FFilterGraph.Stop();
+  ++FWatchRun;
   FVideoWindow->ClearFrame();
   FWatchState = wsPlayFile;
   if (doRepaint) FVideoWindow->repaint();
@@ -49,6 +50,7 @@ void TVideoWatchWindow::PlayFile(const QString& FileName, bool doRepaint) {
 
 bool TVideoWatchWindow::Pause() {
   const bool result = FFilterGraph.Pause();
+  ++FWatchRun;
   if (FWatchState == wsPlayFile) {
     FWatchState = wsPause;
     SetCaption(Text() + " 暂停播放");

@@ -23,18 +23,31 @@ TWatchControl::TWatchControl(TComponent* AOwner, QWidget* Parent)
     Dialogs().MessageBox(this, Text, Caption, TMsgButtons::OkCancel, TMsgIcon::Question);
   };
   connect(FBackPicture, &TPicture::Changed, this, [this] { SetBackPicture(FBackPicture->Image()); });
-  // Raised on the streaming thread; queued calls to one object keep their order.
+  // Raised on the streaming thread: the rate and the run are taken there, with the event;
+  // queued calls to one object keep their order.
   FAlterChangeEvent = [this](TAlterState State) {
+    const double rate = FrameDifference();
+    const uint64_t run = WatchRun();
     QMetaObject::invokeMethod(
-        this,
-        [this, State] {
-          if (OnAlterChange && !Loading() && !Destroying()) OnAlterChange(State);
-        },
-        Qt::QueuedConnection);
+        this, [this, State, rate, run] { DeliverAlterChange(State, rate, run); }, Qt::QueuedConnection);
   };
   FVideoAlterEvent = [this](TDetectionCore&) {
-    QMetaObject::invokeMethod(this, [this] { Notify(OnVideoAlter); }, Qt::QueuedConnection);
+    const double rate = FrameDifference();
+    const uint64_t run = WatchRun();
+    QMetaObject::invokeMethod(this, [this, rate, run] { DeliverVideoAlter(rate, run); }, Qt::QueuedConnection);
   };
+}
+
+void TWatchControl::DeliverAlterChange(TAlterState State, double Rate, uint64_t Run) {
+  if (Run != WatchRun()) return;
+  FAlterRate = Rate;
+  if (OnAlterChange && !Loading() && !Destroying()) OnAlterChange(State);
+}
+
+void TWatchControl::DeliverVideoAlter(double Rate, uint64_t Run) {
+  if (Run != WatchRun()) return;
+  FAlterRate = Rate;
+  Notify(OnVideoAlter);
 }
 
 QString TWatchControl::WatchStateText() const { return QString::fromLatin1(WatchStateName(WatchState())); }

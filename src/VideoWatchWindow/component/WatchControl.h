@@ -4,6 +4,9 @@
 // the user-interface thread in the order they were raised. The program registers it with
 // the toolkit's class table at start-up (RegisterWatchControl), so the toolkit itself
 // knows nothing of the watch control.
+#include <atomic>
+#include <cstdint>
+
 #include "Controls.h"
 #include "Persistent.h"
 #include "VideoWatchWindow.h"
@@ -28,12 +31,22 @@ class TWatchControl : public TVideoWatchWindow, public toolkit::TControl {
   void SetWatchStateText(const QString& Value);
   toolkit::TPicture* BackPictureObject() const { return FBackPicture; }
 
-  // The alarm events, run on the user-interface thread in the order raised.
+  // The change rate at the moment the event now being delivered was raised: read it in
+  // the OnVideoAlter and OnAlterChange handlers (FrameDifference has moved on by then).
+  // Afterwards it keeps the rate of the last event delivered.
+  double AlterRate() const { return FAlterRate; }
+
+  // The alarm events, run on the user-interface thread in the order raised. Events of a
+  // watch run that has ended since (Stop, Pause, a new Play) are dropped.
   toolkit::TNotifyEvent OnVideoAlter;
   toolkit::TStateEvent OnAlterChange;
 
  private:
+  void DeliverAlterChange(TAlterState State, double Rate, uint64_t Run);
+  void DeliverVideoAlter(double Rate, uint64_t Run);
+
   toolkit::TPicture* FBackPicture;
+  double FAlterRate = 0.0;  // user-interface thread
 };
 
 // Enters "TVideoWatchWindow" into the toolkit's class table. Idempotent.
