@@ -91,7 +91,7 @@ Result Measure(int w, int h) {
   const int iterations = std::max(20, static_cast<int>(kBytesPerRep / static_cast<double>(bytes)));
 
   TDetectionCore core;
-  core.FWatchState = qelvane::wsWatch;
+  core.SetWatchState(qelvane::wsWatch);
   core.SetEnabledWatch(true);
   core.SetEnabledLearn(true);
   core.SetSamplingFrameDistance(1);

@@ -284,7 +284,7 @@ TEST(AlterStateMachine, TriggeringHoldsTheReferenceFrame) {
   const auto person = uniform(200).second;  // someone steps in and stands still
 
   RecordingCore core;
-  core.FWatchState = wsWatch;
+  core.SetWatchState(wsWatch);
   core.SetEnabledWatch(true);
   core.SetSamplingFrameDistance(1);
   core.SetEnabledLearn(false);

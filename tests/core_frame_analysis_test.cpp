@@ -65,7 +65,7 @@ class ProbeCore : public TDetectionCore {
 };
 
 void Watch(TDetectionCore& core) {
-  core.FWatchState = wsWatch;
+  core.SetWatchState(wsWatch);
   core.SetEnabledWatch(true);
   core.SetSamplingFrameDistance(1);
   // The alter state machine would hold the reference frame once the rate reaches the
@@ -367,7 +367,7 @@ TEST(FrameSkipping, OnlyWatchAndTakeStatesAnalyseButAllStatesCount) {
     core.Interval = 2;
     core.AnalyseFrame(0.0, a.data(), a.size(), a.format);  // analysed in wsWatch: the reference
     ASSERT_EQ(core.AnalysedFrames(), 1u);
-    core.FWatchState = c.state;
+    core.SetWatchState(c.state);
     core.FFrameDifference = 37.5;
     core.AnalyseFrame(0.0, b.data(), b.size(), b.format);  // counted only: Interval 1 -> 2
     EXPECT_EQ(core.Interval, 2);
@@ -574,11 +574,11 @@ TEST(Snapshot, ARequestWhileWatchingIsOffHasItsFrameAnalysed) {
   ProbeCore core;
   Watch(core);
   core.SetEnabledWatch(false);
-  core.FWatchState = wsTake;
+  core.SetWatchState(wsTake);
   core.SetSamplingFrameDistance(2);
   core.Interval = 1;
   core.RequestReset();
-  core.FDoTake = true;
+  core.RequestTake();
   const TestFrame frames[] = {Uniform(32, 24, 10), Uniform(32, 24, 20), Uniform(32, 24, 30)};
 
   core.AnalyseFrame(0.0, frames[0].data(), frames[0].size(), frames[0].format);
@@ -604,7 +604,7 @@ TEST_F(FrameAnalysis, ASnapshotWhileWatchingGetsTheFrameJustDelivered) {
   const TestFrame a = Uniform(32, 24, 10), b = MakeFrame(32, 24, [](int x, int y, int c) { return uint8_t(x + y + c); });
   ResetWith(a);
   Feed(a);
-  core.FDoTake = true;
+  core.RequestTake();
   ASSERT_TRUE(Feed(b));
   ASSERT_EQ(core.snapshots.size(), 1u);
   EXPECT_EQ(core.snapshots[0], b.Packed());

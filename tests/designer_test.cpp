@@ -97,6 +97,7 @@ TEST(DesignerTest, EmptySequenceLeavesOnlyNonVisualComponents) {
 }
 
 struct ErrorCase {
+  const char* name;
   const char* layout;
   const char* text;
 };
@@ -116,16 +117,18 @@ TEST_P(DesignerErrorTest, FailsWithTheToolkitsText) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, DesignerErrorTest,
     ::testing::Values(
-        ErrorCase{"object X1: TNoSuchClass\nend\n", "Class TNoSuchClass not found"},
-        ErrorCase{"object Label1: TLabel\n  Colour = clRed\nend\n",
+        ErrorCase{"UnknownClass", "object X1: TNoSuchClass\nend\n", "Class TNoSuchClass not found"},
+        ErrorCase{"UnknownProperty", "object Label1: TLabel\n  Colour = clRed\nend\n",
                   "Error reading Label1.Colour: Property Colour does not exist"},
-        ErrorCase{"object Button1: TButton\n  OnClick = NoSuchHandler\nend\n",
+        ErrorCase{"UnknownHandler", "object Button1: TButton\n  OnClick = NoSuchHandler\nend\n",
                   "Error reading Button1.OnClick: Invalid property value"},
-        ErrorCase{"object Button1: TButton\n  OnTimer = Button1Click\nend\n",
+        ErrorCase{"EventOfAnotherClass", "object Button1: TButton\n  OnTimer = Button1Click\nend\n",
                   "Error reading Button1.OnTimer: Property OnTimer does not exist"},
-        ErrorCase{"object Label1: TLabel\n  Left = 'left'\nend\n", "Error reading Label1.Left: Invalid property value"},
-        ErrorCase{"object UpDown1: TUpDown\n  Associate = Nobody\nend\n",
-                  "Error reading UpDown1.Associate: Invalid property value"}));
+        ErrorCase{"TextForANumber", "object Label1: TLabel\n  Left = 'left'\nend\n",
+                  "Error reading Label1.Left: Invalid property value"},
+        ErrorCase{"UnknownReference", "object UpDown1: TUpDown\n  Associate = Nobody\nend\n",
+                  "Error reading UpDown1.Associate: Invalid property value"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DesignerTest, DamagedStreamAndMissingResource) {
   Loaded l;

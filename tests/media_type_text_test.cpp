@@ -2,6 +2,9 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "DeviceEnumerator.h"
 #include "GstPtr.h"
 
@@ -49,7 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "PCM, 44100 Hertz, 16 Bits, 2 Channels"},
         DescriptionCase{"audio/x-alaw,rate=8000,channels=1",
                         "Major Type: Audio - Sub Type: UnKnown  Format: WaveFormatEx: Unknown, 8000 Hertz, 0 Bits, 1 Channels",
-                        "Unknown, 8000 Hertz, 0 Bits, 1 Channels"}));
+                        "Unknown, 8000 Hertz, 0 Bits, 1 Channels"}),
+    // "video/x-raw,format=YUY2,width=640,height=480" is named video_x_raw_format_YUY2_width_640_height_480.
+    [](const auto& info) {
+      std::string name = info.param.caps;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
 
 TEST(MediaTypeCutTest, TextsWithoutTheirLabelAreHandedOutWhole) {
   const std::string other = "Major Type: Video - Sub Type: YUY2 Format: VideoInfo2 YUY2 640X480, 16 bits";

@@ -26,7 +26,7 @@ class TSceneAlarms {
     FCore.SetAlterTriggerTime(15);
     FCore.SetAlterDistanceTime(30);
     FCore.SetAlterLockedTime(10);
-    FCore.FWatchState = wsWatch;
+    FCore.SetWatchState(wsWatch);
     FCore.SetEnabledWatch(true);
     FCore.FAlterChangeEvent = [this](TAlterState s) { FEvents.push_back({FNow, s}); };
   }

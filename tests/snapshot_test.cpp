@@ -72,7 +72,7 @@ class SnapshotTest : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     frame.assign(static_cast<size_t>(kW) * kH * 3, 90);
-    core.FWatchState = wsWatch;
+    core.SetWatchState(wsWatch);
     core.SetEnabledWatch(true);
     core.SetSamplingFrameDistance(1);
     core.SetText("店");
@@ -126,39 +126,39 @@ TEST(SnapshotQualityTest, ClampedIntoOneToHundred) {
 }
 
 TEST_F(SnapshotTest, StartTakeActsOnlyWhileWatching) {
-  core.FTakeCount = 3;
-  core.FTakeTime = 1000;
+  core.SetTakeCount(3);
+  core.SetTakeTime(1000);
   for (TWatchState s : {wsTake, wsStop, wsRecord}) {
-    core.FWatchState = s;
+    core.SetWatchState(s);
     core.SetCaption("before");
-    core.FTakePos = 7;
+    core.SetTakePos(7);
     core.StartTake();
-    EXPECT_EQ(core.FWatchState, s);
+    EXPECT_EQ(core.WatchState(), s);
     EXPECT_EQ(core.Caption(), "before");
-    EXPECT_EQ(core.FTakePos, 7);
+    EXPECT_EQ(core.TakePos(), 7);
   }
-  core.FWatchState = wsWatch;
+  core.SetWatchState(wsWatch);
   core.StartTake();
-  EXPECT_EQ(core.FWatchState, wsTake);
+  EXPECT_EQ(core.WatchState(), wsTake);
   EXPECT_EQ(core.Caption(), "店 连拍 张数:3 时间间隔:1000");
-  EXPECT_EQ(core.FTakePos, 0);
-  EXPECT_EQ(core.FTimeTick, 10);
+  EXPECT_EQ(core.TakePos(), 0);
+  EXPECT_EQ(core.TimeTick(), 10);
 }
 
 TEST_F(SnapshotTest, BurstOfThreeAtOneSecond) {
   core.SetRecordFile(dir.string() + "/");
-  core.FTakeCount = 3;
-  core.FTakeTime = 1000;
+  core.SetTakeCount(3);
+  core.SetTakeTime(1000);
   core.StartTake();
   std::vector<int> requestTicks;
-  for (int tick = 1; tick <= 40 && core.FWatchState == wsTake; ++tick) {
+  for (int tick = 1; tick <= 40 && core.WatchState() == wsTake; ++tick) {
     core.TickBurst();
-    if (core.FDoTake) requestTicks.push_back(tick);
+    if (core.TakeRequested()) requestTicks.push_back(tick);
     Frame();  // one analysed frame between ticks serves the request
   }
   // The first at the first tick, then ten ticks after each served request.
   EXPECT_EQ(requestTicks, (std::vector<int>{1, 11, 21}));
-  EXPECT_EQ(core.FWatchState, wsWatch);
+  EXPECT_EQ(core.WatchState(), wsWatch);
   EXPECT_EQ(core.Caption(), "店");
   const auto files = Files(dir);
   ASSERT_EQ(files.size(), 3u);
@@ -175,17 +175,17 @@ TEST_F(SnapshotTest, BurstOfThreeAtOneSecond) {
 
 TEST_F(SnapshotTest, UnlimitedBurstRunsUntilStopTakeAndServesAPendingRequest) {
   core.SetRecordFile(dir.string() + "/shop.avi");
-  core.FTakeCount = 0;
-  core.FTakeTime = 0;
+  core.SetTakeCount(0);
+  core.SetTakeTime(0);
   core.StartTake();
   for (int i = 0; i < 5; ++i) {
     core.TickBurst();
     Frame();
   }
-  EXPECT_EQ(core.FWatchState, wsTake);
+  EXPECT_EQ(core.WatchState(), wsTake);
   core.TickBurst();
   core.StopTake();
-  EXPECT_EQ(core.FWatchState, wsWatch);
+  EXPECT_EQ(core.WatchState(), wsWatch);
   EXPECT_EQ(core.Caption(), "店");
   Frame();  // the request raised before StopTake is still served
   EXPECT_EQ(core.SnapshotsWritten(), 6);
@@ -194,18 +194,18 @@ TEST_F(SnapshotTest, UnlimitedBurstRunsUntilStopTakeAndServesAPendingRequest) {
 
 TEST_F(SnapshotTest, OnePicturePerAlarmWithTheMainWindowSettings) {
   core.SetRecordFile(dir.string() + "/");
-  core.FTakeCount = 1;
-  core.FTakeTime = 1;
+  core.SetTakeCount(1);
+  core.SetTakeTime(1);
   core.FAlterTake = true;
   core.SetAlterTriggerTime(0);
   core.SetVideoAlterLimen(10);
   core.SetSamplingColorFluctuate(0);
   Frame(10);
   Frame(200);  // everything changed: the alarm starts the burst
-  ASSERT_EQ(core.FWatchState, wsTake);
+  ASSERT_EQ(core.WatchState(), wsTake);
   core.TickBurst();
   Frame(200);
-  EXPECT_EQ(core.FWatchState, wsWatch);
+  EXPECT_EQ(core.WatchState(), wsWatch);
   EXPECT_EQ(Files(dir).size(), 1u);
   for (int i = 0; i < 3; ++i) {
     core.TickBurst();
@@ -216,14 +216,14 @@ TEST_F(SnapshotTest, OnePicturePerAlarmWithTheMainWindowSettings) {
 
 TEST_F(SnapshotTest, WriteFailureIsCountedAndAnalysisGoesOn) {
   core.SetRecordFile((dir / "missing" / "").string());
-  core.FTakeCount = 2;
-  core.FTakeTime = 0;
+  core.SetTakeCount(2);
+  core.SetTakeTime(0);
   core.StartTake();
   core.TickBurst();
   Frame(50);
   EXPECT_EQ(core.SnapshotFailures(), 1);
   EXPECT_NE(core.LastSnapshotError().find("missing"), std::string::npos) << core.LastSnapshotError();
-  EXPECT_EQ(core.FTakePos, 1);  // a picture that failed still counts
+  EXPECT_EQ(core.TakePos(), 1);  // a picture that failed still counts
   const uint64_t analysed = core.AnalysedFrames();
   Frame(250);
   Frame(0);
@@ -233,7 +233,7 @@ TEST_F(SnapshotTest, WriteFailureIsCountedAndAnalysisGoesOn) {
   core.TickBurst();
   Frame(100);
   EXPECT_EQ(core.SnapshotsWritten(), 1);
-  EXPECT_EQ(core.FWatchState, wsWatch);
+  EXPECT_EQ(core.WatchState(), wsWatch);
 }
 
 }  // namespace

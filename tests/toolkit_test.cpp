@@ -9,7 +9,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <thread>
 
 #include "ComCtrls.h"
 #include "Dialogs.h"
@@ -18,7 +17,6 @@
 #include "Registry.h"
 #include "StdCtrls.h"
 #include "TrayIcon.h"
-#include "WatchControl.h"
 
 using namespace qelvane::toolkit;
 
@@ -39,7 +37,6 @@ class THandlers : public TForm {
   Q_INVOKABLE void ShapeMouseDown(QObject*, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y) {
     Calls << QStringLiteral("ShapeMouseDown %1 %2 %3").arg(Button == Qt::LeftButton).arg(X).arg(Y);
   }
-  Q_INVOKABLE void VWAlterChange(int AlterState) { Calls << QStringLiteral("VWAlterChange %1").arg(AlterState); }
   Q_INVOKABLE void WrongShape(int) {}
 };
 
@@ -120,7 +117,7 @@ TEST(ToolkitRegistry, EveryLayoutClassIsCreatedByName) {
   const QStringList names{"TLabel",     "TEdit",      "TUpDown",      "TButton",          "TCheckBox",
                           "TGroupBox",  "TTabSheet",  "TRadioButton", "TShape",           "TComboBox",
                           "TRadioGroup", "TBitBtn",   "TBevel",       "TPanel",           "TListView",
-                          "TPageControl", "TImage",   "TMediaPlayer", "TVideoWatchWindow"};
+                          "TPageControl", "TImage",   "TMediaPlayer"};
   EXPECT_EQ(RegisteredClasses().size(), names.size());
   TForm form;
   for (const QString& name : names) {
@@ -140,6 +137,7 @@ TEST(ToolkitRegistry, EveryLayoutClassIsCreatedByName) {
     }
   }
   EXPECT_EQ(FindClass("TDesigner"), nullptr);
+  EXPECT_EQ(FindClass("TVideoWatchWindow"), nullptr) << "the program registers its own classes";
   EXPECT_EQ(CreateComponent("TFoo", &form, &form), nullptr);
 }
 
@@ -174,12 +172,6 @@ TEST(ToolkitProperties, ClassPropertiesByName) {
       {"TShape", "Pen.Style", "psClear"},
       {"TImage", "AutoSize", true},
       {"TMediaPlayer", "FileName", "/tmp/a.wav"},
-      {"TVideoWatchWindow", "WatchState", "wsStop"},
-      {"TVideoWatchWindow", "DisplayText", true},
-      {"TVideoWatchWindow", "CompressionQuality", 77},
-      {"TVideoWatchWindow", "TakeCount", 3},
-      {"TVideoWatchWindow", "VideoRecDescriptionIndex", 0},
-      {"TVideoWatchWindow", "AudioInputLineIndex", 0},
       {"TLabel", "Font.Name", "宋体"},
       {"TLabel", "Font.Height", -12},
       {"TEdit", "Font.Size", 9},
@@ -197,6 +189,19 @@ TEST(ToolkitProperties, ClassPropertiesByName) {
     // Names match without regard to case.
     EXPECT_EQ(GetProperty(component, QString(c.Path).toLower()), c.Value);
   }
+}
+
+TEST(ToolkitProperties, ColoursByNameBothWays) {
+  const std::pair<const char*, QColor> cases[] = {
+      {"clBlack", QColor(0, 0, 0)},     {"clRed", QColor(255, 0, 0)},     {"clLime", QColor(0, 255, 0)},
+      {"clBlue", QColor(0, 0, 255)},    {"clFuchsia", QColor(255, 0, 255)}, {"clYellow", QColor(255, 255, 0)},
+      {"clWhite", QColor(255, 255, 255)}};
+  for (const auto& [name, color] : cases) {
+    EXPECT_EQ(ColorFromValue(name), color) << name;
+    EXPECT_EQ(ColorFromValue(QString(name).toLower()), color) << name;
+    EXPECT_EQ(ColorToValue(color), QVariant(QString(name))) << name;
+  }
+  EXPECT_FALSE(ColorFromValue("clNoSuchColour").isValid());
 }
 
 TEST(ToolkitProperties, FontReachesTheWidget) {
@@ -264,11 +269,6 @@ TEST(ToolkitProperties, PicturesFromStoredData) {
   auto* button = Make<TBitBtn>(&form, &form, "TestSoundButton");
   ASSERT_EQ(SetProperty(button, "Glyph.Data", PictureData("", ImageFile("BMP", {16, 16}))), TPropStatus::Ok);
   EXPECT_FALSE(button->icon().isNull());
-
-  auto* vw = Make<TVideoWatchWindow>(&form, &form, "VW");
-  ASSERT_EQ(SetProperty(vw, "BackPicture.Data", PictureData("TJPEGImage", ImageFile("JPG", {32, 24}))),
-            TPropStatus::Ok);
-  EXPECT_EQ(vw->BackPicture().size(), QSize(32, 24));
 }
 
 TEST(ToolkitProperties, UnknownNamesAndValues) {
@@ -515,15 +515,12 @@ TEST(ToolkitEvents, HandlersBoundByName) {
   auto* updown = Make<TUpDown>(&form, &form, "UpDown1");
   auto* shape = Make<TShape>(&form, &form, "Shape1");
   shape->resize(40, 20);
-  auto* vw = Make<TVideoWatchWindow>(&form, &form, "VW");
   EXPECT_EQ(BindEvent(button, "OnClick", &form, "Button1Click"), TBindStatus::Ok);
   EXPECT_EQ(BindEvent(updown, "OnChanging", &form, "UpDownChanging"), TBindStatus::Ok);
   EXPECT_EQ(BindEvent(shape, "OnMouseDown", &form, "ShapeMouseDown"), TBindStatus::Ok);
-  EXPECT_EQ(BindEvent(vw, "OnAlterChange", &form, "VWAlterChange"), TBindStatus::Ok);
   EXPECT_EQ(BindEvent(button, "OnClick", &form, "NoSuchHandler"), TBindStatus::NoHandler);
   EXPECT_EQ(BindEvent(button, "OnClick", &form, "WrongShape"), TBindStatus::NoHandler);
   EXPECT_EQ(BindEvent(button, "OnNotify", &form, "Button1Click"), TBindStatus::NoEvent);
-  EXPECT_EQ(BindEvent(vw, "OnVideoAlter", &form, "Button1Click"), TBindStatus::Ok);
 
   form.show();
   QTest::mouseClick(button, Qt::LeftButton);
@@ -532,18 +529,6 @@ TEST(ToolkitEvents, HandlersBoundByName) {
   QTest::mousePress(shape, Qt::LeftButton, {}, QPoint(7, 9));
   EXPECT_EQ(updown->Position(), 0);  // the bound handler refused
   EXPECT_EQ(form.Calls, (QStringList{"Button1Click Button1", "UpDownChanging UpDown1", "ShapeMouseDown 1 7 9"}));
-
-  // The alarm events come from the streaming thread and run on this one, in order.
-  form.Calls.clear();
-  std::thread streaming([vw] {
-    vw->FAlterChangeEvent(qelvane::asBegin);
-    vw->FVideoAlterEvent(*vw);
-    vw->FAlterChangeEvent(qelvane::asAlter);
-  });
-  streaming.join();
-  EXPECT_TRUE(form.Calls.isEmpty());
-  QCoreApplication::processEvents();
-  EXPECT_EQ(form.Calls, (QStringList{"VWAlterChange 1", "Button1Click VW", "VWAlterChange 2"}));
 }
 
 TEST(ToolkitEvents, EditChangeOnEveryTextChange) {
@@ -586,21 +571,6 @@ TEST(ToolkitDialogs, ScriptedAnswersAndRecordedQuestions) {
 
   SetDialogs(std::move(previous));
   EXPECT_EQ(dynamic_cast<TScriptedDialogs*>(&Dialogs()), nullptr);
-}
-
-TEST(ToolkitDialogs, WatchControlQuestionsGoThroughTheSeam) {
-  auto scripted = std::make_unique<TScriptedDialogs>();
-  TScriptedDialogs* dialogs = scripted.get();
-  dialogs->Answers = {TModalResult::Cancel, TModalResult::Ok};
-  auto previous = SetDialogs(std::move(scripted));
-  TForm form;
-  auto* vw = Make<TVideoWatchWindow>(&form, &form, "VW");
-  EXPECT_FALSE(vw->Confirm("结束录制提示", "continue?"));
-  EXPECT_TRUE(vw->Confirm("结束录制提示", "continue?"));
-  ASSERT_EQ(dialogs->Asked.size(), 2u);
-  EXPECT_EQ(dialogs->Asked[0].Caption, "结束录制提示");
-  EXPECT_EQ(dialogs->Asked[0].Buttons, TMsgButtons::OkCancel);
-  SetDialogs(std::move(previous));
 }
 
 // A media backend that records what it was asked and finishes when told.

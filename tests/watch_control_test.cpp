@@ -100,7 +100,8 @@ TEST_P(WatchFormatTest, WatchingAnalysesFramesOfTheChosenFormat) {
   EXPECT_EQ(VW.Caption(), "门口 监控中");
   EXPECT_TRUE(VW.TimerEnabled());
   ASSERT_TRUE(WaitForAnalysedFrames(5));
-  EXPECT_GE(VW.FrameDifference(), 0.0);
+  // The first seconds show the still room: its sensor noise stays below the noise floor.
+  EXPECT_LT(VW.FrameDifference(), 1.0);
   EXPECT_EQ(VW.GetVideoBitmap().size(), GetParam().size);
   EXPECT_EQ(VW.GetSize(), GetParam().size);
 
@@ -112,7 +113,12 @@ TEST_P(WatchFormatTest, WatchingAnalysesFramesOfTheChosenFormat) {
 
 INSTANTIATE_TEST_SUITE_P(VirtualCamera, WatchFormatTest,
                          ::testing::Values(FormatCase{0, {640, 480}}, FormatCase{1, {1280, 720}},
-                                           FormatCase{2, {320, 240}}));
+                                           FormatCase{2, {320, 240}}),
+                         [](const auto& info) {
+                           return "Format" + std::to_string(info.param.index) + "_" +
+                                  std::to_string(info.param.size.width()) + "x" +
+                                  std::to_string(info.param.size.height());
+                         });
 
 TEST_F(WatchControlTest, BlankRecordFileMeansWatching) {
   ChooseVirtualCamera(2);

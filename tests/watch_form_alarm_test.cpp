@@ -16,7 +16,7 @@ class AlarmFormTest : public WatchFormFixture {
   void SetUp() override {
     WatchFormFixture::SetUp();
     Start();
-    control = dynamic_cast<toolkit::TVideoWatchWindow*>(form->VW);
+    control = form->VW;
     ASSERT_NE(control, nullptr);
     // The indicator as each handler leaves it.
     const TStateEvent change = control->OnAlterChange;
@@ -46,7 +46,7 @@ class AlarmFormTest : public WatchFormFixture {
     QCoreApplication::processEvents();
   }
   static constexpr int kVideoAlter = -1;
-  toolkit::TVideoWatchWindow* control = nullptr;
+  TWatchControl* control = nullptr;
   QStringList Looks;
 };
 
@@ -178,6 +178,7 @@ TEST_F(AlarmFormTest, EventListLimitAndClearing) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   TApplication app(argc, argv);
+  RegisterWatchControl();  // as the program does at start-up
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

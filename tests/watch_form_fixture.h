@@ -13,7 +13,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "Properties.h"
-#include "VideoWatchWindow.h"
+#include "WatchControl.h"
 #include "VirtualCamera.h"
 #include "WatchForm.h"
 

@@ -184,7 +184,7 @@ TEST_F(SettingsFormTest, RestartRestoresCameraFormatAndOptionsAndDetectsTheVisit
   EXPECT_FALSE(form->IniChange);
 
   // The scripted visitor walks in about 5 s into every 20 s and raises an alarm.
-  auto* control = dynamic_cast<toolkit::TVideoWatchWindow*>(form->VW);
+  auto* control = form->VW;
   ASSERT_NE(control, nullptr);
   bool alarm = false;
   control->OnAlterChange = [&](int State) { alarm = alarm || State == asAlter; };
@@ -599,6 +599,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   gst_init(&argc, &argv);
   TApplication app(argc, argv);
+  RegisterWatchControl();  // as the program does at start-up
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

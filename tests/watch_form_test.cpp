@@ -14,6 +14,7 @@
 #include "StdCtrls.h"
 #include "TrayIcon.h"
 #include "VideoWatchWindow.h"
+#include "WatchControl.h"
 #include "WatchForm.h"
 
 using namespace qelvane;
@@ -201,6 +202,7 @@ TEST_F(WatchFormTest, ErrorInAHandlerShowsTheFixedTextAndEnds) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   TApplication app(argc, argv);
+  RegisterWatchControl();  // as the program does at start-up
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

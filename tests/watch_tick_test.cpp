@@ -17,8 +17,6 @@ class TickedWindow : public TVideoWatchWindow {
  public:
   using TVideoWatchWindow::DrawOverlay;
   using TVideoWatchWindow::FontSizeForWidth;
-  using TVideoWatchWindow::FTimeTick;
-  using TVideoWatchWindow::FTakePos;
 };
 
 TEST(WatchTickTest, FontSizeFollowsTheControlWidth) {
@@ -58,27 +56,32 @@ TEST_P(BurstPacingTest, RequestsAPictureAndShowsWhatRemains) {
   VW.SetText("门");
   VW.SetTakeTime(c.takeTime);
   VW.SetTakeCount(c.takeCount);
-  VW.FTakePos = c.takePos;
+  VW.SetTakePos(c.takePos);
   VW.SetWatchState(wsTake);
-  VW.FTimeTick = 0;  // a request was just served
+  VW.SetTimeTick(0);  // a request was just served
   for (int i = 1; i < c.ticksToRequest; ++i) {
     VW.TimerTick();
-    ASSERT_FALSE(VW.FDoTake) << "tick " << i;
+    ASSERT_FALSE(VW.TakeRequested()) << "tick " << i;
   }
   VW.TimerTick();
-  EXPECT_TRUE(VW.FDoTake);
-  EXPECT_EQ(VW.FTimeTick, 0);
+  EXPECT_TRUE(VW.TakeRequested());
+  EXPECT_EQ(VW.TimeTick(), 0);
   EXPECT_EQ(VW.Caption(), QString(c.caption));
   // While the request is pending the tick waits for it.
   VW.TimerTick();
-  EXPECT_EQ(VW.FTimeTick, 0);
+  EXPECT_EQ(VW.TimeTick(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bursts, BurstPacingTest,
     ::testing::Values(BurstCase{1, 1, 0, 1, "门 连拍 张数:0 时间间隔:0秒"},
                       BurstCase{0, 0, 5, 1, "门 连拍 张数:不限  时间间隔:连续"},
-                      BurstCase{2500, 5, 1, 25, "门 连拍 张数:3 时间间隔:2秒"}));
+                      BurstCase{2500, 5, 1, 25, "门 连拍 张数:3 时间间隔:2秒"}),
+    [](const auto& info) {
+      const BurstCase& c = info.param;
+      return "Every" + std::to_string(c.takeTime) + "ms_Count" + std::to_string(c.takeCount) + "_Taken" +
+             std::to_string(c.takePos);
+    });
 
 TEST(WatchTickTest, OverlayKeysOutSilverAndCarriesTheText) {
   TickedWindow VW;
@@ -137,7 +140,7 @@ TEST(WatchTickTest, TimedRecordingEndsAtThe11thTickOfASecondAndWatchingResumes) 
   VW.SetRecordTimeEnabled(true);
   VW.Play(true);
   ASSERT_EQ(VW.WatchState(), wsRecord);
-  EXPECT_EQ(VW.FTimeTick, 0);
+  EXPECT_EQ(VW.TimeTick(), 0);
   for (int tick = 1; tick <= 10; ++tick) {
     VW.TimerTick();
     ASSERT_EQ(VW.WatchState(), wsRecord) << "tick " << tick;

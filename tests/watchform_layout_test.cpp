@@ -14,6 +14,7 @@
 #include "Persistent.h"
 #include "Properties.h"
 #include "Registry.h"
+#include "WatchControl.h"
 
 using namespace qelvane;
 namespace tk = qelvane::toolkit;
@@ -396,6 +397,7 @@ void CheckAccepted(const Object& o, Samples& samples, QStringList& problems) {
 }
 
 TEST(WatchFormLayout, EveryClassPropertyAndEventIsOneTheToolkitKnows) {
+  qelvane::RegisterWatchControl();  // as the program does at start-up
   QStringList problems;
   Samples samples;
   for (const Object& o : Layout().sequence) CheckAccepted(o, samples, problems);

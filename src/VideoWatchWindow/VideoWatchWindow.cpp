@@ -9,9 +9,34 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "Logging.h"
+#include "PlatformLog.h"
+
 namespace qelvane {
 
+namespace {
+
+// The platform's log lines go into the category "qelvane.platform", once for the process.
+void RoutePlatformLog() {
+  static const bool routed = [] {
+    SetPlatformLogHandler([](TLogLevel level, const std::string& text) {
+      const QString line = QString::fromStdString(text);
+      switch (level) {
+        case TLogLevel::Debug: qCDebug(lcPlatform).noquote() << line; break;
+        case TLogLevel::Info: qCInfo(lcPlatform).noquote() << line; break;
+        case TLogLevel::Warning: qCWarning(lcPlatform).noquote() << line; break;
+        case TLogLevel::Error: qCCritical(lcPlatform).noquote() << line; break;
+      }
+    });
+    return true;
+  }();
+  (void)routed;
+}
+
+}  // namespace
+
 TVideoWatchWindow::TVideoWatchWindow(QWidget* Sender) : QWidget(Sender) {
+  RoutePlatformLog();
   FVideoWindow = new TVideoWindow(this);
   FVideoWindow->setGeometry(rect());
   FVideoWindow->OnMouseDown = [this](QMouseEvent* e) { ForwardMouse(OnMouseDown, e); };
@@ -61,6 +86,7 @@ void TVideoWatchWindow::OnFrame(const TFramePtr& frame) {
 
 void TVideoWatchWindow::OnGraphError(const QString& text) {
   // A camera that vanished or failed: end the graph; the state reads wsStop.
+  qCWarning(lcWatch).noquote() << "watching ends on a graph error:" << text;
   FLastGraphError = text;
   Stop();
 }
@@ -115,7 +141,13 @@ void TVideoWatchWindow::PostAlterSound() {
 }
 
 void TVideoWatchWindow::PlayAlterSound() {
-  if (QFileInfo(FAlterSoundFileName).isFile()) FSoundPlayer.Play(FAlterSoundFileName.toStdString());
+  if (!QFileInfo(FAlterSoundFileName).isFile()) {
+    if (!FAlterSoundFileName.isEmpty())
+      qCWarning(lcSound).noquote() << "alter sound file not found:" << FAlterSoundFileName;
+    return;
+  }
+  if (!FSoundPlayer.Play(FAlterSoundFileName.toStdString()))
+    qCWarning(lcSound).noquote() << "cannot play the alter sound file" << FAlterSoundFileName;
 }
 
 }  // namespace qelvane

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -98,8 +99,6 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   void SetBackPicture(const QImage& Value);
   bool KeepAspectRatio() const { return FKeepAspectRatio; }
   void SetKeepAspectRatio(bool Value);
-  TWatchState WatchState() const { return FWatchState; }
-  void SetWatchState(TWatchState Value) { FWatchState = Value; }
   QString Text() const { return QString::fromStdString(TWatchCore::Text()); }
   void SetText(const QString& Value) { TWatchCore::SetText(Value.toStdString()); }
   QString Caption() const { return QString::fromStdString(TWatchCore::Caption()); }
@@ -112,10 +111,6 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   void SetAlterRecord(bool Value) { FAlterRecord = Value; }
   QString AlterSoundFileName() const { return FAlterSoundFileName; }
   void SetAlterSoundFileName(const QString& Value) { FAlterSoundFileName = Value; }
-  int TakeCount() const { return FTakeCount; }
-  void SetTakeCount(int Value) { FTakeCount = Value; }
-  int TakeTime() const { return FTakeTime; }
-  void SetTakeTime(int Value) { FTakeTime = Value; }
   int RecordTime() const { return FRecordTime; }
   void SetRecordTime(int Value) { FRecordTime = Value; }
   bool RecordTimeEnabled() const { return FRecordTimeEnabled; }
@@ -141,6 +136,11 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   TVideoWindow* FVideoWindow = nullptr;
   TVMRBitmap FVMRBitmap;
 
+  // Counts the starts and ends of watching and playing (Play, PlayFile, Pause, Stop): an
+  // event raised by the graph of one run can be told from those of the next. Read on any
+  // thread; it changes only once the graph's streaming thread has let go.
+  uint64_t WatchRun() const { return FWatchRun; }
+
  protected:
   bool event(QEvent* e) override;
   void PostAlterSound() override;
@@ -150,6 +150,7 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   void CheckPlaybackEnd();
   void Seek(const std::function<int64_t(const TCaptureGraph::TPositions&)>& target);
   void PlayAlterSound();
+  void ReportSnapshotFailures();
   void VideoWindowPaint(QPainter& painter);
   void DrawOverlay();
   int FontSizeForWidth() const;
@@ -185,6 +186,8 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   bool FDisplayText = false;
   QString FAlterSoundFileName;
   QString FLastGraphError;
+  int FReportedSnapshotFailures = 0;
+  std::atomic<uint64_t> FWatchRun{0};
   TWavePlayer FSoundPlayer;
 };
 

@@ -175,6 +175,7 @@ void TVideoWatchWindow::Play(bool IsRecord) {
 
   // The previous graph ends first; a recording in it is finished, not cut off.
   FFilterGraph.Stop();
+  ++FWatchRun;
   FVideoWindow->ClearFrame();
   RequestReset();
 
@@ -202,8 +203,8 @@ void TVideoWatchWindow::Play(bool IsRecord) {
   if (record) {
     FWatchState = wsRecord;
     if (FRecordTimeEnabled && FRecordTime > 0) {
-      FTakePos = 0;
-      FTimeTick = 0;
+      SetTakePos(0);
+      SetTimeTick(0);
     }
     SetCaption(Text() + " 录制中");
   } else {
@@ -224,6 +225,7 @@ void TVideoWatchWindow::Play(bool IsRecord) {
 bool TVideoWatchWindow::Stop() {
   SetCaption(Text() + "停止录制中");
   const bool result = FFilterGraph.Stop();
+  ++FWatchRun;
   FVideoWindow->ClearFrame();
   FWatchState = wsStop;
   SetCaption(Text());

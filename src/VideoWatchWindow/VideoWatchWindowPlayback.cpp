@@ -4,6 +4,7 @@
 
 #include "PlatformError.h"
 #include "BusyCursor.h"
+#include "Logging.h"
 #include "VideoWatchWindow.h"
 
 namespace qelvane {
@@ -15,11 +16,13 @@ void TVideoWatchWindow::StartAlterRecord() {
   const QString file = QString::fromStdString(AlterRecordFileName(TimeStamp()));
   QMetaObject::invokeMethod(this, [this, file] {
     if (FWatchState != wsWatch) return;
+    qCInfo(lcWatch).noquote() << "alarm: recording into" << file;
     FAlterRecordFile = file;
     const QString recordFile = RecordFile();
     SetRecordFile(file);
     Play(true);
     SetRecordFile(recordFile);
+    if (FWatchState != wsRecord) qCWarning(lcWatch).noquote() << "the alarm recording did not start:" << file;
   }, Qt::QueuedConnection);
 }
 
@@ -32,6 +35,7 @@ void TVideoWatchWindow::PlayFile(const QString& FileName, bool doRepaint) {
   TBusyCursor busy;
   FTimer.stop();
   FFilterGraph.Stop();
+  ++FWatchRun;
   FVideoWindow->ClearFrame();
   FWatchState = wsPlayFile;
   if (doRepaint) FVideoWindow->repaint();
@@ -46,6 +50,7 @@ void TVideoWatchWindow::PlayFile(const QString& FileName, bool doRepaint) {
 
 bool TVideoWatchWindow::Pause() {
   const bool result = FFilterGraph.Pause();
+  ++FWatchRun;
   if (FWatchState == wsPlayFile) {
     FWatchState = wsPause;
     SetCaption(Text() + " 暂停播放");

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QPainter>
 
+#include "Logging.h"
 #include "VideoWatchWindow.h"
 
 namespace qelvane {
@@ -58,11 +59,12 @@ void TVideoWatchWindow::TimerTick() {
   TickAlterCounts();
 
   TickBurst();
+  ReportSnapshotFailures();
 
   if (FWatchState == wsRecord && FRecordTimeEnabled) {
-    ++FTimeTick;
-    if (FTimeTick * 100 > FRecordTime * 1000) {
-      FTimeTick = 0;
+    SetTimeTick(TimeTick() + 1);
+    if (TimeTick() * 100 > FRecordTime * 1000) {
+      SetTimeTick(0);
       Stop();
       if (OldWatchState == wsWatch) {
         Play(false);
@@ -74,6 +76,15 @@ void TVideoWatchWindow::TimerTick() {
   }
 
   if (FWatchState == wsPlayFile) CheckPlaybackEnd();
+}
+
+// Pictures of a burst that could not be written: one warning per failure the tick sees.
+void TVideoWatchWindow::ReportSnapshotFailures() {
+  const int failures = SnapshotFailures();
+  if (failures == FReportedSnapshotFailures) return;
+  qCWarning(lcWatch).noquote() << failures - FReportedSnapshotFailures << "snapshot(s) not written:"
+                               << QString::fromStdString(LastSnapshotError());
+  FReportedSnapshotFailures = failures;
 }
 
 void TVideoWatchWindow::VideoWindowPaint(QPainter& painter) {

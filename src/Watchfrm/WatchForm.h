@@ -26,7 +26,7 @@
 
 namespace qelvane {
 
-class TVideoWatchWindow;
+class TWatchControl;
 
 // Posted by the window to itself at the end of its creation.
 constexpr int WM_DEFERRED_STARTUP = 5438;
@@ -85,7 +85,7 @@ class TWatchForm : public toolkit::TForm {
 #define QELVANE_DECLARE_CONTROL(Class, Name) toolkit::Class* Name = nullptr;
   QELVANE_WATCHFORM_CONTROLS(QELVANE_DECLARE_CONTROL)
 #undef QELVANE_DECLARE_CONTROL
-  TVideoWatchWindow* VW = nullptr;
+  TWatchControl* VW = nullptr;
 
   // ---- Components of the window's own definition ----
   toolkit::TTimer *Timer1, *Timer2, *AlterStateTimer, *LockTimer;

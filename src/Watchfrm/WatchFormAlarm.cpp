@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "VideoWatchWindow.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
 
@@ -76,7 +75,7 @@ void TWatchForm::VWVideoAlter(QObject*) {
 }
 
 // The rate at the moment of the alarm being handled.
-double TWatchForm::AlarmRate() const { return VW->FrameDifference(); }
+double TWatchForm::AlarmRate() const { return VW->AlterRate(); }
 
 // Half a second after a start or the end of an alarm cycle the indicator shows watching.
 void TWatchForm::AlterStateTimerTimer(QObject*) {

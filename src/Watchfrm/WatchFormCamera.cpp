@@ -3,7 +3,7 @@
 // first change of a series.
 #include <QApplication>
 
-#include "VideoWatchWindow.h"
+#include "WatchControl.h"
 #include "WatchForm.h"
 
 namespace qelvane {

@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <QUrl>
 
-#include "VideoWatchWindow.h"
+#include "WatchControl.h"
 #include "WatchForm.h"
 
 namespace qelvane {

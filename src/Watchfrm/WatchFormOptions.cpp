@@ -1,7 +1,7 @@
 // The detection options: purpose, sensitivity and sound presets, the option editors, and
 // ApplyOptions, which hands every option to the watch control. FLock keeps the changes a
 // handler makes to other editors from calling back into the handlers.
-#include "VideoWatchWindow.h"
+#include "WatchControl.h"
 #include "WatchForm.h"
 
 namespace qelvane {

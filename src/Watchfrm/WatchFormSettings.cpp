@@ -9,17 +9,14 @@
 
 #include <variant>
 
-#include <QLoggingCategory>
-
 #include "IniFile.h"
-#include "VideoWatchWindow.h"
+#include "Logging.h"
+#include "WatchControl.h"
 #include "WatchForm.h"
 
 namespace qelvane {
 
 using namespace toolkit;
-
-Q_LOGGING_CATEGORY(lcSettings, "qelvane.settings", QtWarningMsg)
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "VideoWatchWindow.h"
+#include "WatchControl.h"
 #include "WatchForm.h"
 
 namespace qelvane {

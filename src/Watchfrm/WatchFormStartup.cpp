@@ -7,7 +7,6 @@
 #include "Designer.h"
 #include "LayoutError.h"
 #include "Properties.h"
-#include "VideoWatchWindow.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
 

@@ -1,7 +1,7 @@
 // Watch start and pause, and the choice of camera and resolution.
 #include <exception>
 
-#include "VideoWatchWindow.h"
+#include "WatchControl.h"
 #include "WatchForm.h"
 
 namespace qelvane {

@@ -5,6 +5,7 @@
 
 #include "Application.h"
 #include "SingleInstance.h"
+#include "WatchControl.h"
 #include "WatchForm.h"
 
 using namespace qelvane;
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   if (!instance.Acquire()) return 0;
   // The layout's font name for Chinese text, mapped to the CJK font the set-up installs.
   QFont::insertSubstitutions("宋体", {"WenQuanYi Micro Hei", "Noto Sans CJK SC"});
+  // The program's own classes in the toolkit's class table, before the layout names them.
+  RegisterWatchControl();
   try {
     TWatchForm form;
     return toolkit::TApplication::exec();

@@ -1,5 +1,7 @@
 #include "Component.h"
 
+#include <QMetaClassInfo>
+
 #include <QApplication>
 #include <QWidget>
 
@@ -25,7 +27,11 @@ TComponent::~TComponent() {
 }
 
 QString TComponent::ClassName() {
-  QString name = QString::fromLatin1(Object()->metaObject()->className());
+  // A class may carry the name that layouts give it (the watch control's adapter does).
+  const QMetaObject* meta = Object()->metaObject();
+  const int info = meta->indexOfClassInfo("ClassName");
+  if (info >= 0) return QString::fromLatin1(meta->classInfo(info).value());
+  QString name = QString::fromLatin1(meta->className());
   return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
 }
 

@@ -33,7 +33,8 @@ class TComponent {
 
   // The QObject that carries this component's published properties.
   virtual QObject* Object() = 0;
-  // The class name as layouts name it ("TLabel").
+  // The class name as layouts name it ("TLabel"): the class's own name without its
+  // namespace, or the name its Q_CLASSINFO("ClassName", …) gives.
   QString ClassName();
 
   QString Name() const { return FName; }

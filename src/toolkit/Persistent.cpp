@@ -227,26 +227,14 @@ void TFont::SetStyle(const QStringList& Value) {
 
 // ---- TBrush, TPen ----
 
-void TBrush::SetColor(const QVariant& Value) {
+void TGraphicsTool::SetColor(const QVariant& Value) {
   const QColor c = ColorFromValue(Value);
   if (!c.isValid()) return;
   FColor = c;
   emit Changed();
 }
 
-void TBrush::SetStyle(const QString& Value) {
-  FStyle = Value;
-  emit Changed();
-}
-
-void TPen::SetColor(const QVariant& Value) {
-  const QColor c = ColorFromValue(Value);
-  if (!c.isValid()) return;
-  FColor = c;
-  emit Changed();
-}
-
-void TPen::SetStyle(const QString& Value) {
+void TGraphicsTool::SetStyle(const QString& Value) {
   FStyle = Value;
   emit Changed();
 }

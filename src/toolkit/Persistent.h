@@ -87,14 +87,17 @@ class TFont : public QObject {
 };
 
 // Brush and pen of a shape: a colour and a style identifier.
-class TBrush : public QObject {
+// What brushes and pens share: a colour by name or number and a style by name; each
+// change raises Changed.
+class TGraphicsTool : public QObject {
   Q_OBJECT
   Q_PROPERTY(QVariant Color READ Color WRITE SetColor)
   Q_PROPERTY(QString Style READ Style WRITE SetStyle)
 
  public:
-  using QObject::QObject;
+  TGraphicsTool(QColor Color, QString Style, QObject* Parent) : QObject(Parent), FColor(Color), FStyle(Style) {}
   QVariant Color() const { return ColorToValue(FColor); }
+  // An unknown colour is ignored.
   void SetColor(const QVariant& Value);
   QColor QtColor() const { return FColor; }
   QString Style() const { return FStyle; }
@@ -104,32 +107,27 @@ class TBrush : public QObject {
   void Changed();
 
  private:
-  QColor FColor = Qt::white;
-  QString FStyle = QStringLiteral("bsSolid");
+  QColor FColor;
+  QString FStyle;
 };
 
-class TPen : public QObject {
+class TBrush : public TGraphicsTool {
   Q_OBJECT
-  Q_PROPERTY(QVariant Color READ Color WRITE SetColor)
-  Q_PROPERTY(QString Style READ Style WRITE SetStyle)
+
+ public:
+  explicit TBrush(QObject* Parent = nullptr) : TGraphicsTool(Qt::white, QStringLiteral("bsSolid"), Parent) {}
+};
+
+class TPen : public TGraphicsTool {
+  Q_OBJECT
   Q_PROPERTY(int Width READ Width WRITE SetWidth)
 
  public:
-  using QObject::QObject;
-  QVariant Color() const { return ColorToValue(FColor); }
-  void SetColor(const QVariant& Value);
-  QColor QtColor() const { return FColor; }
-  QString Style() const { return FStyle; }
-  void SetStyle(const QString& Value);
+  explicit TPen(QObject* Parent = nullptr) : TGraphicsTool(Qt::black, QStringLiteral("psSolid"), Parent) {}
   int Width() const { return FWidth; }
   void SetWidth(int Value);
 
- signals:
-  void Changed();
-
  private:
-  QColor FColor = Qt::black;
-  QString FStyle = QStringLiteral("psSolid");
   int FWidth = 1;
 };
 

@@ -1,12 +1,11 @@
 #include "Registry.h"
 
-#include <array>
 #include <utility>
+#include <vector>
 
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "StdCtrls.h"
-#include "WatchControl.h"
 
 namespace qelvane::toolkit {
 
@@ -17,33 +16,46 @@ TComponent* Make(TComponent* Owner, QWidget* Parent) {
   return new T(Owner, Parent);
 }
 
-const std::array<std::pair<const char*, TComponentFactory>, 19> kClasses{{
-    {"TLabel", &Make<TLabel>},
-    {"TEdit", &Make<TEdit>},
-    {"TUpDown", &Make<TUpDown>},
-    {"TButton", &Make<TButton>},
-    {"TCheckBox", &Make<TCheckBox>},
-    {"TGroupBox", &Make<TGroupBox>},
-    {"TTabSheet", &Make<TTabSheet>},
-    {"TRadioButton", &Make<TRadioButton>},
-    {"TShape", &Make<TShape>},
-    {"TComboBox", &Make<TComboBox>},
-    {"TRadioGroup", &Make<TRadioGroup>},
-    {"TBitBtn", &Make<TBitBtn>},
-    {"TBevel", &Make<TBevel>},
-    {"TPanel", &Make<TPanel>},
-    {"TListView", &Make<TListView>},
-    {"TPageControl", &Make<TPageControl>},
-    {"TImage", &Make<TImage>},
-    {"TMediaPlayer", &Make<TMediaPlayer>},
-    {"TVideoWatchWindow", &Make<TVideoWatchWindow>},
-}};
+using TClassTable = std::vector<std::pair<QString, TComponentFactory>>;
+
+TClassTable& Classes() {
+  static TClassTable table{
+      {"TLabel", &Make<TLabel>},
+      {"TEdit", &Make<TEdit>},
+      {"TUpDown", &Make<TUpDown>},
+      {"TButton", &Make<TButton>},
+      {"TCheckBox", &Make<TCheckBox>},
+      {"TGroupBox", &Make<TGroupBox>},
+      {"TTabSheet", &Make<TTabSheet>},
+      {"TRadioButton", &Make<TRadioButton>},
+      {"TShape", &Make<TShape>},
+      {"TComboBox", &Make<TComboBox>},
+      {"TRadioGroup", &Make<TRadioGroup>},
+      {"TBitBtn", &Make<TBitBtn>},
+      {"TBevel", &Make<TBevel>},
+      {"TPanel", &Make<TPanel>},
+      {"TListView", &Make<TListView>},
+      {"TPageControl", &Make<TPageControl>},
+      {"TImage", &Make<TImage>},
+      {"TMediaPlayer", &Make<TMediaPlayer>},
+  };
+  return table;
+}
 
 }  // namespace
 
+void RegisterClass(const QString& ClassName, TComponentFactory Factory) {
+  for (auto& [name, factory] : Classes())
+    if (name == ClassName) {
+      factory = Factory;
+      return;
+    }
+  Classes().emplace_back(ClassName, Factory);
+}
+
 TComponentFactory FindClass(const QString& ClassName) {
-  for (const auto& [name, factory] : kClasses)
-    if (ClassName == QLatin1String(name)) return factory;
+  for (const auto& [name, factory] : Classes())
+    if (name == ClassName) return factory;
   return nullptr;
 }
 
@@ -54,7 +66,7 @@ TComponent* CreateComponent(const QString& ClassName, TComponent* Owner, QWidget
 
 QStringList RegisteredClasses() {
   QStringList names;
-  for (const auto& entry : kClasses) names << QString::fromLatin1(entry.first);
+  for (const auto& entry : Classes()) names << entry.first;
   return names;
 }
 

@@ -28,7 +28,7 @@ class TWatchSession {
   TWatchSession(const TDetectionOptions& options, const std::string& snapshotFolder) {
     options.ApplyTo(FCore);
     FCore.SetEnabledWatch(true);
-    FCore.FWatchState = wsWatch;
+    FCore.SetWatchState(wsWatch);
     FCore.RequestReset();  // as every start of the graph does
     FCore.FAlterChangeEvent = [this](TAlterState s) { PrintEvent(s); };
     // An assigned alarm handler keeps the core from asking for its sound file.
@@ -37,8 +37,8 @@ class TWatchSession {
       // One picture per alarm, as the main window takes them.
       FCore.SetRecordFile(snapshotFolder.back() == '/' ? snapshotFolder : snapshotFolder + "/");
       FCore.FAlterTake = true;
-      FCore.FTakeCount = 1;
-      FCore.FTakeTime = 1;
+      FCore.SetTakeCount(1);
+      FCore.SetTakeTime(1);
     }
   }
 

@@ -6,7 +6,9 @@
 //
 // Threads: AnalyseFrame and UpdateAlterState run on the thread that delivers frames, one
 // frame at a time; TickAlterCounts and the setters run on the user-interface thread.
-// Every field shared by both is an atomic, read and written whole.
+// Every field shared by both is an atomic, read and written whole. A change that spans
+// several fields (a snapshot burst's state and its request) is made under one lock by
+// whoever owns those fields (TWatchCore).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +72,12 @@ class TDetectionCore {
   bool EnabledLearn() const { return LearnEnabled; }
   void SetEnabledLearn(bool v) { LearnEnabled = v; }
   double FrameDifference() const { return FFrameDifference; }
+  TWatchState WatchState() const { return FWatchState; }
+  void SetWatchState(TWatchState v) { FWatchState = v; }
+  // Whether a snapshot is requested from the next analysed frame.
+  bool TakeRequested() const { return FDoTake; }
+  // Requests a snapshot from the next analysed frame (the burst pacing does, and tests).
+  void RequestTake() { FDoTake = true; }
   const TBitmap& LearnMap() const { return MRKBitmap; }
   // Requests a rebuild of the reference and a cleared learning map at the next analysed frame.
   void RequestReset() { FFrameDifference = -1.0; }
@@ -89,8 +97,6 @@ class TDetectionCore {
   std::atomic<int> FSamplingColorFluctuate{20};
   std::atomic<bool> LearnEnabled{true};
   std::atomic<bool> FEnabledWatch{false};
-  std::atomic<bool> FDoTake{false};
-  std::atomic<TWatchState> FWatchState{wsStop};
 
   // --- Alter state machine (times and counts in 100 ms ticks) ---
   std::atomic<int> FVideoAlterLimen{10};
@@ -109,6 +115,10 @@ class TDetectionCore {
   TVideoAlterEvent FVideoAlterEvent;
 
  protected:
+  // The take request and the watch state: TWatchCore changes them together, under its lock.
+  std::atomic<bool> FDoTake{false};
+  std::atomic<TWatchState> FWatchState{wsStop};
+
   // Hooks of the watch control. Defaults keep the core usable alone.
   // Serves a snapshot request from the bitmap the newest frame was just copied into.
   virtual void TakeSnapshot(TBitmap& newest);

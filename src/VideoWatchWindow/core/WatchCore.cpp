@@ -10,6 +10,7 @@
 namespace qelvane {
 
 void TWatchCore::StartTake() {
+  std::lock_guard<std::mutex> burst(FBurstLock);
   if (FWatchState != wsWatch) return;
   SetCaption(Text() + " 连拍 张数:" + std::to_string(FTakeCount) + " 时间间隔:" + std::to_string(FTakeTime));
   FWatchState = wsTake;
@@ -18,31 +19,45 @@ void TWatchCore::StartTake() {
 }
 
 void TWatchCore::StopTake() {
+  std::lock_guard<std::mutex> burst(FBurstLock);
   FWatchState = wsWatch;
   SetCaption(Text());
 }
 
+void TWatchCore::SetTakePos(int value) {
+  std::lock_guard<std::mutex> burst(FBurstLock);
+  FTakePos = value;
+}
+
+void TWatchCore::SetTimeTick(int value) {
+  std::lock_guard<std::mutex> burst(FBurstLock);
+  FTimeTick = value;
+}
+
 void TWatchCore::TickBurst() {
+  std::lock_guard<std::mutex> burst(FBurstLock);
   if (FWatchState != wsTake || FDoTake) return;
   ++FTimeTick;
   if (FTimeTick * 100 < FTakeTime) return;
   FDoTake = true;
   FTimeTick = 0;
+  const int count = FTakeCount, time = FTakeTime;
   std::string caption = Text();
-  caption += FTakeCount <= 0 ? std::string(" 连拍 张数:不限 ")
-                             : " 连拍 张数:" + std::to_string(FTakeCount - FTakePos - 1);
-  caption += FTakeTime <= 0 ? std::string(" 时间间隔:连续")
-                            : " 时间间隔:" + std::to_string(FTakeTime / 1000) + "秒";
+  caption += count <= 0 ? std::string(" 连拍 张数:不限 ") : " 连拍 张数:" + std::to_string(count - FTakePos - 1);
+  caption += time <= 0 ? std::string(" 时间间隔:连续") : " 时间间隔:" + std::to_string(time / 1000) + "秒";
   SetCaption(caption);
 }
 
 void TWatchCore::TakeSnapshot(TBitmap& newest) {
-  FDoTake = false;
-  ++FTakePos;
-  if (FTakeCount > 0 && FTakePos >= FTakeCount) {
-    FWatchState = wsWatch;
-    SetCaption(Text());
+  {
+    std::lock_guard<std::mutex> burst(FBurstLock);
+    FDoTake = false;
+    ++FTakePos;
+    TWatchState taking = wsTake;
+    if (FTakeCount > 0 && FTakePos >= FTakeCount && FWatchState.compare_exchange_strong(taking, wsWatch))
+      SetCaption(Text());
   }
+  // The file is written outside the lock: the tick never waits for a disk.
   std::string error;
   if (WriteJpegFile(SnapshotFileName(TimeStamp()), newest, FCompressionQuality, error)) {
     ++FSnapshotsWritten;

@@ -3,6 +3,11 @@
 // by the next analysed frame, the burst's pacing on the tick, and the JPEG file of each
 // picture. Still free of any toolkit, so the command-line companion takes pictures too.
 // Texts are UTF-8.
+//
+// Threads: StartTake, StopTake and TickBurst run on the user-interface thread, TakeSnapshot
+// on the frame thread. A burst's state, its take request, its picture count and its tick
+// count change together under one lock, so neither thread sees a mix of old and new (a
+// tick between "request served" and "burst ended" would ask for a picture too many).
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -33,6 +38,17 @@ class TWatchCore : public TDetectionCore {
   void SetCaption(const std::string& value);
   std::string RecordFile() const;
   void SetRecordFile(const std::string& value);
+  // Pictures in a burst (0 or less: until StopTake) and the time between them in ms.
+  int TakeCount() const { return FTakeCount; }
+  void SetTakeCount(int value) { FTakeCount = value; }
+  int TakeTime() const { return FTakeTime; }
+  void SetTakeTime(int value) { FTakeTime = value; }
+  // Pictures taken in the current burst (the watch control's timed recording reuses it).
+  int TakePos() const { return FTakePos; }
+  void SetTakePos(int value);
+  // Ticks since the last request of a burst, or since a timed recording started.
+  int TimeTick() const { return FTimeTick; }
+  void SetTimeTick(int value);
   int CompressionQuality() const { return FCompressionQuality; }
   // Quality outside 1 … 100 is clamped into it.
   void SetCompressionQuality(int value) { FCompressionQuality = value < 1 ? 1 : value > 100 ? 100 : value; }
@@ -43,16 +59,18 @@ class TWatchCore : public TDetectionCore {
   std::string LastSnapshotError() const;
   int SnapshotsWritten() const { return FSnapshotsWritten; }
 
+ protected:
+  void TakeSnapshot(TBitmap& newest) override;
+
+ private:
+  // The burst: FWatchState's wsTake, FDoTake, FTakePos and FTimeTick change under it.
+  // Taken before FTextLock when both are needed.
+  mutable std::mutex FBurstLock;
   std::atomic<int> FTakeCount{0};
   std::atomic<int> FTakePos{0};
   std::atomic<int> FTakeTime{0};
   std::atomic<int> FTimeTick{0};
   std::atomic<int> FCompressionQuality{100};
-
- protected:
-  void TakeSnapshot(TBitmap& newest) override;
-
- private:
   mutable std::mutex FTextLock;  // text, caption, file name and error: both threads
   std::string FText, FCaption, FRecordFile, FLastSnapshotError;
   std::atomic<int> FSnapshotFailures{0};

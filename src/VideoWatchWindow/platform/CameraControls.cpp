@@ -247,6 +247,20 @@ class TMappedControl {
   const TControlMap& M;
 };
 
+// The range of a mapped control into the caller's values; they stay as they were when the
+// control is unknown or the device has none.
+void ReadRange(IV4l2Device& device, const TControlMap* map, int32_t& pMin, int32_t& pMax, int32_t& pSteppingDelta,
+               int32_t& pDefault, int32_t& pCapsFlags) {
+  TV4l2ControlRange range;
+  int32_t caps = 0;
+  if (!map || !TMappedControl(device, *map).Range(range, caps)) return;
+  pMin = range.Minimum;
+  pMax = range.Maximum;
+  pSteppingDelta = range.Step;
+  pDefault = range.Default;
+  pCapsFlags = caps;
+}
+
 }  // namespace
 
 void TCameraControls::SetVideoProcAmpProperty(tagVideoProcAmpProperty prop, tagVideoProcAmpFlags flags, int32_t val) {
@@ -265,14 +279,8 @@ void TCameraControls::GetVideoProcAmpProperty(tagVideoProcAmpProperty prop, tagV
 void TCameraControls::GetVideoProcAmpPropertyRange(tagVideoProcAmpProperty prop, int32_t& pMin, int32_t& pMax,
                                                    int32_t& pSteppingDelta, int32_t& pDefault,
                                                    tagVideoProcAmpFlags& pCapsFlags) {
-  const TControlMap* map = Lookup(kProcAmpControls, prop);
-  TV4l2ControlRange range;
-  int32_t caps = 0;
-  if (!map || !TMappedControl(FDevice, *map).Range(range, caps)) return;
-  pMin = range.Minimum;
-  pMax = range.Maximum;
-  pSteppingDelta = range.Step;
-  pDefault = range.Default;
+  int32_t caps = pCapsFlags;
+  ReadRange(FDevice, Lookup(kProcAmpControls, prop), pMin, pMax, pSteppingDelta, pDefault, caps);
   pCapsFlags = static_cast<tagVideoProcAmpFlags>(caps);
 }
 
@@ -294,15 +302,7 @@ void TCameraControls::GetVideoCameraControlProperty(tagCameraControlProperty pro
 void TCameraControls::GetVideoCameraControlPropertyRange(tagCameraControlProperty prop, int32_t& pMin,
                                                          int32_t& pMax, int32_t& pSteppingDelta, int32_t& pDefault,
                                                          int32_t& pCapsFlags) {
-  const TControlMap* map = Lookup(kCameraControls, prop);
-  TV4l2ControlRange range;
-  int32_t caps = 0;
-  if (!map || !TMappedControl(FDevice, *map).Range(range, caps)) return;
-  pMin = range.Minimum;
-  pMax = range.Maximum;
-  pSteppingDelta = range.Step;
-  pDefault = range.Default;
-  pCapsFlags = caps;
+  ReadRange(FDevice, Lookup(kCameraControls, prop), pMin, pMax, pSteppingDelta, pDefault, pCapsFlags);
 }
 
 }  // namespace qelvane

@@ -8,6 +8,7 @@
 
 #include "GstPtr.h"
 #include "PlatformError.h"
+#include "PlatformLog.h"
 
 namespace qelvane {
 
@@ -16,10 +17,21 @@ namespace {
 constexpr unsigned kFail = 0x80004005u;  // the generic failure code shown with platform errors
 constexpr GstClockTime kFinishTimeout = 5 * GST_SECOND;
 
-GstElement* Make(const char* factory, const char* name = nullptr) {
-  GstElement* e = gst_element_factory_make(factory, name);
-  if (!e) throw TPlatformError(PlatformErrorText(std::string("Missing GStreamer element ") + factory, kFail));
-  return e;
+[[noreturn]] void Fail(const std::string& text) { throw TPlatformError(PlatformErrorText(text, kFail)); }
+
+// Puts an element into the bin, which owns it from then on; one that is missing or cannot
+// be added throws, and nothing is left behind.
+GstElement* Add(GstElement* bin, GstElement* element, const std::string& what) {
+  if (!element) Fail("Missing GStreamer element " + what);
+  if (!gst_bin_add(GST_BIN(bin), element)) {
+    gst_object_unref(gst_object_ref_sink(element));
+    Fail("Could not add " + what + " to the graph");
+  }
+  return element;
+}
+
+GstElement* Add(GstElement* bin, const char* factory, const char* name = nullptr) {
+  return Add(bin, gst_element_factory_make(factory, name), factory);
 }
 
 bool IsRaw(const std::string& caps) { return caps.rfind("video/x-raw", 0) == 0; }
@@ -31,34 +43,29 @@ void LinkChain(std::initializer_list<GstElement*> chain) {
   for (GstElement* e : chain) {
     if (!e) continue;
     if (previous && !gst_element_link(previous, e))
-      throw TPlatformError(PlatformErrorText(std::string("Could not link ") + GST_ELEMENT_NAME(previous) + " to " +
-                                                 GST_ELEMENT_NAME(e),
-                                             kFail));
+      Fail(std::string("Could not link ") + GST_ELEMENT_NAME(previous) + " to " + GST_ELEMENT_NAME(e));
     previous = e;
   }
 }
 
-GstElement* AddToBin(GstElement* bin, GstElement* e) {
-  gst_bin_add(GST_BIN(bin), e);
-  return e;
-}
-
-GstElement* CapsFilter(const std::string& caps) {
-  GstElement* filter = Make("capsfilter");
+// The caps are parsed before the filter is made, so a bad media type leaves nothing behind.
+GstElement* AddCapsFilter(GstElement* bin, const std::string& caps) {
+  CapsPtr parsed;
   if (!caps.empty()) {
-    CapsPtr parsed(gst_caps_from_string(caps.c_str()));
-    if (!parsed) throw TPlatformError(PlatformErrorText("Invalid media type " + caps, kFail));
-    g_object_set(filter, "caps", parsed.get(), nullptr);
+    parsed.reset(gst_caps_from_string(caps.c_str()));
+    if (!parsed) Fail("Invalid media type " + caps);
   }
+  GstElement* filter = Add(bin, "capsfilter");
+  if (parsed) g_object_set(filter, "caps", parsed.get(), nullptr);
   return filter;
 }
 
 // Decodes whatever the camera's format needs into raw video: nothing for raw, jpegdec for
 // MJPG, decodebin otherwise (linked once its pad appears).
-GstElement* Decoder(const std::string& caps) {
+GstElement* AddDecoder(GstElement* bin, const std::string& caps) {
   if (IsRaw(caps)) return nullptr;
-  if (IsJpeg(caps)) return Make("jpegdec");
-  return Make("decodebin");
+  if (IsJpeg(caps)) return Add(bin, "jpegdec");
+  return Add(bin, "decodebin");
 }
 
 void LinkThroughDecoder(GstElement* from, GstElement* decoder, GstElement* to) {
@@ -77,28 +84,46 @@ void LinkThroughDecoder(GstElement* from, GstElement* decoder, GstElement* to) {
 }  // namespace
 
 struct TCaptureGraphCallbacks {
+  // Main-context thread. Whatever the handler throws stops here: it is logged, not lost
+  // in GLib's dispatch.
   static gboolean OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
     auto* self = static_cast<TCaptureGraph*>(data);
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) self->FEnded = true;
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && self->FErrorHandler) {
-      GError* error = nullptr;
-      gst_message_parse_error(message, &error, nullptr);
-      ErrorPtr owned(error);
-      const std::string text = PlatformErrorText(error ? error->message : "Unknown error", kFail);
-      self->FErrorHandler(text);
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) return G_SOURCE_CONTINUE;
+    const TBusError error = ReadBusError(message);
+    PlatformLog(TLogLevel::Error, "graph error: " + error.Detail() + "; graph: " + self->FDescription);
+    if (!self->FErrorHandler) return G_SOURCE_CONTINUE;
+    try {
+      self->FErrorHandler(PlatformErrorText(error.Message, kFail));
+    } catch (const std::exception& e) {
+      PlatformLog(TLogLevel::Error, std::string("the graph's error handler failed: ") + e.what());
+    } catch (...) {
+      PlatformLog(TLogLevel::Error, "the graph's error handler failed");
     }
     return G_SOURCE_CONTINUE;
   }
 
+  // Streaming thread. After the handler has thrown once, the graph's frames go nowhere
+  // until it is stopped.
   static GstFlowReturn OnNewSample(GstAppSink* sink, gpointer data) {
     auto* self = static_cast<TCaptureGraph*>(data);
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (!sample) return GST_FLOW_EOS;
-    TFramePtr frame = FrameFromSample(sample);  // takes the sample
-    if (frame) {
-      self->FVideoWidth = frame->Format.Width;
-      self->FVideoHeight = frame->Format.Height;
-      if (self->FFrameHandler) self->FFrameHandler(frame);
+    if (self->FHandlerFailed) {
+      gst_sample_unref(sample);
+      return GST_FLOW_OK;
+    }
+    try {
+      TFramePtr frame = FrameFromSample(sample);  // takes the sample
+      if (frame) {
+        self->FVideoWidth = frame->Format.Width;
+        self->FVideoHeight = frame->Format.Height;
+        if (self->FFrameHandler) self->FFrameHandler(frame);
+      }
+    } catch (const std::exception& e) {
+      self->ReportHandlerFailure(GST_ELEMENT(sink), e.what());
+    } catch (...) {
+      self->ReportHandlerFailure(GST_ELEMENT(sink), "unknown exception");
     }
     return GST_FLOW_OK;
   }
@@ -132,19 +157,54 @@ TCaptureGraph::TCaptureGraph() { EnsureGstInit(); }
 
 TCaptureGraph::~TCaptureGraph() { Stop(); }
 
+void TCaptureGraph::ReportHandlerFailure(GstElement* sink, const char* what) {
+  if (FHandlerFailed.exchange(true)) return;
+  PlatformLog(TLogLevel::Error, std::string("the frame handler threw: ") + what + "; frames stop until the graph does");
+  GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED, what);
+  gst_element_post_message(sink, gst_message_new_error(GST_OBJECT(sink), error, "the frame handler threw"));
+  g_error_free(error);
+}
+
+namespace {
+
+// "<device>, <format>[, recording to <file>]", for the log.
+std::string Describe(const TGraphSettings& settings) {
+  std::string text = "camera \"" + settings.Video.FriendlyName() + "\", " +
+                     (settings.VideoCaps.empty() ? std::string("its own format") : settings.VideoCaps);
+  if (settings.Record) {
+    text += ", recording to " + settings.RecordFile;
+    if (settings.VideoCompressor.Valid()) text += " through " + settings.VideoCompressor.FriendlyName();
+    if (settings.Audio.Valid()) text += " with sound from " + settings.Audio.FriendlyName();
+  }
+  return text;
+}
+
+}  // namespace
+
 void TCaptureGraph::Build(const TGraphSettings& settings) {
   Clear();
-  GstElement* pipeline = gst_pipeline_new("qelvane-capture");
-  FPipeline = static_cast<GstElement*>(gst_object_ref_sink(pipeline));
-  FRecording = settings.Record;
+  const std::string description = Describe(settings);
+  try {
+    BuildInto(settings);
+  } catch (const TPlatformError& e) {
+    PlatformLog(TLogLevel::Error, std::string("cannot build the graph (") + description + "): " + e.what());
+    throw;
+  }
+  FDescription = description;
+  PlatformLog(TLogLevel::Info, "graph built: " + FDescription);
+}
 
-  GstElement* source = AddToBin(FPipeline, settings.Video.CreateElement("camera"));
-  GstElement* format = AddToBin(FPipeline, CapsFilter(settings.VideoCaps));
-  GstElement* decoder = Decoder(settings.VideoCaps);
-  if (decoder) AddToBin(FPipeline, decoder);
-  GstElement* convert = AddToBin(FPipeline, Make("videoconvert"));
-  GstElement* bgr = AddToBin(FPipeline, CapsFilter("video/x-raw,format=BGR"));
-  GstElement* sink = AddToBin(FPipeline, Make("appsink", "frames"));
+// Built into locals and kept only when every element is made and linked.
+void TCaptureGraph::BuildInto(const TGraphSettings& settings) {
+  GstPtr<GstElement> pipeline(static_cast<GstElement*>(gst_object_ref_sink(gst_pipeline_new("qelvane-capture"))));
+  GstElement* bin = pipeline.get();
+
+  GstElement* source = Add(bin, settings.Video.CreateElement("camera"), "camera");
+  GstElement* format = AddCapsFilter(bin, settings.VideoCaps);
+  GstElement* decoder = AddDecoder(bin, settings.VideoCaps);
+  GstElement* convert = Add(bin, "videoconvert");
+  GstElement* bgr = AddCapsFilter(bin, "video/x-raw,format=BGR");
+  GstElement* sink = Add(bin, "appsink", "frames");
   g_object_set(sink, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = TCaptureGraphCallbacks::OnNewSample;
@@ -155,20 +215,19 @@ void TCaptureGraph::Build(const TGraphSettings& settings) {
     LinkThroughDecoder(format, decoder, convert);
     LinkChain({convert, bgr, sink});
   } else {
-    GstElement* tee = AddToBin(FPipeline, Make("tee"));
-    GstElement* previewQueue = AddToBin(FPipeline, Make("queue"));
-    GstElement* fileQueue = AddToBin(FPipeline, Make("queue"));
-    GstElement* mux = AddToBin(FPipeline, Make("avimux", "mux"));
-    GstElement* file = AddToBin(FPipeline, Make("filesink"));
+    GstElement* tee = Add(bin, "tee");
+    GstElement* previewQueue = Add(bin, "queue");
+    GstElement* fileQueue = Add(bin, "queue");
+    GstElement* mux = Add(bin, "avimux", "mux");
+    GstElement* file = Add(bin, "filesink");
     g_object_set(file, "location", settings.RecordFile.c_str(), nullptr);
     LinkChain({source, format, tee, previewQueue});
     LinkThroughDecoder(previewQueue, decoder, convert);
     LinkChain({convert, bgr, sink});
     if (settings.VideoCompressor.Valid()) {
-      GstElement* recDecoder = Decoder(settings.VideoCaps);
-      if (recDecoder) AddToBin(FPipeline, recDecoder);
-      GstElement* recConvert = AddToBin(FPipeline, Make("videoconvert"));
-      GstElement* encoder = AddToBin(FPipeline, settings.VideoCompressor.CreateElement("compressor"));
+      GstElement* recDecoder = AddDecoder(bin, settings.VideoCaps);
+      GstElement* recConvert = Add(bin, "videoconvert");
+      GstElement* encoder = Add(bin, settings.VideoCompressor.CreateElement("compressor"), "compressor");
       LinkThroughDecoder(fileQueue, recDecoder, recConvert);
       LinkChain({tee, fileQueue});
       LinkChain({recConvert, encoder, mux});
@@ -177,59 +236,61 @@ void TCaptureGraph::Build(const TGraphSettings& settings) {
     }
     LinkChain({mux, file});
     if (settings.Audio.Valid()) {
-      GstElement* mic = AddToBin(FPipeline, settings.Audio.CreateElement("microphone"));
-      GstElement* audioFormat = AddToBin(FPipeline, CapsFilter(settings.AudioCaps));
-      GstElement* audioQueue = AddToBin(FPipeline, Make("queue"));
-      GstElement* audioConvert = AddToBin(FPipeline, Make("audioconvert"));
-      GstElement* volume = AddToBin(FPipeline, Make("volume", "volume"));
+      GstElement* mic = Add(bin, settings.Audio.CreateElement("microphone"), "microphone");
+      GstElement* audioFormat = AddCapsFilter(bin, settings.AudioCaps);
+      GstElement* audioQueue = Add(bin, "queue");
+      GstElement* audioConvert = Add(bin, "audioconvert");
+      GstElement* volume = Add(bin, "volume", "volume");
       GstElement* audioEncoder =
-          settings.AudioCompressor.Valid() ? AddToBin(FPipeline, settings.AudioCompressor.CreateElement("audiocompressor"))
-                                           : nullptr;
+          settings.AudioCompressor.Valid()
+              ? Add(bin, settings.AudioCompressor.CreateElement("audiocompressor"), "audio compressor")
+              : nullptr;
       LinkChain({mic, audioFormat, audioQueue, audioConvert, volume, audioEncoder, mux});
-      SetVolume(FVolume);
     }
   }
 
-  GstPtr<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(FPipeline)));
-  FBusWatch = gst_bus_add_watch(bus.get(), TCaptureGraphCallbacks::OnBusMessage, this);
+  TBusWatch watch(bin, TCaptureGraphCallbacks::OnBusMessage, this);
+  FPipeline = std::move(pipeline);
+  FBusWatch = std::move(watch);
+  FRecording = settings.Record;
+  FHandlerFailed = false;
+  SetVolume(FVolume);
 }
 
 void TCaptureGraph::BuildFile(const std::string& fileName) {
   Clear();
-  GstElement* playbin = Make("playbin", "player");
-  FPipeline = static_cast<GstElement*>(gst_object_ref_sink(playbin));
-  FPlayback = true;
+  GstPtr<GstElement> player(static_cast<GstElement*>(gst_object_ref_sink(gst_element_factory_make("playbin", "player"))));
+  if (!player) Fail("Missing GStreamer element playbin");
   GError* error = nullptr;
   GstElement* frames = gst_parse_bin_from_description(
       "videoconvert ! video/x-raw,format=BGR ! appsink name=frames sync=true", TRUE, &error);
   ErrorPtr owned(error);
-  if (!frames) throw TPlatformError(PlatformErrorText(error ? error->message : "cannot build the player", kFail));
+  if (!frames) Fail(error ? error->message : "cannot build the player");
+  // The player takes the floating bin.
+  g_object_set(player.get(), "video-sink", frames, nullptr);
   GstPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(frames), "frames"));
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = TCaptureGraphCallbacks::OnNewSample;
   gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, this, nullptr);
-  g_object_set(FPipeline, "video-sink", frames, nullptr);
 
   GCharPtr uri(gst_filename_to_uri(fileName.c_str(), nullptr));
-  if (!uri) {
-    Clear();
-    throw TPlatformError(PlatformErrorText("Cannot render " + fileName, kFail));
-  }
-  g_object_set(FPipeline, "uri", uri.get(), nullptr);
+  if (!uri) Fail("Cannot render " + fileName);
+  g_object_set(player.get(), "uri", uri.get(), nullptr);
   // Rendering the file means opening it: paused, the player has found its streams.
-  if (gst_element_set_state(FPipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
-      gst_element_get_state(FPipeline, nullptr, nullptr, kFinishTimeout) != GST_STATE_CHANGE_SUCCESS) {
-    const std::string text = TakeErrorText();
-    Clear();
-    throw TPlatformError(PlatformErrorText(text, kFail));
-  }
-  GstPtr<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(FPipeline)));
-  FBusWatch = gst_bus_add_watch(bus.get(), TCaptureGraphCallbacks::OnBusMessage, this);
+  FPipeline = std::move(player);
+  FPlayback = true;
+  FHandlerFailed = false;
+  FDescription = "file " + fileName;
+  if (gst_element_set_state(FPipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
+      gst_element_get_state(FPipeline.get(), nullptr, nullptr, kFinishTimeout) != GST_STATE_CHANGE_SUCCESS)
+    FailStart("Cannot render " + fileName);
+  FBusWatch = TBusWatch(FPipeline.get(), TCaptureGraphCallbacks::OnBusMessage, this);
+  PlatformLog(TLogLevel::Info, "graph built: " + FDescription);
 }
 
 bool TCaptureGraph::Pause() {
   if (!FPipeline) return false;
-  return gst_element_set_state(FPipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_SUCCESS;
+  return gst_element_set_state(FPipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_SUCCESS;
 }
 
 bool TCaptureGraph::GetPositions(TPositions& positions) const {
@@ -238,8 +299,8 @@ bool TCaptureGraph::GetPositions(TPositions& positions) const {
   // are kept in media time, which every file allows.
   for (GstFormat format : {GST_FORMAT_TIME}) {
     gint64 duration = 0, current = 0;
-    if (!gst_element_query_duration(FPipeline, format, &duration) || duration <= 0) continue;
-    if (!gst_element_query_position(FPipeline, format, &current)) continue;
+    if (!gst_element_query_duration(FPipeline.get(), format, &duration) || duration <= 0) continue;
+    if (!gst_element_query_position(FPipeline.get(), format, &current)) continue;
     positions.Frames = format == GST_FORMAT_DEFAULT;
     positions.Duration = duration;
     positions.Stop = duration;
@@ -254,7 +315,7 @@ bool TCaptureGraph::SetPosition(int64_t position, bool frames) {
   if (!FPipeline) return false;
   const GstFormat format = frames ? GST_FORMAT_DEFAULT : GST_FORMAT_TIME;
   const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-  if (!gst_element_seek(FPipeline, FRate, format, flags, GST_SEEK_TYPE_SET, position, GST_SEEK_TYPE_NONE, 0))
+  if (!gst_element_seek(FPipeline.get(), FRate, format, flags, GST_SEEK_TYPE_SET, position, GST_SEEK_TYPE_NONE, 0))
     return false;
   FEnded = false;
   return true;
@@ -263,37 +324,33 @@ bool TCaptureGraph::SetPosition(int64_t position, bool frames) {
 bool TCaptureGraph::SetRate(double rate) {
   if (!FPipeline || rate == 0.0) return false;
   gint64 current = 0;
-  if (!gst_element_query_position(FPipeline, GST_FORMAT_TIME, &current)) return false;
+  if (!gst_element_query_position(FPipeline.get(), GST_FORMAT_TIME, &current)) return false;
   const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-  if (!gst_element_seek(FPipeline, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, current, GST_SEEK_TYPE_NONE, 0))
+  if (!gst_element_seek(FPipeline.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, current, GST_SEEK_TYPE_NONE, 0))
     return false;
   FRate = rate;
   return true;
 }
 
-std::string TCaptureGraph::TakeErrorText() {
-  GstPtr<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(FPipeline)));
-  MessagePtr message(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
-  if (!message) return "The graph could not be started";
-  GError* error = nullptr;
-  gst_message_parse_error(message.get(), &error, nullptr);
-  ErrorPtr owned(error);
-  return error ? error->message : "The graph could not be started";
+void TCaptureGraph::FailStart(const std::string& fallback) {
+  const TBusError error = PopBusError(FPipeline.get());
+  PlatformLog(TLogLevel::Error,
+              "cannot start the graph (" + FDescription + "): " + (error.Empty() ? fallback : error.Detail()));
+  Clear();
+  Fail(error.Empty() ? fallback : error.Message);
 }
 
 void TCaptureGraph::Run() {
-  if (!FPipeline) throw TPlatformError(PlatformErrorText("No graph to run", kFail));
-  if (gst_element_set_state(FPipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    const std::string text = TakeErrorText();
-    Clear();
-    throw TPlatformError(PlatformErrorText(text, kFail));
-  }
+  if (!FPipeline) Fail("No graph to run");
+  if (gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    FailStart("The graph could not be started");
+  PlatformLog(TLogLevel::Info, "graph started: " + FDescription);
 }
 
 bool TCaptureGraph::Running() const {
   if (!FPipeline) return false;
   GstState state = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
-  gst_element_get_state(FPipeline, &state, &pending, 0);
+  gst_element_get_state(FPipeline.get(), &state, &pending, 0);
   return state == GST_STATE_PLAYING || pending == GST_STATE_PLAYING;
 }
 
@@ -302,32 +359,37 @@ bool TCaptureGraph::Stop() {
   const bool wasRunning = Running();
   if (FRecording && wasRunning) {
     // avimux writes its index at end of stream: let EOS run through, bounded.
-    gst_element_send_event(FPipeline, gst_event_new_eos());
-    GstPtr<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(FPipeline)));
+    gst_element_send_event(FPipeline.get(), gst_event_new_eos());
+    GstPtr<GstBus> bus(gst_pipeline_get_bus(GST_PIPELINE(FPipeline.get())));
     MessagePtr done(gst_bus_timed_pop_filtered(bus.get(), kFinishTimeout,
                                                static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    if (!done)
+      PlatformLog(TLogLevel::Warning, "the recording did not finish within 5 s; its file may lack an index: " +
+                                          FDescription);
+    else if (GST_MESSAGE_TYPE(done.get()) == GST_MESSAGE_ERROR)
+      PlatformLog(TLogLevel::Error, "the recording failed while finishing: " + ReadBusError(done.get()).Detail());
   }
+  PlatformLog(TLogLevel::Info, std::string(wasRunning ? "graph stopped: " : "graph released: ") + FDescription);
   Clear();
   return wasRunning;
 }
 
 void TCaptureGraph::Clear() {
   if (!FPipeline) return;
-  if (FBusWatch) g_source_remove(FBusWatch);
-  FBusWatch = 0;
-  gst_element_set_state(FPipeline, GST_STATE_NULL);
-  gst_object_unref(FPipeline);
-  FPipeline = nullptr;
+  FBusWatch.Reset();
+  gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
+  FPipeline.reset();
   FRecording = false;
   FPlayback = false;
   FEnded = false;
   FRate = 1.0;
+  FDescription.clear();
 }
 
 void TCaptureGraph::SetVolume(int volume) {
   FVolume = volume;
   if (!FPipeline) return;
-  GstPtr<GstElement> element(gst_bin_get_by_name(GST_BIN(FPipeline), "volume"));
+  GstPtr<GstElement> element(gst_bin_get_by_name(GST_BIN(FPipeline.get()), "volume"));
   if (element) g_object_set(element.get(), "volume", std::clamp(volume, 0, 10000) / 10000.0, nullptr);
 }
 

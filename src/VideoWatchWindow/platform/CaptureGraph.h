@@ -5,7 +5,9 @@
 // chosen compressor (or stays in the camera's own format) into avimux and a file.
 // Frames reach the handler as 24-bit blue-green-red pictures, top row first, on the
 // streaming thread, one at a time; bus messages are dispatched on the thread that runs
-// GLib's default main context (the user-interface thread under Qt).
+// GLib's default main context (the user-interface thread under Qt). No exception crosses
+// GStreamer's callbacks: one thrown by the frame handler ends the frames of that graph and
+// reaches the error handler like an element's error.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,8 +16,7 @@
 
 #include "DetectionCore.h"
 #include "DeviceEnumerator.h"
-
-typedef struct _GstElement GstElement;
+#include "GstPtr.h"
 
 namespace qelvane {
 
@@ -50,10 +51,12 @@ class TCaptureGraph {
   // Streaming thread. Set before Build.
   void SetFrameHandler(TFrameHandler handler) { FFrameHandler = std::move(handler); }
   // Main-context thread: an error posted by any element while the graph runs (a camera
-  // that vanished, a file that cannot be written). The graph keeps running until stopped.
+  // that vanished, a file that cannot be written), or thrown by the frame handler; the
+  // text is the user's. The graph keeps running until stopped.
   void SetErrorHandler(std::function<void(const std::string& text)> handler) { FErrorHandler = std::move(handler); }
 
-  // Builds the pipeline; throws TPlatformError when an element cannot be made.
+  // Builds the pipeline; throws TPlatformError when an element cannot be made or linked,
+  // and then nothing is built.
   void Build(const TGraphSettings& settings);
   // Builds a playback pipeline for a media file and opens it (paused); throws
   // TPlatformError when the file cannot be rendered.
@@ -77,7 +80,7 @@ class TCaptureGraph {
   bool Stop();
   bool Built() const { return FPipeline != nullptr; }
   // The pipeline itself, for tools and tests that look inside; null when none is built.
-  GstElement* Pipeline() const { return FPipeline; }
+  GstElement* Pipeline() const { return FPipeline.get(); }
   bool Running() const;
   // Size of the latest delivered frame (0 × 0 before the first).
   int VideoWidth() const { return FVideoWidth; }
@@ -87,10 +90,16 @@ class TCaptureGraph {
  private:
   friend struct TCaptureGraphCallbacks;
   void Clear();
-  std::string TakeErrorText();
+  void BuildInto(const TGraphSettings& settings);
+  // The start failed: the waiting error's text (its detail goes to the log), graph cleared.
+  [[noreturn]] void FailStart(const std::string& fallback);
+  // Streaming thread: the frame handler threw; posted once as an error of the sink.
+  void ReportHandlerFailure(GstElement* sink, const char* what);
 
-  GstElement* FPipeline = nullptr;
-  unsigned FBusWatch = 0;
+  GstPtr<GstElement> FPipeline;
+  TBusWatch FBusWatch;
+  std::atomic<bool> FHandlerFailed{false};
+  std::string FDescription;  // what the graph captures, for the log
   bool FRecording = false;
   bool FPlayback = false;
   std::atomic<bool> FEnded{false};  // a played file reached its end

@@ -4,31 +4,14 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <tuple>
 
 #include "GstPtr.h"
 #include "PlatformError.h"
-#include "VirtualCamera.h"
 
 namespace qelvane {
-
-void EnsureGstInit() {
-  static const bool once = [] {
-    gst_init(nullptr, nullptr);
-    if (VirtualCamerasWanted()) RegisterVirtualCameras();
-    return true;
-  }();
-  (void)once;
-}
-
-std::string PlatformErrorText(const std::string& text, unsigned code) {
-  char tail[32];
-  std::snprintf(tail, sizeof tail, " ($%x).", code);
-  return text + tail;
-}
 
 // ---- Monikers ----
 

@@ -5,27 +5,16 @@
 
 #include <filesystem>
 
-#include "GstPtr.h"
+#include "PlatformError.h"
+#include "PlatformLog.h"
 
 namespace qelvane {
 
 TFileFrameReader::~TFileFrameReader() {
-  if (!FPipeline) return;
-  gst_element_set_state(FPipeline, GST_STATE_NULL);
-  gst_object_unref(FSink);
-  gst_object_unref(FPipeline);
+  if (FPipeline) gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
 }
 
-std::string TFileFrameReader::PendingError() {
-  GstPtr<GstBus> bus(gst_element_get_bus(FPipeline));
-  MessagePtr message(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
-  if (!message) return {};
-  GError* error = nullptr;
-  gst_message_parse_error(message.get(), &error, nullptr);
-  ErrorPtr owned(error);
-  return error ? error->message : "decoding failed";
-}
-
+// Built into locals and kept only once the file is open.
 bool TFileFrameReader::Open(const std::string& path, std::string& error) {
   EnsureGstInit();
   std::error_code ec;
@@ -36,36 +25,43 @@ bool TFileFrameReader::Open(const std::string& path, std::string& error) {
   const auto absolute = std::filesystem::absolute(path, ec);
   GCharPtr uri(gst_filename_to_uri(absolute.c_str(), nullptr));
   GError* parseError = nullptr;
-  FPipeline = gst_parse_launch(
+  GstElement* parsed = gst_parse_launch(
       "uridecodebin name=source ! videoconvert ! video/x-raw,format=BGR ! appsink name=frames sync=false", &parseError);
   ErrorPtr ownedParse(parseError);
-  if (!FPipeline) {
+  if (!parsed) {
     error = parseError ? parseError->message : "cannot build the decoder";
     return false;
   }
-  gst_object_ref_sink(FPipeline);
+  GstPtr<GstElement> pipeline(static_cast<GstElement*>(gst_object_ref_sink(parsed)));
   {
-    GstPtr<GstElement> source(gst_bin_get_by_name(GST_BIN(FPipeline), "source"));
+    GstPtr<GstElement> source(gst_bin_get_by_name(GST_BIN(pipeline.get()), "source"));
     g_object_set(source.get(), "uri", uri.get(), nullptr);
   }
-  FSink = gst_bin_get_by_name(GST_BIN(FPipeline), "frames");
+  GstPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "frames"));
   // Paused, the pipeline prerolls: the file is opened and its first frame decoded.
-  const GstStateChangeReturn r = gst_element_set_state(FPipeline, GST_STATE_PAUSED);
+  const GstStateChangeReturn r = gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
   if (r == GST_STATE_CHANGE_FAILURE ||
-      gst_element_get_state(FPipeline, nullptr, nullptr, 30 * GST_SECOND) == GST_STATE_CHANGE_FAILURE) {
-    error = PendingError();
-    if (error.empty()) error = "cannot open " + path;
+      gst_element_get_state(pipeline.get(), nullptr, nullptr, 30 * GST_SECOND) == GST_STATE_CHANGE_FAILURE) {
+    const TBusError failure = PopBusError(pipeline.get());
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    error = failure.Empty() ? "cannot open " + path : failure.Message;
+    PlatformLog(TLogLevel::Warning, "cannot open " + path + ": " + (failure.Empty() ? error : failure.Detail()));
     return false;
   }
-  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+  PlatformLog(TLogLevel::Info, "decoding " + path);
+  FPipeline = std::move(pipeline);
+  FSink = std::move(sink);
   return true;
 }
 
 TFramePtr TFileFrameReader::Next() {
   if (!FSink) return nullptr;
-  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(FSink));
+  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(FSink.get()));
   if (!sample) {
-    FError = PendingError();
+    const TBusError failure = PopBusError(FPipeline.get());
+    if (!failure.Empty()) PlatformLog(TLogLevel::Warning, "decoding failed: " + failure.Detail());
+    FError = failure.Message;
     return nullptr;
   }
   return FrameFromSample(sample);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CaptureGraph.h"
+#include "GstPtr.h"
 
 namespace qelvane {
 
@@ -14,16 +15,16 @@ class TFileFrameReader {
   TFileFrameReader(const TFileFrameReader&) = delete;
   TFileFrameReader& operator=(const TFileFrameReader&) = delete;
 
-  // False with `error` set when the file cannot be opened or holds no decodable video.
+  // False with `error` set when the file cannot be opened or holds no decodable video;
+  // then nothing is kept open.
   bool Open(const std::string& path, std::string& error);
   // The next frame; null at the end of the stream or on an error (then Error() tells).
   TFramePtr Next();
   const std::string& Error() const { return FError; }
 
  private:
-  std::string PendingError();
-  GstElement* FPipeline = nullptr;
-  GstElement* FSink = nullptr;
+  GstPtr<GstElement> FPipeline;
+  GstPtr<GstElement> FSink;
   std::string FError;
 };
 

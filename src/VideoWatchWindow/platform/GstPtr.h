@@ -39,7 +39,32 @@ GstPtr<T> RefObject(T* object) {
   return GstPtr<T>(object ? static_cast<T*>(gst_object_ref(object)) : nullptr);
 }
 
-// Initialises GStreamer once for the process.
+// A bus watch on GLib's default main context: removed when its owner goes.
+class TBusWatch {
+ public:
+  TBusWatch() = default;
+  // Watches the bus of `pipeline`; `func` gets `data` with every message.
+  TBusWatch(GstElement* pipeline, GstBusFunc func, gpointer data);
+  ~TBusWatch() { Reset(); }
+  TBusWatch(TBusWatch&& other) noexcept : FId(other.FId) { other.FId = 0; }
+  TBusWatch& operator=(TBusWatch&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      FId = other.FId;
+      other.FId = 0;
+    }
+    return *this;
+  }
+  TBusWatch(const TBusWatch&) = delete;
+  TBusWatch& operator=(const TBusWatch&) = delete;
+  void Reset();
+  explicit operator bool() const { return FId != 0; }
+
+ private:
+  guint FId = 0;
+};
+
+// Initialises GStreamer once for the process (and the virtual camera when it is wanted).
 void EnsureGstInit();
 
 }  // namespace qelvane

@@ -1,0 +1,65 @@
+#include "WatchControl.h"
+
+#include "Dialogs.h"
+#include "Registry.h"
+
+namespace qelvane {
+
+using namespace toolkit;
+
+TWatchControl::TWatchControl(TComponent* AOwner, QWidget* Parent)
+    : TVideoWatchWindow(Parent), TControl(AOwner), FBackPicture(new TPicture(true, this)) {
+  InitControl(this, ieNone);
+  DefineEvent(QStringLiteral("OnClick"), &(this->TVideoWatchWindow::OnClick));
+  DefineEvent(QStringLiteral("OnDblClick"), &(this->TVideoWatchWindow::OnDblClick));
+  DefineEvent(QStringLiteral("OnMouseDown"), &(this->TVideoWatchWindow::OnMouseDown));
+  DefineEvent(QStringLiteral("OnVideoAlter"), &OnVideoAlter);
+  DefineEvent(QStringLiteral("OnAlterChange"), &OnAlterChange);
+  // The control's own questions go through the toolkit's dialogs, so tests can answer them.
+  Confirm = [this](const QString& Caption, const QString& Text) {
+    return Dialogs().MessageBox(this, Text, Caption, TMsgButtons::OkCancel, TMsgIcon::Question) == TModalResult::Ok;
+  };
+  Notice = [this](const QString& Caption, const QString& Text) {
+    Dialogs().MessageBox(this, Text, Caption, TMsgButtons::OkCancel, TMsgIcon::Question);
+  };
+  connect(FBackPicture, &TPicture::Changed, this, [this] { SetBackPicture(FBackPicture->Image()); });
+  // Raised on the streaming thread: the rate and the run are taken there, with the event;
+  // queued calls to one object keep their order.
+  FAlterChangeEvent = [this](TAlterState State) {
+    const double rate = FrameDifference();
+    const uint64_t run = WatchRun();
+    QMetaObject::invokeMethod(
+        this, [this, State, rate, run] { DeliverAlterChange(State, rate, run); }, Qt::QueuedConnection);
+  };
+  FVideoAlterEvent = [this](TDetectionCore&) {
+    const double rate = FrameDifference();
+    const uint64_t run = WatchRun();
+    QMetaObject::invokeMethod(this, [this, rate, run] { DeliverVideoAlter(rate, run); }, Qt::QueuedConnection);
+  };
+}
+
+void TWatchControl::DeliverAlterChange(TAlterState State, double Rate, uint64_t Run) {
+  if (Run != WatchRun()) return;
+  FAlterRate = Rate;
+  if (OnAlterChange && !Loading() && !Destroying()) OnAlterChange(State);
+}
+
+void TWatchControl::DeliverVideoAlter(double Rate, uint64_t Run) {
+  if (Run != WatchRun()) return;
+  FAlterRate = Rate;
+  Notify(OnVideoAlter);
+}
+
+QString TWatchControl::WatchStateText() const { return QString::fromLatin1(WatchStateName(WatchState())); }
+
+void TWatchControl::SetWatchStateText(const QString& Value) {
+  for (TWatchState s : {wsStop, wsPause, wsWatch, wsRecord, wsPlayFile, wsTake})
+    if (Value == QLatin1String(WatchStateName(s))) SetWatchState(s);
+}
+
+void RegisterWatchControl() {
+  RegisterClass(QStringLiteral("TVideoWatchWindow"),
+                [](TComponent* Owner, QWidget* Parent) -> TComponent* { return new TWatchControl(Owner, Parent); });
+}
+
+}  // namespace qelvane
