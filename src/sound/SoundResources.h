@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "AudioPipeline.h"
+#include "SoundBytes.h"
 
 namespace qelvane {
 

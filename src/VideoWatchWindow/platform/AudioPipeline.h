@@ -4,25 +4,14 @@
 // ("autoaudiosink", or "wavenc ! filesink location=out.wav" in tests). Made, driven and freed
 // on one sound thread (SoundThread.h), whose main context receives its bus messages: the
 // handlers run there, one at a time. Qt-free.
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "GstPtr.h"
+#include "SoundBytes.h"
 
 namespace qelvane {
-
-// The bytes of a whole sound file held in memory, such as a WAV resource of the program;
-// shared, so that a sound keeps its bytes while it plays.
-using TSoundBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-
-// What a sound is read from: a file, or else bytes in memory.
-struct TSoundSource {
-  std::string FileName;
-  TSoundBytes Bytes;
-};
 
 class TAudioPipeline {
  public:

@@ -1,5 +1,6 @@
 #include "MediaFilePlayer.h"
 
+#include "AudioPipeline.h"
 #include "SoundThread.h"
 
 namespace qelvane {

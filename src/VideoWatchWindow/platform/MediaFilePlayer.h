@@ -14,10 +14,9 @@
 #include <mutex>
 #include <string>
 
-#include "AudioPipeline.h"
-
 namespace qelvane {
 
+class TAudioPipeline;
 class TSoundThread;
 
 class TMediaFilePlayer {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "AudioPipeline.h"
 #include "SoundThread.h"
 
 namespace qelvane {

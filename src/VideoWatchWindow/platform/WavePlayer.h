@@ -20,7 +20,7 @@
 #include <mutex>
 #include <string>
 
-#include "AudioPipeline.h"
+#include "SoundBytes.h"
 
 namespace qelvane {
 
