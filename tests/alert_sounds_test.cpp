@@ -48,6 +48,9 @@ const SoundCase kSounds[] = {
     {"MUSIC", 1, 22050, 16, 1675.7, -1, -1},
 };
 
+// So that ctest names each case by the sound, not by the object's bytes.
+void PrintTo(const SoundCase& c, std::ostream* out) { *out << c.name; }
+
 class BuiltInSoundTest : public ::testing::TestWithParam<SoundCase> {};
 
 TEST_P(BuiltInSoundTest, HasItsFormatAndLength) {
