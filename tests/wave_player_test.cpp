@@ -180,4 +180,15 @@ TEST_F(WavePlayerTest, APlayerFreedWhilePlayingStopsItsSound) {
   EXPECT_EQ(fs::file_size(out), size);
 }
 
+// Freed at any moment of a sound's life: while it starts, plays or has just ended (its end
+// is then on its way from the bus to the player).
+TEST_F(WavePlayerTest, APlayerCanBeFreedAtAnyMoment) {
+  const TSoundBytes sound = Sound("WELCOME");
+  for (int delayMs = 0; delayMs < 40; delayMs += 2) {
+    TWavePlayer player(FileSink());
+    ASSERT_TRUE(player.PlayBytes(sound, delayMs % 4 == 0 ? TRepeat::Once() : TRepeat{3}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+  }
+}
+
 }  // namespace

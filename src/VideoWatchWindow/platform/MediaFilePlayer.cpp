@@ -10,7 +10,7 @@ TMediaFilePlayer::TMediaFilePlayer(std::string SinkDescription)
 
 TMediaFilePlayer::~TMediaFilePlayer() {
   Close();
-  FThread.reset();  // runs the close, then joins
+  FThread->Join();  // runs the close; the pointer stays valid meanwhile
 }
 
 std::string TMediaFilePlayer::Open(const std::string& FileName, std::chrono::milliseconds Timeout) {

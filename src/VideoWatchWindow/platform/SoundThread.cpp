@@ -12,10 +12,16 @@ TSoundThread::TSoundThread()
       }) {}
 
 TSoundThread::~TSoundThread() {
-  Post([this] { g_main_loop_quit(FLoop); });
-  FThread.join();
+  Join();
+  FWork.clear();
   g_main_loop_unref(FLoop);
   g_main_context_unref(FContext);
+}
+
+void TSoundThread::Join() {
+  if (!FThread.joinable()) return;
+  Post([this] { g_main_loop_quit(FLoop); });
+  FThread.join();
 }
 
 void TSoundThread::Post(std::function<void()> Work) {

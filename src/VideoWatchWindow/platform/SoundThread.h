@@ -16,7 +16,7 @@ namespace qelvane {
 class TSoundThread {
  public:
   TSoundThread();
-  // Runs the work posted so far, then ends the loop and joins the thread.
+  // Joins the thread; work posted after that is dropped.
   ~TSoundThread();
   TSoundThread(const TSoundThread&) = delete;
   TSoundThread& operator=(const TSoundThread&) = delete;
@@ -26,6 +26,9 @@ class TSoundThread {
   void Post(std::function<void()> Work);
   // The main context of this thread: bus watches of its pipelines are attached to it.
   GMainContext* Context() const { return FContext; }
+  // Runs the work posted so far, then ends the loop and joins the thread. The owner calls
+  // it while the work may still reach it through its pointer to this thread.
+  void Join();
 
  private:
   static int RunPosted(void* Data);

@@ -19,7 +19,7 @@ TWavePlayer::TWavePlayer(std::string SinkDescription) : FSinkDescription(std::mo
 
 TWavePlayer::~TWavePlayer() {
   Stop();
-  FThread.reset();  // runs the teardown posted by Stop, then joins
+  if (FThread) FThread->Join();  // runs the teardown posted by Stop; the pointer stays valid meanwhile
 }
 
 bool TWavePlayer::Play(const std::string& FileName, bool Loop) {
