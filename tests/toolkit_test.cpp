@@ -587,26 +587,76 @@ class TFakeMedia : public TMediaBackend {
   void Close() override { Calls << "Close"; }
 };
 
-TEST(ToolkitMediaPlayer, PlaysThroughItsBackendAndNotifiesAtTheEnd) {
-  TForm form;
-  auto* player = Make<TMediaPlayer>(&form, &form, "MediaPlayer1");
-  auto backend = std::make_unique<TFakeMedia>();
-  TFakeMedia* media = backend.get();
-  player->SetBackend(std::move(backend));
-  QList<int> modesAtNotify;
-  player->OnNotify = [&](QObject*) { modesAtNotify << player->Mode(); };
+class ToolkitMediaPlayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    player = Make<TMediaPlayer>(&form, &form, "MediaPlayer1");
+    auto backend = std::make_unique<TFakeMedia>();
+    media = backend.get();
+    player->SetBackend(std::move(backend));
+    player->OnNotify = [this](QObject*) { modesAtNotify << player->Mode(); };
+    player->SetFileName("/tmp/bell.wav");
+  }
+  // The notifications raised so far, each with the mode it saw; they come from the event loop.
+  QList<int> Notified() {
+    QCoreApplication::processEvents();
+    return std::exchange(modesAtNotify, {});
+  }
 
-  player->SetFileName("/tmp/bell.wav");
+  TForm form;
+  TMediaPlayer* player = nullptr;
+  TFakeMedia* media = nullptr;
+  QList<int> modesAtNotify;
+};
+
+TEST_F(ToolkitMediaPlayer, PlaysThroughItsBackendAndNotifiesLaterAtTheEnd) {
   player->Open();
+  EXPECT_EQ(player->Mode(), TMediaPlayer::mpOpen);
   player->Play();
   EXPECT_EQ(player->Mode(), TMediaPlayer::mpPlaying);
   media->Finished();  // the end of the file
+  EXPECT_EQ(player->Mode(), TMediaPlayer::mpStopped);
+  EXPECT_TRUE(modesAtNotify.isEmpty()) << "raised inside the backend's call";
+  EXPECT_EQ(Notified(), QList<int>{TMediaPlayer::mpStopped});
+  EXPECT_EQ(Notified(), QList<int>{}) << "raised twice";
+  player->Close();
+  EXPECT_EQ(media->Calls, (QStringList{"Open /tmp/bell.wav", "Play", "Close"}));
+  EXPECT_EQ(Notified(), QList<int>{});
+}
+
+// Stop, Close and Open each end a play; the handler runs after the call has returned, so
+// it may use the player again.
+TEST_F(ToolkitMediaPlayer, EndingAPlayByACallNotifiesAfterTheCall) {
+  const std::pair<const char*, std::function<void()>> ends[] = {
+      {"Stop", [&] { player->Stop(); }},
+      {"Close", [&] { player->Close(); }},
+      {"Open", [&] { player->Open(); }},
+  };
+  for (const auto& [name, end] : ends) {
+    player->Open();
+    player->Play();
+    end();
+    EXPECT_TRUE(modesAtNotify.isEmpty()) << name << " notified inside the call";
+    EXPECT_NE(player->Mode(), TMediaPlayer::mpPlaying) << name;
+    EXPECT_EQ(Notified().size(), 1) << name;
+    player->Close();
+  }
+  player->Stop();  // not playing: nothing ends
+  EXPECT_EQ(Notified(), QList<int>{});
+}
+
+TEST_F(ToolkitMediaPlayer, ANotificationOfAnEarlierPlayIsDroppedOnceANewOneStarts) {
+  player->Open();
   player->Play();
   player->Stop();
-  player->Close();
-  EXPECT_EQ(modesAtNotify, (QList<int>{TMediaPlayer::mpStopped, TMediaPlayer::mpStopped}));
-  EXPECT_EQ(media->Calls, (QStringList{"Open /tmp/bell.wav", "Play", "Play", "Stop", "Close"}));
+  player->Play();  // before the stop's notification was delivered
+  EXPECT_EQ(Notified(), QList<int>{});
+  EXPECT_EQ(player->Mode(), TMediaPlayer::mpPlaying);
+  media->Finished();
+  EXPECT_EQ(Notified(), QList<int>{TMediaPlayer::mpStopped});
+}
 
+TEST_F(ToolkitMediaPlayer, AFileThatCannotBeOpenedThrowsTheMediaSystemsText) {
   media->OpenError = "unsupported format";
   try {
     player->Open();
@@ -615,6 +665,8 @@ TEST(ToolkitMediaPlayer, PlaysThroughItsBackendAndNotifiesAtTheEnd) {
     EXPECT_STREQ(e.what(), "unsupported format");
   }
   EXPECT_EQ(player->Mode(), TMediaPlayer::mpNotReady);
+  player->Play();
+  EXPECT_EQ(media->Calls, (QStringList{"Open /tmp/bell.wav"}));
 }
 
 TEST(ToolkitTimer, FiredByTheTestAndByItsInterval) {

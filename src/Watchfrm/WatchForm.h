@@ -7,6 +7,7 @@
 //   WatchFormWatching.cpp  watch start, pause, camera and resolution choice
 //   WatchFormCamera.cpp    camera image panel
 //   WatchFormLog.cpp       event list and report page
+//   WatchFormSounds.cpp    alert sounds
 //   WatchFormFaces.cpp     faces, tray, full screen, About links
 //   WatchFormSnapshots.cpp snapshot folder and switch
 //   WatchFormPending.cpp   the handlers of features still to come, for now without effect
@@ -14,6 +15,7 @@
 #include <QEvent>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@
 namespace qelvane {
 
 class TWatchControl;
+class TAlertSounds;
 
 // Posted by the window to itself at the end of its creation.
 constexpr int WM_DEFERRED_STARTUP = 5438;
@@ -185,6 +188,13 @@ class TWatchForm : public toolkit::TForm {
   // Sets the watch control's folder, ending in "/", and shows it.
   void SetSnapshotFolder(const QString& Folder);
 
+  // ---- Alert sounds ----
+  // Where the sounds go: the desktop's sound server, or a file in tests. Read when the
+  // window is created.
+  static std::string SoundSink;
+  TAlertSounds& Sounds();
+  void UpdateSoundControls();
+
   // ---- Autorun ----
   bool IsAutorunRegistered();
   void RegisterAutorun();
@@ -232,8 +242,12 @@ class TWatchForm : public toolkit::TForm {
   void WarnNoCamera();
   // Alarm reaction: the change rate at the moment of the alarm being handled.
   double AlarmRate() const;
-  // Alert sounds: starts the sound chosen on the alarm page.
+  // Alert sounds: starts the sound chosen on the alarm page; posts that start.
   void WMStartSound();
+  void PostStartSound();
+  void CreateSoundPlayers();
+  void StopMediaPlayer();
+  std::unique_ptr<TAlertSounds> FSounds;
   // Event log: appends an item and scrolls to it.
   void AppendLogItem(const QString& Text, int ImageIndex);
 };

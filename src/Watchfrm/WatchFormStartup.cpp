@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QPainter>
 
+#include "AlertSounds.h"
 #include "Application.h"
 #include "Designer.h"
 #include "LayoutError.h"
@@ -105,6 +106,7 @@ void TWatchForm::FormCreate() {
     designer.ReadLayout(LoadLayoutResource());
   }
   BindFields();
+  CreateSoundPlayers();
   const QDateTime now = QDateTime::currentDateTime();
   LongDateTime = ToDays(now);
   SetProperty(Label13, "Caption", now.toString("yyyy-M-d H:mm:ss:zzz"));

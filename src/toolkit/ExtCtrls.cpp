@@ -81,11 +81,16 @@ TMediaPlayer::TMediaPlayer(TComponent* AOwner, QWidget* Parent) : QWidget(Parent
 
 void TMediaPlayer::SetBackend(std::unique_ptr<TMediaBackend> Backend) {
   FBackend = std::move(Backend);
-  if (FBackend) FBackend->Finished = [this] { Finish(mpStopped); };
+  if (FBackend)
+    FBackend->Finished = [this] {
+      if (FMode == mpPlaying) Ended(mpStopped);
+    };
 }
 
 void TMediaPlayer::Open() {
   if (!FBackend) throw std::runtime_error("No media player is available");
+  if (FMode == mpPlaying) Ended(mpNotReady);
+  FMode = mpNotReady;
   const QString error = FBackend->Open(FFileName);
   if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
   FMode = mpOpen;
@@ -93,6 +98,7 @@ void TMediaPlayer::Open() {
 
 void TMediaPlayer::Play() {
   if (!FBackend || FMode == mpNotReady) return;
+  ++FPlays;
   FBackend->Play();
   FMode = mpPlaying;
 }
@@ -100,17 +106,25 @@ void TMediaPlayer::Play() {
 void TMediaPlayer::Stop() {
   if (FMode != mpPlaying) return;
   FBackend->Stop();
-  Finish(mpStopped);
+  Ended(mpStopped);
 }
 
 void TMediaPlayer::Close() {
   if (FBackend && FMode != mpNotReady) FBackend->Close();
+  if (FMode == mpPlaying) Ended(mpNotReady);
   FMode = mpNotReady;
 }
 
-void TMediaPlayer::Finish(TMPModes NewMode) {
+void TMediaPlayer::Ended(TMPModes NewMode) {
   FMode = NewMode;
-  if (FNotify) TComponent::Notify(OnNotify);
+  if (!FNotify) return;
+  // Queued: the handler may well stop, close or open this player again.
+  QMetaObject::invokeMethod(
+      this,
+      [this, play = FPlays] {
+        if (play == FPlays) TComponent::Notify(OnNotify);
+      },
+      Qt::QueuedConnection);
 }
 
 // ---- TTimer ----

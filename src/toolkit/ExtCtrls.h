@@ -74,7 +74,10 @@ class TImage : public QWidget, public TControl {
   bool FAutoSize = false, FStretch = false, FTransparent = false, FCenter = false;
 };
 
-// What plays a media player's file; the player raises OnNotify when Finished is called.
+// What plays a media player's file. Play, Stop and Close return at once; Open may wait for
+// the file to be ready. The backend calls Finished on the UI thread when the play in
+// progress reaches the end of the file by itself (never for a play stopped or closed by a
+// call), and never from inside one of its own calls.
 class TMediaBackend {
  public:
   virtual ~TMediaBackend() = default;
@@ -101,7 +104,9 @@ class TMediaPlayer : public QWidget, public TControl {
   TMPModes Mode() const { return FMode; }
   // Throws std::runtime_error with the media system's text when the file cannot be opened.
   void Open();
-  // Returns at once; OnNotify runs when the play ends or is stopped.
+  // Returns at once. A play ends at the end of the file, or by Stop, Close or Open; each end
+  // raises OnNotify once, later, from the event loop: never inside the call that ended it.
+  // A notification still queued when the next play starts is dropped.
   void Play();
   void Stop();
   void Close();
@@ -109,11 +114,12 @@ class TMediaPlayer : public QWidget, public TControl {
   TNotifyEvent OnNotify;
 
  private:
-  void Finish(TMPModes NewMode);
+  void Ended(TMPModes NewMode);
   std::unique_ptr<TMediaBackend> FBackend;
   QString FFileName;
   bool FNotify = true, FAutoOpen = false;
   TMPModes FMode = mpNotReady;
+  unsigned FPlays = 0;  // plays started, to know a notification of an earlier one
 };
 
 // A non-visual timer. Tests run its handler through Fire without waiting.

@@ -25,8 +25,24 @@ struct GFree {
   void operator()(gpointer p) const { g_free(p); }
 };
 
+struct GObjectUnref {
+  void operator()(gpointer p) const { if (p) g_object_unref(p); }
+};
+// A source attached to a main context, such as a bus watch: destroyed first, so that its
+// callback never runs again, then released.
+struct GSourceDestroy {
+  void operator()(GSource* p) const {
+    if (!p) return;
+    g_source_destroy(p);
+    g_source_unref(p);
+  }
+};
+
 template <typename T>
 using GstPtr = std::unique_ptr<T, GstObjectUnref>;
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+using SourcePtr = std::unique_ptr<GSource, GSourceDestroy>;
 using CapsPtr = std::unique_ptr<GstCaps, GstCapsUnref>;
 using SamplePtr = std::unique_ptr<GstSample, GstSampleUnref>;
 using MessagePtr = std::unique_ptr<GstMessage, GstMessageUnref>;

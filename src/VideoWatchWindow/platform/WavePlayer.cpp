@@ -1,79 +1,160 @@
 #include "WavePlayer.h"
 
-#include <gst/gst.h>
-
 #include <filesystem>
 
-#include "GstPtr.h"
+#include "AudioPipeline.h"
+#include "SoundThread.h"
 
 namespace qelvane {
 
-struct TWavePlayerCallbacks {
-  static gboolean OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
-    auto* self = static_cast<TWavePlayer*>(data);
-    switch (GST_MESSAGE_TYPE(message)) {
-      case GST_MESSAGE_EOS:
-        if (self->FLoop) {
-          gst_element_seek_simple(self->FPlaybin, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
-          break;
-        }
-        [[fallthrough]];
-      case GST_MESSAGE_ERROR:
-        gst_element_set_state(self->FPlaybin, GST_STATE_NULL);
-        break;
-      default:
-        break;
-    }
-    return G_SOURCE_CONTINUE;
-  }
+// The sound that plays, on the sound thread.
+struct TWavePlayer::TSound {
+  unsigned Id = 0;
+  std::unique_ptr<TAudioPipeline> Pipeline;
+  int RunsLeft = 0;          // runs still to come after this one; -1 until stopped
+  bool FirstSeek = false;    // repeating: the first segment seek waits for the preroll
 };
 
-TWavePlayer::TWavePlayer(std::string sinkDescription) : FSinkDescription(std::move(sinkDescription)) {
-  EnsureGstInit();
-}
+TWavePlayer::TWavePlayer(std::string SinkDescription) : FSinkDescription(std::move(SinkDescription)) {}
 
 TWavePlayer::~TWavePlayer() {
   Stop();
-  if (FBusWatch) g_source_remove(FBusWatch);
-  if (FPlaybin) gst_object_unref(FPlaybin);
+  if (FThread) FThread->Join();  // runs the teardown posted by Stop; the pointer stays valid meanwhile
 }
 
-bool TWavePlayer::Play(const std::string& fileName, bool loop) {
+bool TWavePlayer::Play(const std::string& FileName, bool Loop) {
+  return Play(FileName, Loop ? TRepeat::Forever() : TRepeat::Once());
+}
+
+bool TWavePlayer::Play(const std::string& FileName, TRepeat Repeat) {
   std::error_code ec;
-  const auto path = std::filesystem::absolute(fileName, ec);
-  if (ec || !std::filesystem::is_regular_file(path, ec)) return false;
-  if (!FPlaybin) {
-    GstElement* playbin = gst_element_factory_make("playbin", "sound");
-    if (!playbin) return false;
-    FPlaybin = static_cast<GstElement*>(gst_object_ref_sink(playbin));
-    g_object_set(FPlaybin, "video-sink", gst_element_factory_make("fakesink", nullptr), nullptr);
-    if (!FSinkDescription.empty()) {
-      GError* error = nullptr;
-      GstElement* sink = gst_parse_bin_from_description(FSinkDescription.c_str(), TRUE, &error);
-      ErrorPtr owned(error);
-      if (sink) g_object_set(FPlaybin, "audio-sink", sink, nullptr);
-    }
-    GstPtr<GstBus> bus(gst_element_get_bus(FPlaybin));
-    FBusWatch = gst_bus_add_watch(bus.get(), TWavePlayerCallbacks::OnBusMessage, this);
+  if (FileName.empty() || !std::filesystem::is_regular_file(FileName, ec)) {
+    Begin(TWaveOutcome::Failed, "No such sound file: " + FileName);
+    Stop();
+    return false;
   }
-  // Replacing: the sound playing now ends before the new one starts.
-  gst_element_set_state(FPlaybin, GST_STATE_NULL);
-  GCharPtr uri(gst_filename_to_uri(path.c_str(), nullptr));
-  if (!uri) return false;
-  g_object_set(FPlaybin, "uri", uri.get(), nullptr);
-  FLoop = loop;
-  return gst_element_set_state(FPlaybin, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+  return Start({std::filesystem::absolute(FileName, ec).string(), nullptr}, Repeat);
+}
+
+bool TWavePlayer::PlayBytes(TSoundBytes Bytes, bool Loop) {
+  return PlayBytes(std::move(Bytes), Loop ? TRepeat::Forever() : TRepeat::Once());
+}
+
+bool TWavePlayer::PlayBytes(TSoundBytes Bytes, TRepeat Repeat) {
+  if (!Bytes || Bytes->empty()) {
+    Begin(TWaveOutcome::Failed, "No sound data");
+    Stop();
+    return false;
+  }
+  return Start({{}, std::move(Bytes)}, Repeat);
+}
+
+bool TWavePlayer::Start(TSoundSource Source, TRepeat Repeat) {
+  const unsigned id = Begin(TWaveOutcome::Playing);
+  TSoundThread* thread;
+  {
+    std::lock_guard lock(FMutex);
+    if (!FThread) FThread = std::make_unique<TSoundThread>();
+    thread = FThread.get();
+  }
+  thread->Post([this, id, Source = std::move(Source), Repeat] { StartOnThread(id, Source, Repeat); });
+  return true;
 }
 
 void TWavePlayer::Stop() {
-  if (FPlaybin) gst_element_set_state(FPlaybin, GST_STATE_NULL);
+  TSoundThread* thread;
+  {
+    std::lock_guard lock(FMutex);
+    ++FGeneration;
+    if (FOutcome.State == TWaveOutcome::Playing) FOutcome = {TWaveOutcome::Stopped, {}};
+    thread = FThread.get();
+  }
+  FChanged.notify_all();
+  if (thread) thread->Post([this] { FSound.reset(); });
 }
 
 bool TWavePlayer::Playing() const {
-  if (!FPlaybin) return false;
-  GstState state = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
-  gst_element_get_state(FPlaybin, &state, &pending, 0);
-  return state == GST_STATE_PLAYING || pending == GST_STATE_PLAYING;
+  std::lock_guard lock(FMutex);
+  return FOutcome.State == TWaveOutcome::Playing;
+}
+
+TWaveOutcome TWavePlayer::Outcome() const {
+  std::lock_guard lock(FMutex);
+  return FOutcome;
+}
+
+bool TWavePlayer::Wait(std::chrono::milliseconds Timeout) const {
+  std::unique_lock lock(FMutex);
+  return FChanged.wait_for(lock, Timeout, [this] { return FOutcome.State != TWaveOutcome::Playing; });
+}
+
+unsigned TWavePlayer::Begin(TWaveOutcome::TState State, const std::string& ErrorText) {
+  unsigned id;
+  {
+    std::lock_guard lock(FMutex);
+    id = ++FGeneration;
+    FOutcome = {State, ErrorText};
+  }
+  FChanged.notify_all();
+  return id;
+}
+
+bool TWavePlayer::Current(unsigned Id) const {
+  std::lock_guard lock(FMutex);
+  return FGeneration == Id;
+}
+
+void TWavePlayer::StartOnThread(unsigned Id, const TSoundSource& Source, TRepeat Repeat) {
+  FSound.reset();           // the sound so far stops
+  if (!Current(Id)) return;  // a newer Play or a Stop came meanwhile
+  auto sound = std::make_unique<TSound>();
+  sound->Id = Id;
+  sound->RunsLeft = Repeat.Times > 0 ? Repeat.Times - 1 : -1;
+  sound->FirstSeek = sound->RunsLeft != 0;
+
+  TAudioPipeline::THandlers handlers;
+  handlers.Prerolled = [this, Id] {
+    if (!FSound || FSound->Id != Id || !FSound->FirstSeek) return;
+    FSound->FirstSeek = false;
+    std::string error;
+    if (!FSound->Pipeline->SeekToStart(true, true)) return EndOnThread(Id, TWaveOutcome::Failed, "The sound cannot be repeated");
+    if (!FSound->Pipeline->SetState(GST_STATE_PLAYING, error)) EndOnThread(Id, TWaveOutcome::Failed, error);
+  };
+  handlers.SegmentDone = [this, Id] { NextRunOnThread(Id); };
+  handlers.Ended = [this, Id] { EndOnThread(Id, TWaveOutcome::Finished, {}); };
+  handlers.Failed = [this, Id](const std::string& text) { EndOnThread(Id, TWaveOutcome::Failed, text); };
+
+  std::string error;
+  sound->Pipeline = TAudioPipeline::Create(Source, FSinkDescription, FThread->Context(), std::move(handlers), error);
+  if (!sound->Pipeline) return EndOnThread(Id, TWaveOutcome::Failed, error);
+  FSound = std::move(sound);
+  // Repeating starts paused: the segment seek is made on the preroll, before any sound.
+  const GstState target = FSound->FirstSeek ? GST_STATE_PAUSED : GST_STATE_PLAYING;
+  if (!FSound->Pipeline->SetState(target, error) || FSound->Pipeline->NoOutputDevice(error))
+    EndOnThread(Id, TWaveOutcome::Failed, error);
+}
+
+void TWavePlayer::NextRunOnThread(unsigned Id) {
+  if (!FSound || FSound->Id != Id) return;
+  // Until the last run, each run is a segment that ends in SEGMENT_DONE; the last one ends
+  // the stream.
+  if (FSound->RunsLeft > 0) --FSound->RunsLeft;
+  const bool segment = FSound->RunsLeft != 0;
+  if (!FSound->Pipeline->SeekToStart(false, segment)) EndOnThread(Id, TWaveOutcome::Failed, "The sound cannot be repeated");
+}
+
+void TWavePlayer::EndOnThread(unsigned Id, TWaveOutcome::TState State, const std::string& ErrorText) {
+  if (FSound && FSound->Id == Id) {
+    // This may run inside the pipeline's own bus callback: free it after that returns.
+    std::shared_ptr<TSound> ended(std::move(FSound));
+    FThread->Post([ended]() mutable { ended.reset(); });
+  }
+  {
+    std::lock_guard lock(FMutex);
+    if (FGeneration != Id) return;
+    FOutcome = {State, ErrorText};
+  }
+  FChanged.notify_all();
 }
 
 }  // namespace qelvane

@@ -1,31 +1,87 @@
 #pragma once
-// Plays a sound file asynchronously: Play returns at once, and a sound that is still
-// playing is replaced by the new one. The sink is a GStreamer bin description, so a test
-// can route the sound into a file ("wavenc ! filesink location=out.wav").
+// Plays one sound at a time, from a file or from bytes in memory (a WAV resource of the
+// program), once, a number of times or until stopped. A new sound replaces the one playing.
+//
+// Play and Stop return at once and never wait: the pipeline is built, started and freed on
+// a sound thread of the player's own (SoundThread.h), which also receives its bus messages.
+// Repeats follow each other without a gap: the sound is played with segment seeks, and the
+// next run is queued when the previous one reaches its end (SEGMENT_DONE), while its last
+// samples are still on their way to the speakers.
+//
+// The sink is a GStreamer bin description: "autoaudiosink" (PipeWire or PulseAudio, else
+// ALSA) in the program, "wavenc ! filesink location=out.wav" in tests. With no sound device
+// the sound fails in silence: Playing turns false and Outcome tells why.
+//
+// Play, Stop, Playing, Outcome and Wait may be called from any thread, but not from a
+// callback of GStreamer.
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 
-typedef struct _GstElement GstElement;
+#include "SoundBytes.h"
 
 namespace qelvane {
 
+class TSoundThread;
+
+// How often a sound plays back to back.
+struct TRepeat {
+  int Times = 1;  // 0: until stopped
+  static TRepeat Once() { return {1}; }
+  static TRepeat Forever() { return {0}; }
+};
+
+// How the latest sound went.
+struct TWaveOutcome {
+  enum TState { None, Playing, Finished, Stopped, Failed };
+  TState State = None;
+  std::string ErrorText;  // for Failed: the media system's text
+};
+
 class TWavePlayer {
  public:
-  explicit TWavePlayer(std::string sinkDescription = {});
+  static constexpr const char* kDefaultSink = "autoaudiosink";
+
+  explicit TWavePlayer(std::string SinkDescription = kDefaultSink);
+  // Stops the sound and waits for the sound thread to end.
   ~TWavePlayer();
   TWavePlayer(const TWavePlayer&) = delete;
   TWavePlayer& operator=(const TWavePlayer&) = delete;
 
-  // False when the file cannot be played (missing, or no player could be made).
-  bool Play(const std::string& fileName, bool loop = false);
+  // Starts the sound and returns at once; the sound playing so far stops. False when there
+  // is nothing to play (no such file, no bytes); the sound playing so far stops then too.
+  // Failures found while starting (bytes or a file no decoder takes, no sound device) end
+  // the sound later: Playing turns false and Outcome says Failed with the text.
+  bool Play(const std::string& FileName, bool Loop = false);
+  bool Play(const std::string& FileName, TRepeat Repeat);
+  bool PlayBytes(TSoundBytes Bytes, bool Loop = false);
+  bool PlayBytes(TSoundBytes Bytes, TRepeat Repeat);
+  // Ends the sound, if any; returns at once.
   void Stop();
+  // True from a successful Play until the sound has ended, failed or was stopped.
   bool Playing() const;
+  TWaveOutcome Outcome() const;
+  // Waits until no sound plays, at most Timeout; true if none plays. For tests and tools.
+  bool Wait(std::chrono::milliseconds Timeout) const;
 
  private:
-  friend struct TWavePlayerCallbacks;
-  std::string FSinkDescription;
-  GstElement* FPlaybin = nullptr;
-  unsigned FBusWatch = 0;
-  bool FLoop = false;
+  struct TSound;
+  bool Start(TSoundSource Source, TRepeat Repeat);
+  unsigned Begin(TWaveOutcome::TState State, const std::string& ErrorText = {});
+  void StartOnThread(unsigned Id, const TSoundSource& Source, TRepeat Repeat);
+  void EndOnThread(unsigned Id, TWaveOutcome::TState State, const std::string& ErrorText);
+  void NextRunOnThread(unsigned Id);
+  bool Current(unsigned Id) const;
+
+  const std::string FSinkDescription;
+  mutable std::mutex FMutex;
+  mutable std::condition_variable FChanged;
+  unsigned FGeneration = 0;  // of the latest Play or Stop; guarded by FMutex
+  TWaveOutcome FOutcome;     // guarded by FMutex
+  std::unique_ptr<TSound> FSound;  // the sound's pipeline: only on the sound thread
+  std::unique_ptr<TSoundThread> FThread;  // started by the first sound; declared last, ends first
 };
 
 }  // namespace qelvane

@@ -1,0 +1,57 @@
+#pragma once
+// One sound on its way out: source ! decodebin ! audioconvert ! audioresample ! sink, where
+// the source reads a file or bytes in memory and the sink is a GStreamer bin description
+// ("autoaudiosink", or "wavenc ! filesink location=out.wav" in tests). Made, driven and freed
+// on one sound thread (SoundThread.h), whose main context receives its bus messages: the
+// handlers run there, one at a time. Qt-free.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "GstPtr.h"
+#include "SoundBytes.h"
+
+namespace qelvane {
+
+class TAudioPipeline {
+ public:
+  struct THandlers {
+    std::function<void()> Prerolled;    // paused with the first data at the sink: ready to play
+    std::function<void()> SegmentDone;  // the end of the range of a segment seek
+    std::function<void()> Ended;        // the end of the stream
+    std::function<void(const std::string& Text)> Failed;  // an error, with the media system's text
+  };
+
+  // Nullptr and ErrorText when the pipeline cannot be made (a missing element, a bad sink).
+  static std::unique_ptr<TAudioPipeline> Create(const TSoundSource& Source, const std::string& SinkDescription,
+                                                GMainContext* Context, THandlers Handlers, std::string& ErrorText);
+  // Stops the pipeline; no handler runs afterwards.
+  ~TAudioPipeline();
+  TAudioPipeline(const TAudioPipeline&) = delete;
+  TAudioPipeline& operator=(const TAudioPipeline&) = delete;
+
+  // False, with the media system's text in ErrorText, when the change fails at once.
+  bool SetState(GstState State, std::string& ErrorText);
+  // Seeks to the start. Flush drops what is on its way; Segment makes the end of the stream
+  // raise SegmentDone instead of Ended, so that the next seek continues without a gap.
+  bool SeekToStart(bool Flush, bool Segment);
+  // True when the sink is the automatic one that found no sound device and fell back to a
+  // fake sink (it plays in silence); Text then says why. Valid from the ready state on.
+  bool NoOutputDevice(std::string& Text) const;
+
+ private:
+  TAudioPipeline(GMainContext* Context, THandlers Handlers);
+  bool Build(const TSoundSource& Source, const std::string& SinkDescription, std::string& ErrorText);
+  static int OnBusMessage(GstBus* Bus, GstMessage* Message, void* Data);
+  static void OnPadAdded(GstElement* Decoder, GstPad* Pad, void* Data);
+  static void OnNoMorePads(GstElement* Decoder, void* Data);
+
+  GMainContext* FContext;
+  THandlers FHandlers;
+  GstPtr<GstElement> FPipeline;
+  GstElement* FConvert = nullptr;  // owned by the pipeline
+  GstElement* FSink = nullptr;     // owned by the pipeline
+  SourcePtr FBusWatch;
+};
+
+}  // namespace qelvane

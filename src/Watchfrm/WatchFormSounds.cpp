@@ -1,0 +1,174 @@
+// The alert sounds: a built-in greeting, door bell or music clip timed by Timer2, the
+// desktop's default sound, or the user's own file through the media player; and the
+// enabling of the sound controls for the choice and the playing state.
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <exception>
+
+#include "AlertSounds.h"
+#include "Logging.h"
+#include "MediaBackend.h"
+#include "WatchForm.h"
+
+namespace qelvane {
+
+using namespace toolkit;
+
+namespace {
+
+// How long each built-in sound lasts, in milliseconds of Timer2.
+struct TGreeting {
+  const char* Resource;
+  int Ms;
+};
+constexpr TGreeting kGreetings[2][2] = {  // [prelude][cantonese]
+    {{"WELCOME", 1000}, {"WELCOMEC", 1018}},
+    {{"MWELCOME", 2680}, {"MWELCOMEC", 2760}}};
+constexpr int kRingMs = 1030;
+constexpr int kMusicMs = 1670;
+
+}  // namespace
+
+std::string TWatchForm::SoundSink = TWavePlayer::kDefaultSink;
+
+void TWatchForm::CreateSoundPlayers() {
+  FSounds = std::make_unique<TAlertSounds>(SoundSink);
+  UseGstMediaBackend(*MediaPlayer1, SoundSink);
+}
+
+TAlertSounds& TWatchForm::Sounds() { return *FSounds; }
+
+void TWatchForm::StopMediaPlayer() {
+  if (MediaPlayer1->Mode() == TMediaPlayer::mpPlaying) MediaPlayer1->Stop();
+}
+
+void TWatchForm::WMStartSound() {
+  StopMediaPlayer();
+  if (MediaPlayer1->Mode() == TMediaPlayer::mpOpen) MediaPlayer1->Close();
+  FSounds->Stop();
+  if (SysSoundButtun->isChecked()) return FSounds->PlaySystemSound();
+  TestSoundButton->setEnabled(false);
+  StopSoundButton->setEnabled(true);
+
+  const QString file = SoundFileNameEdit->text();
+  if (CustomSoundButton->isChecked() && QFileInfo::exists(file)) {
+    MediaPlayer1->SetFileName(file);
+    try {
+      MediaPlayer1->Open();
+    } catch (const std::exception& e) {
+      // A file the media system cannot play is said once in the list; watching goes on.
+      qCWarning(lcSound) << "cannot play" << file << ":" << e.what();
+      AddErrorLine(QString::fromUtf8(e.what()));
+      UpdateSoundControls();
+      return;
+    }
+    MediaPlayer1->Play();
+    return;
+  }
+
+  Timer2->SetEnabled(false);
+  if (WelcomeButton->isChecked()) {
+    const TGreeting& g = kGreetings[PreludeCheckBox->isChecked()][WelcomeCheckBox->isChecked()];
+    Timer2->SetInterval(g.Ms);
+    FSounds->PlayResource(QString::fromLatin1(g.Resource));
+    Timer2->SetEnabled(true);
+  }
+  if (DingdangButton->isChecked()) {
+    Timer2->SetInterval(DingDangCountUpDown->Position() * kRingMs);
+    Timer2->SetEnabled(true);
+    FSounds->PlayResource(QStringLiteral("DINGDANG"), true);
+  }
+  if (MusicButton->isChecked()) {
+    Timer2->SetEnabled(false);
+    Timer2->SetInterval(kMusicMs);
+    Timer2->SetEnabled(true);
+    FSounds->PlayResource(QStringLiteral("MUSIC"));
+  }
+}
+
+void TWatchForm::UpdateSoundControls() {
+  StopMediaPlayer();
+  Timer2->SetEnabled(false);
+  FSounds->Stop();
+  StopSoundButton->setEnabled(false);
+
+  const bool custom = CustomSoundButton->isChecked();
+  if (NotSoundRadioButton->isChecked())
+    TestSoundButton->setEnabled(false);
+  else
+    TestSoundButton->setEnabled(!custom || QFileInfo::exists(SoundFileNameEdit->text()));
+  const bool fileControls = custom && !NotSoundRadioButton->isChecked();
+  SoundFileNameEdit->setEnabled(fileControls);
+  CustomSoundFileButton->setEnabled(fileControls);
+
+  EnableWelcomeOptions();
+  if (SysSoundButtun->isChecked()) SoundRadioGroup->SetItemIndex(3);
+  const bool bell = DingdangButton->isChecked();
+  if (bell) SoundRadioGroup->SetItemIndex(1);
+  for (QWidget* w : std::initializer_list<QWidget*>{DingDangCountEdit, DingDangCountLabel, DingDangCountUpDown})
+    w->setEnabled(bell);
+  if (MusicButton->isChecked()) SoundRadioGroup->SetItemIndex(2);
+  if (WelcomeButton->isChecked()) SoundRadioGroup->SetItemIndex(0);
+  if (NotSoundRadioButton->isChecked()) SoundRadioGroup->SetItemIndex(4);
+}
+
+// Any of the eight sound options: a user's change updates the controls and marks the
+// settings; in every case the sound stops and "试播" is offered.
+void TWatchForm::WelcomeButtonClick(QObject* Sender) {
+  if (Sender == ActiveControl()) {
+    UpdateSoundControls();
+    IniChange = true;
+  }
+  StopMediaPlayer();
+  if (MediaPlayer1->Mode() == TMediaPlayer::mpOpen) MediaPlayer1->Close();
+  FSounds->Stop();
+  TestSoundButton->setEnabled(true);
+  StopSoundButton->setEnabled(false);
+}
+
+void TWatchForm::StopSoundButtonClick(QObject*) {
+  StopMediaPlayer();
+  Timer2->SetEnabled(false);
+  FSounds->Stop();
+  StopSoundButton->setEnabled(false);
+  TestSoundButton->setEnabled(true);
+}
+
+void TWatchForm::TestSoundButtonClick(QObject*) { PostStartSound(); }
+
+void TWatchForm::PostStartSound() {
+  QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_START_SOUND)));
+}
+
+void TWatchForm::CustomSoundFileButtonClick(QObject*) {
+  OpenDialog1->SetFilter(Message(26));
+  if (!OpenDialog1->Execute(this)) return;
+  StopMediaPlayer();
+  SoundFileNameEdit->setText(OpenDialog1->FileName());
+  PostStartSound();
+  IniChange = true;
+}
+
+void TWatchForm::SoundFileNameEditChange(QObject* Sender) {
+  TestSoundButton->setEnabled(QFileInfo::exists(SoundFileNameEdit->text()));
+  StopSoundButton->setEnabled(false);
+  if (Sender == ActiveControl()) IniChange = true;
+}
+
+void TWatchForm::DingDangCountEditChange(QObject* Sender) {
+  if (Sender == ActiveControl()) IniChange = true;
+}
+
+void TWatchForm::DingDangCountUpDownChanging(QObject*, bool&) { IniChange = true; }
+
+// The built-in sound's time is up: the looping door bell ends here.
+void TWatchForm::Timer2Timer(QObject*) {
+  Timer2->SetEnabled(false);
+  FSounds->Stop();
+  UpdateSoundControls();
+}
+
+void TWatchForm::MediaPlayer1Notify(QObject*) { UpdateSoundControls(); }
+
+}  // namespace qelvane
