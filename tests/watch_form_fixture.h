@@ -31,6 +31,7 @@ class WatchFormFixture : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(RegisterVirtualCameras()); }
   void SetUp() override {
     TWatchForm::ExecutableFolder = [this] { return folder.path(); };
+    TWatchForm::SoundSink = "fakesink";
     auto scripted = std::make_unique<TScriptedDialogs>();
     dialogs = scripted.get();
     SetDialogs(std::move(scripted));

@@ -194,6 +194,8 @@ class TWatchForm : public toolkit::TForm {
   static std::string SoundSink;
   TAlertSounds& Sounds();
   void UpdateSoundControls();
+  // Posts the start of the alert sound to the window (an alarm, "试播", a new file).
+  void PostStartSound();
 
   // ---- Autorun ----
   bool IsAutorunRegistered();
@@ -244,7 +246,6 @@ class TWatchForm : public toolkit::TForm {
   double AlarmRate() const;
   // Alert sounds: starts the sound chosen on the alarm page; posts that start.
   void WMStartSound();
-  void PostStartSound();
   void CreateSoundPlayers();
   void StopMediaPlayer();
   std::unique_ptr<TAlertSounds> FSounds;

@@ -65,7 +65,7 @@ void TWatchForm::VWVideoAlter(QObject*) {
   const double rate = AlarmRate();
   const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-M-d H:mm:ss"));
   AppendLogItem(Message(10) + FormatRate(rate), 0);
-  QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_START_SOUND)));
+  PostStartSound();
   if (TrayHintCheckBox->isChecked()) {
     TrayIcon1->ShowBalloonHint(Message(11), Message(12) + QChar('\r') + now + QChar('\r') + FormatRate(rate),
                                TBalloonHintIcon::bitInfo, 10);

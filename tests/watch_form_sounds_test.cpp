@@ -1,0 +1,191 @@
+// The main window's alert sounds: which sound each choice plays and for how long, the
+// buttons' states, the user's own file, and what reaches the sound output.
+#include "ExtCtrls.h"
+#include "AlertSounds.h"
+#include "wav_file.h"
+#include "watch_form_fixture.h"
+
+using namespace qelvane;
+using namespace qelvane::toolkit;
+using namespace qelvane::testing;
+
+namespace {
+
+class SoundsFormTest : public WatchFormFixture {
+ protected:
+  void SetUp() override {
+    WatchFormFixture::SetUp();
+    out = QDir(folder.path()).filePath("out.wav");
+    TWatchForm::SoundSink = ("wavenc ! filesink location=\"" + out + "\"").toStdString();
+    Start();
+    form->Timer2->Fire();  // the first tick after start-up sets the controls for the choice
+  }
+  void Choose(TRadioButton* Button, bool Prelude = false, bool Cantonese = false) {
+    Button->SetChecked(true);
+    form->PreludeCheckBox->setChecked(Prelude);
+    form->WelcomeCheckBox->setChecked(Cantonese);
+  }
+  // "试播", and the posted start it leads to.
+  void Test() {
+    form->TestSoundButton->Click();
+    QCoreApplication::processEvents();
+  }
+  QString WriteFile(const char* Name, const QByteArray& Bytes) {
+    const QString path = QDir(folder.path()).filePath(Name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Bytes);
+    return path;
+  }
+  QString out;
+};
+
+TEST_F(SoundsFormTest, EachChoicePlaysItsSoundForItsTime) {
+  struct {
+    const char* name;
+    TRadioButton* TWatchForm::*button;
+    bool prelude, cantonese;
+    int count;
+    int timer2Ms;
+  } const cases[] = {
+      {"greeting", &TWatchForm::WelcomeButton, false, false, 0, 1000},
+      {"Cantonese greeting", &TWatchForm::WelcomeButton, false, true, 0, 1018},
+      {"prelude and greeting", &TWatchForm::WelcomeButton, true, false, 0, 2680},
+      {"prelude and Cantonese greeting", &TWatchForm::WelcomeButton, true, true, 0, 2760},
+      {"door bell three times", &TWatchForm::DingdangButton, false, false, 3, 3090},
+      {"door bell ten times", &TWatchForm::DingdangButton, false, false, 10, 10300},
+      {"music", &TWatchForm::MusicButton, false, false, 0, 1670},
+  };
+  for (const auto& c : cases) {
+    Choose(form.get()->*c.button, c.prelude, c.cantonese);
+    if (c.count) form->DingDangCountUpDown->SetPosition(c.count);
+    Test();
+    EXPECT_TRUE(form->Sounds().Playing()) << c.name;
+    EXPECT_TRUE(form->Timer2->Enabled()) << c.name;
+    EXPECT_EQ(form->Timer2->Interval(), c.timer2Ms) << c.name;
+    EXPECT_FALSE(form->TestSoundButton->isEnabled()) << c.name;
+    EXPECT_TRUE(form->StopSoundButton->isEnabled()) << c.name;
+    // Timer2's end stops the sound (the looping bell too) and returns to idle.
+    form->Timer2->Fire();
+    EXPECT_FALSE(form->Timer2->Enabled()) << c.name;
+    EXPECT_TRUE(form->Sounds().Player().Wait(std::chrono::seconds(5))) << c.name;
+    EXPECT_TRUE(form->TestSoundButton->isEnabled()) << c.name;
+    EXPECT_FALSE(form->StopSoundButton->isEnabled()) << c.name;
+  }
+}
+
+TEST_F(SoundsFormTest, GreetingReachesTheOutputWhole) {
+  Choose(form->WelcomeButton, true, false);
+  Test();
+  ASSERT_TRUE(form->Sounds().Player().Wait(std::chrono::seconds(10)));
+  const test::TWavFile wav = test::ReadWav(out.toStdString());
+  ASSERT_TRUE(wav.Valid);
+  EXPECT_NEAR(wav.FramesMs(), 2683.4, 30.0);
+}
+
+TEST_F(SoundsFormTest, AnotherAlarmDuringTheGreetingStartsItAgain) {
+  Choose(form->WelcomeButton, true, false);
+  Test();
+  QTest::qWait(600);
+  Test();
+  EXPECT_TRUE(form->Sounds().Playing());
+  EXPECT_GE(form->Timer2->RemainingMs(), 2500);  // the full interval again
+  EXPECT_TRUE(form->StopSoundButton->isEnabled());
+}
+
+TEST_F(SoundsFormTest, SilenceAndAMissingFilePlayNothingButShowPlaying) {
+  Choose(form->NotSoundRadioButton);
+  form->UpdateSoundControls();
+  EXPECT_FALSE(form->TestSoundButton->isEnabled());
+  EXPECT_EQ(form->SoundRadioGroup->ItemIndex(), 4);
+  form->PostStartSound();  // an alarm
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(form->Sounds().Playing());
+  EXPECT_FALSE(form->Timer2->Enabled());
+  EXPECT_TRUE(form->StopSoundButton->isEnabled());
+
+  Choose(form->CustomSoundButton);
+  form->SoundFileNameEdit->setText(QDir(folder.path()).filePath("missing.wav"));
+  form->UpdateSoundControls();
+  EXPECT_FALSE(form->TestSoundButton->isEnabled());
+  EXPECT_TRUE(form->SoundFileNameEdit->isEnabled());
+  form->PostStartSound();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(form->Sounds().Playing());
+  EXPECT_NE(form->MediaPlayer1->Mode(), TMediaPlayer::mpPlaying);
+  EXPECT_TRUE(form->StopSoundButton->isEnabled());
+}
+
+TEST_F(SoundsFormTest, SystemSoundLeavesTheButtonsAsTheyAre) {
+  Choose(form->SysSoundButtun);
+  form->UpdateSoundControls();
+  EXPECT_EQ(form->SoundRadioGroup->ItemIndex(), 3);
+  EXPECT_FALSE(form->WelcomeCheckBox->isEnabled());
+  Test();
+  EXPECT_TRUE(form->TestSoundButton->isEnabled());
+  EXPECT_FALSE(form->StopSoundButton->isEnabled());
+  EXPECT_FALSE(form->Timer2->Enabled());
+}
+
+TEST_F(SoundsFormTest, UsersFileChosenPlaysAtOnceAndStopReturnsToIdle) {
+  const QString file = WriteFile("tone.wav", [] {
+    const std::vector<std::uint8_t> bytes = test::ToneWav(22050, 3000, 440);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  }());
+  Choose(form->CustomSoundButton);
+  form->UpdateSoundControls();
+  form->IniChange = false;
+  dialogs->Choices = {file};
+  form->CustomSoundFileButton->click();
+  EXPECT_EQ(form->SoundFileNameEdit->text(), file);
+  EXPECT_TRUE(form->IniChange);
+  QCoreApplication::processEvents();  // the posted start
+  EXPECT_EQ(form->MediaPlayer1->Mode(), TMediaPlayer::mpPlaying);
+  EXPECT_TRUE(form->StopSoundButton->isEnabled());
+  EXPECT_EQ(dialogs->DialogTitles.size(), 1);
+
+  form->StopSoundButton->Click();
+  EXPECT_NE(form->MediaPlayer1->Mode(), TMediaPlayer::mpPlaying);
+  EXPECT_FALSE(form->StopSoundButton->isEnabled());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->TestSoundButton->isEnabled(); }, 3000));
+}
+
+TEST_F(SoundsFormTest, FileTheMediaSystemCannotPlayIsSaidAndWatchingGoesOn) {
+  const QString file = WriteFile("broken.mp3", QByteArray(4000, '\x5a'));
+  Choose(form->CustomSoundButton);
+  form->SoundFileNameEdit->setText(file);
+  form->PostStartSound();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(terminated);
+  EXPECT_TRUE(dialogs->Asked.empty());
+  ASSERT_EQ(LogTexts().size(), 2);
+  EXPECT_FALSE(LogTexts()[1].isEmpty());
+  EXPECT_FALSE(form->StopSoundButton->isEnabled());
+  EXPECT_TRUE(form->TestSoundButton->isEnabled());
+}
+
+TEST_F(SoundsFormTest, UsersClickOnAnOptionMarksTheSettingsAndStops) {
+  Choose(form->WelcomeButton);
+  Test();
+  ASSERT_TRUE(form->Sounds().Playing());
+  form->PageControl1->SetActivePage(form->FindComponent("WaveTabSheet")->Object());
+  form->activateWindow();
+  form->MusicButton->setFocus();
+  QTest::mouseClick(form->MusicButton, Qt::LeftButton, {}, QPoint(6, form->MusicButton->height() / 2));
+  EXPECT_TRUE(form->MusicButton->isChecked());
+  EXPECT_TRUE(form->IniChange);
+  EXPECT_EQ(form->SoundRadioGroup->ItemIndex(), 2);
+  EXPECT_TRUE(form->Sounds().Player().Wait(std::chrono::seconds(5)));
+  EXPECT_TRUE(form->TestSoundButton->isEnabled());
+  EXPECT_FALSE(form->StopSoundButton->isEnabled());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  TApplication app(argc, argv);
+  RegisterWatchControl();  // as the program does at start-up
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
