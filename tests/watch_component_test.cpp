@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTest>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -13,6 +15,7 @@
 #include "Properties.h"
 #include "Registry.h"
 #include "WatchControl.h"
+#include "wav_file.h"
 
 using namespace qelvane;
 using namespace qelvane::toolkit;
@@ -119,6 +122,26 @@ TEST_F(WatchComponentTest, EventsOfAnEndedWatchRunAreDropped) {
   RaiseFromAnotherThread({{11, asBegin}});
   QCoreApplication::processEvents();
   EXPECT_EQ(form.Calls, (QStringList{"VWAlterChange 1 11"}));
+}
+
+TEST_F(WatchComponentTest, WithoutAHandlerTheAlarmPlaysTheControlsSoundFile) {
+  const QString file = QDir::temp().filePath(QStringLiteral("qelvane-alter-%1.wav").arg(QCoreApplication::applicationPid()));
+  {
+    const std::vector<std::uint8_t> tone = test::ToneWav(8000, 200, 440);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(tone.data()), static_cast<qint64>(tone.size()));
+  }
+  form.VW->SetAlterSoundFileName(file);
+  RaiseFromAnotherThread({{20, kVideoAlter}});  // bound: the handler runs instead
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.VW->AlterSoundOutcome().State, TWaveOutcome::None);
+  form.VW->OnVideoAlter = nullptr;
+  RaiseFromAnotherThread({{20, kVideoAlter}});
+  QCoreApplication::processEvents();
+  EXPECT_NE(form.VW->AlterSoundOutcome().State, TWaveOutcome::None);
+  form.VW->Stop();
+  QFile::remove(file);
 }
 
 TEST_F(WatchComponentTest, QuestionsGoThroughTheDialogSeam) {

@@ -116,6 +116,8 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   bool RecordTimeEnabled() const { return FRecordTimeEnabled; }
   void SetRecordTimeEnabled(bool Value) { FRecordTimeEnabled = Value; }
   bool TimerEnabled() const { return FTimer.isActive(); }
+  // How the latest alter sound went (for hosts and tests).
+  TWaveOutcome AlterSoundOutcome() const { return FSoundPlayer.Outcome(); }
   // The text of the latest error the running graph reported (a camera that vanished).
   QString LastGraphError() const { return FLastGraphError; }
 

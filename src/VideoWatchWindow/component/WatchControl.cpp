@@ -44,10 +44,13 @@ void TWatchControl::DeliverAlterChange(TAlterState State, double Rate, uint64_t 
   if (OnAlterChange && !Loading() && !Destroying()) OnAlterChange(State);
 }
 
+// With no handler bound, the alarm plays the control's own sound file, as the control
+// alone does (message 5441).
 void TWatchControl::DeliverVideoAlter(double Rate, uint64_t Run) {
   if (Run != WatchRun()) return;
   FAlterRate = Rate;
-  Notify(OnVideoAlter);
+  if (OnVideoAlter) Notify(OnVideoAlter);
+  else PlayAlterSound();
 }
 
 QString TWatchControl::WatchStateText() const { return QString::fromLatin1(WatchStateName(WatchState())); }
