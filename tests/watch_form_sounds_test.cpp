@@ -180,6 +180,41 @@ TEST_F(SoundsFormTest, UsersClickOnAnOptionMarksTheSettingsAndStops) {
   EXPECT_FALSE(form->StopSoundButton->isEnabled());
 }
 
+// The whole road: the scripted visitor walks in, the window reacts and greets.
+TEST_F(SoundsFormTest, VisitorOnTheVirtualCameraIsGreeted) {
+  form.reset();
+  WriteIni("[设置]\n摄像头=Qelvane虚拟摄像头\n只显示警报信息=0\n启动时最小化到托盘=0\n");
+  Start();
+  const int camera = CameraIndex(kVirtualCameraName);
+  ASSERT_GE(camera, 0);
+  form.reset();
+  WriteIni(QStringLiteral("[设置]\n摄像头=Qelvane虚拟摄像头\n摄像头编号=%1\n只显示警报信息=0\n").arg(camera).toUtf8());
+  Start();
+  ASSERT_EQ(form->VW->WatchState(), wsWatch);
+  QStringList colours;
+  const TStateEvent change = form->VW->OnAlterChange;
+  form->VW->OnAlterChange = [&](int State) {
+    change(State);
+    colours << GetProperty(form->AlterStatePanel, "Brush.Color").toString();
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return LogTexts().contains(form->Message(15)); }, 30000))
+      << LogTexts().join(", ").toStdString();
+  const QStringList log = LogTexts();
+  const qsizetype begin = log.indexOf(form->Message(13));
+  ASSERT_GE(begin, 0);
+  EXPECT_TRUE(log[begin + 1].startsWith("*警报!")) << log[begin + 1].toStdString();
+  EXPECT_EQ(log.mid(begin + 2, 2), (QStringList{form->Message(17), form->Message(15)}));
+  EXPECT_EQ(colours.mid(0, 4), (QStringList{"clFuchsia", "clRed", "clFuchsia", "clLime"}));
+  EXPECT_EQ(form->Label19->Caption(), "1");
+  form->AlterStateTimer->Fire();
+  EXPECT_EQ(GetProperty(form->AlterStatePanel, "Brush.Color").toString(), "clGreen");
+  // The greeting with its music prelude, as designed, went to the sound output whole.
+  ASSERT_TRUE(form->Sounds().Player().Wait(std::chrono::seconds(10)));
+  const test::TWavFile wav = test::ReadWav(out.toStdString());
+  ASSERT_TRUE(wav.Valid);
+  EXPECT_NEAR(wav.FramesMs(), 2683.4, 30.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
