@@ -16,6 +16,8 @@ class TVideoWatchWindow : public ::qelvane::TVideoWatchWindow, public TControl {
   Q_PROPERTY(int TakeCount READ TakeCount WRITE SetTakeCount)
   Q_PROPERTY(int CompressionQuality READ CompressionQuality WRITE SetCompressionQuality)
   Q_PROPERTY(QObject* BackPicture READ BackPictureObject)
+  Q_PROPERTY(QString Text READ Text WRITE SetText)
+  Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
 
  public:
   TVideoWatchWindow(TComponent* AOwner, QWidget* Parent);
