@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <stdexcept>
 #include <utility>
 
 namespace qelvane::toolkit {
@@ -60,6 +61,8 @@ QVariant ColorToValue(const QColor& Color) {
 // ---- TStrings ----
 
 void TStrings::Put(int Index, const QString& S) {
+  if (Index < 0 || Index >= Count())
+    throw std::out_of_range(QStringLiteral("List index out of bounds (%1)").arg(Index).toStdString());
   FList[Index] = S;
   emit Changed();
 }
