@@ -10,6 +10,7 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
+#include "Menus.h"
 #include "StdCtrls.h"
 #include "TrayIcon.h"
 
@@ -57,6 +58,7 @@ class TWatchForm : public toolkit::TForm {
   toolkit::TImageList *ImageList1, *ImageList2;
   toolkit::TTrayIcon* TrayIcon1;
   toolkit::TOpenDialog *OpenDialog1, *OpenDialog2;
+  toolkit::TPopupMenu* PopupMenu1;
 
   // ---- Handlers named by the layout ----
   // Start-up and closing.
