@@ -10,7 +10,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   zlib1g-dev libjpeg62-turbo-dev
   fonts-wqy-microhei sound-theme-freedesktop
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libglib2.0-dev
   xvfb xauth
 )
 
