@@ -82,4 +82,25 @@ TEST(ToolkitNames, WatchControlTextAndCaptionByName) {
   EXPECT_EQ(GetProperty(vw, "Caption"), "门口 监控中");
 }
 
+TEST(ToolkitNames, TextPropertiesAreToldFromOtherKinds) {
+  TForm form;
+  auto* label = new TLabel(&form, &form);
+  auto* combo = new TComboBox(&form, &form);
+  struct Case {
+    QObject* object;
+    const char* path;
+    bool text;
+  } cases[] = {
+      {label, "Caption", true},       {label, "hint", true},         {label, "Name", true},
+      {label, "Font.Name", true},     {label, "Left", false},        {label, "Visible", false},
+      {label, "Font.Color", false},   {label, "Font.Charset", false}, {label, "Font", false},
+      {label, "Captoin", false},      {combo, "Text", true},         {combo, "Items", false},
+      {combo, "Items.Text", true},    {combo, "ItemIndex", false},   {&form, "Caption", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(IsTextProperty(c.object, c.path), c.text);
+  }
+}
+
 }  // namespace

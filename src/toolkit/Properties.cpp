@@ -190,6 +190,13 @@ QObject* PropertyObject(QObject* Root, const QString& Path) {
   return object;
 }
 
+bool IsTextProperty(QObject* Root, const QString& Path) {
+  auto [object, name] = Walk(Root, Path);
+  if (!object) return false;
+  if (auto p = FindMetaProperty(object, name)) return KindOf(p->metaType()) == TKind::Text;
+  return KindOfCommon(name) == TKind::Text && GetCommon(object, name).has_value();
+}
+
 namespace {
 
 bool TakesArgs(const QMetaMethod& M, std::initializer_list<QMetaType> Types) {
