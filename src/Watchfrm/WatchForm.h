@@ -2,6 +2,7 @@
 // TWatchForm, the main window. Its controls come from the packed layout; the fields below
 // are bound to them by name while the layout loads. One source file per feature:
 //   WatchFormStartup.cpp   start-up, closing, unexpected errors, About page, page change
+//   WatchFormLanguage.cpp  language files
 //   WatchFormPending.cpp   the handlers of features still to come, for now without effect
 #include <QDateTime>
 #include <QEvent>

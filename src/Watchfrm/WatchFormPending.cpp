@@ -48,8 +48,6 @@ void TWatchForm::CapPathEditExit(QObject*) {}
 void TWatchForm::CamUpDownChanging(QObject*, bool&) {}
 void TWatchForm::CamUpDownChange(QObject*) {}
 void TWatchForm::Button8Click(QObject*) {}
-void TWatchForm::DicCreateBtnClick(QObject*) {}
-void TWatchForm::LanguageLoadbtnClick(QObject*) {}
 
 void TWatchForm::LoadSettings(bool) {}
 void TWatchForm::SaveSettings(bool) {}
