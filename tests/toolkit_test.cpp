@@ -705,3 +705,99 @@ TEST(ToolkitTray, HidesAndShowsTheWindowAndTakesBalloonsDown) {
 }  // namespace
 
 #include "toolkit_test.moc"
+
+namespace {
+
+TEST(ToolkitTimer, EnablingARunningTimerKeepsItsCountdownANewIntervalRestartsIt) {
+  TForm form;
+  auto* timer = new TTimer(&form);
+  timer->SetInterval(3000);
+  timer->SetEnabled(false);
+  timer->SetEnabled(true);
+  QTest::qWait(700);
+  timer->SetEnabled(true);  // a second change of a series
+  // Qt's coarse timers may move a deadline by 5 %: the margins allow for it.
+  EXPECT_LE(timer->RemainingMs(), 2600);
+  timer->SetInterval(3000);
+  EXPECT_GE(timer->RemainingMs(), 2800);
+  timer->SetEnabled(false);
+  EXPECT_EQ(timer->RemainingMs(), -1);
+}
+
+TEST(ToolkitProperties, RadioGroupSelectionOutOfRangeTakesTheNearestEnd) {
+  const struct {
+    const char* name;
+    int set, expected;
+  } cases[] = {{"below -1", -5, -1}, {"none", -1, -1}, {"an item", 1, 1}, {"the count", 3, 2}, {"far above", 9, 2}};
+  for (const auto& c : cases) {
+    TForm form;
+    auto* group = Make<TRadioGroup>(&form, &form, "UseRadioGroup");
+    group->Items()->Assign({"迎客", "监控", "自定义"});
+    group->SetItemIndex(0);
+    TCounter clicks;
+    group->OnClick = clicks.Handler();
+    group->SetItemIndex(c.set);
+    EXPECT_EQ(group->ItemIndex(), c.expected) << c.name;
+    EXPECT_EQ(clicks.Count, c.expected == 0 ? 0 : 1) << c.name;
+  }
+}
+
+TEST(ToolkitEvents, TypedTextOutOfRangeKeepsTheLastValidPosition) {
+  TForm form;
+  form.show();
+  auto* edit = Make<TEdit>(&form, &form, "Edit5");
+  auto* updown = Make<TUpDown>(&form, &form, "VideoAlterLimenUpDown");
+  SetProperty(updown, "Max", 99);
+  SetProperty(updown, "Position", 8);
+  SetProperty(updown, "Associate", QVariant::fromValue<QObject*>(edit));
+  edit->setFocus();
+  // Typed one key at a time: "150" passes through 15, the last number in range.
+  const std::pair<const char*, int> typing[] = {{"150", 15}, {"abc", 15}, {"-3", 15}, {"1.5", 1}};
+  for (const auto& [typed, position] : typing) {
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    EXPECT_EQ(updown->Position(), position) << typed;
+    EXPECT_EQ(edit->text(), typed);
+  }
+  edit->setText("42");
+  EXPECT_EQ(updown->Position(), 42);
+}
+
+TEST(ToolkitEvents, NewRangeShowsTheClampedPositionInTheEdit) {
+  TForm form;
+  auto* edit = Make<TEdit>(&form, &form, "Edit9");
+  auto* updown = Make<TUpDown>(&form, &form, "UpDown1");
+  SetProperty(updown, "Associate", QVariant::fromValue<QObject*>(edit));
+  EXPECT_EQ(edit->text(), "0");
+  updown->SetMax(255);
+  updown->SetMin(30);
+  EXPECT_EQ(updown->Position(), 30);
+  EXPECT_EQ(edit->text(), "30");
+}
+
+TEST(ToolkitProperties, CommaTextSplitsOnCommasAndBlanksAndKeepsQuotedItems) {
+  const struct {
+    const char* name;
+    QString text;
+    QStringList items;
+  } cases[] = {
+      {"face list", "常用,列表,小型,托盘", {"常用", "列表", "小型", "托盘"}},
+      {"blank separates", "常用 列表,小型", {"常用", "列表", "小型"}},
+      {"quoted blank", "\"Full screen\",Tray", {"Full screen", "Tray"}},
+      {"doubled quote", "\"a\"\"b\",c", {"a\"b", "c"}},
+      {"blanks around", "  x ,  y ", {"x", "y"}},
+      {"trailing comma", "a,", {"a", ""}},
+      {"empty item", "a,,b", {"a", "", "b"}},
+      {"empty", "", {}},
+  };
+  TStrings strings;
+  for (const auto& c : cases) {
+    strings.SetCommaText(c.text);
+    EXPECT_EQ(strings.List(), c.items) << c.name;
+    TStrings back;
+    back.SetCommaText(strings.CommaText());
+    EXPECT_EQ(back.List(), c.items) << c.name << " read back from " << strings.CommaText().toStdString();
+  }
+}
+
+}  // namespace

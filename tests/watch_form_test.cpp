@@ -3,6 +3,8 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cstdlib>
 
 #include "Application.h"
@@ -22,6 +24,8 @@ namespace {
 class WatchFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The settings file goes into a folder of the test's own.
+    TWatchForm::ExecutableFolder = [this] { return folder.path(); };
     auto scripted = std::make_unique<TScriptedDialogs>();
     dialogs = scripted.get();
     SetDialogs(std::move(scripted));
@@ -39,6 +43,7 @@ class WatchFormTest : public ::testing::Test {
     return c ? c->Widget() : nullptr;
   }
 
+  QTemporaryDir folder;
   TScriptedDialogs* dialogs = nullptr;
   std::unique_ptr<TWatchForm> form;
 };
@@ -141,6 +146,7 @@ TEST_F(WatchFormTest, ExitButtonClosesWithoutTheTrayQuestion) {
 }
 
 TEST_F(WatchFormTest, CloseBoxAsksAndYesKeepsItInTheTray) {
+  form->FaceComboBox->Items()->SetCommaText(form->Message(9));
   dialogs->Answers = {TModalResult::Yes};
   form->close();
   ASSERT_EQ(dialogs->Asked.size(), 1u);
@@ -150,7 +156,8 @@ TEST_F(WatchFormTest, CloseBoxAsksAndYesKeepsItInTheTray) {
   EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Question);
   EXPECT_FALSE(form->isVisible());
   EXPECT_TRUE(form->TrayIcon1->IconVisible());
-  EXPECT_NE(form->FaceComboBox->Items()->CommaText(), "常用,列表,小型,托盘");
+  // Kept in the tray, the window goes on as it was: the face list keeps its full screen.
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), "常用,列表,小型,托盘,全屏");
 }
 
 TEST_F(WatchFormTest, CloseBoxAnsweredNoCloses) {

@@ -26,6 +26,14 @@ LayoutError LayoutError::InvalidPropertyValue() {
   return {Kind::InvalidPropertyValue, QStringLiteral("Invalid property value")};
 }
 
+LayoutError LayoutError::ComponentNotFound(const QString& componentName) {
+  return {Kind::ComponentNotFound, QStringLiteral("Component ") + componentName + QStringLiteral(" not found")};
+}
+
+LayoutError LayoutError::InvalidClassTypecast() {
+  return {Kind::InvalidClassTypecast, QStringLiteral("Invalid class typecast")};
+}
+
 LayoutError LayoutError::ErrorReading(const QString& objectName, const QString& propertyName, const QString& message) {
   // Concatenated rather than arg()-substituted, so that a "%1" inside a name stays as it is.
   return {Kind::ErrorReading, QStringLiteral("Error reading ") + objectName + u'.' + propertyName + QStringLiteral(": ") + message};

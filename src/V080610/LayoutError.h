@@ -16,6 +16,8 @@ public:
     PropertyDoesNotExist,  // "Property %s does not exist"
     InvalidPropertyValue,  // "Invalid property value"
     ErrorReading,          // "Error reading %s%s%s: %s"
+    ComponentNotFound,     // "Component %s not found"
+    InvalidClassTypecast,  // "Invalid class typecast"
   };
 
   static LayoutError ResourceNotFound(const QString& resourceName);
@@ -25,6 +27,9 @@ public:
   static LayoutError PropertyDoesNotExist(const QString& propertyName);
   static LayoutError InvalidPropertyValue();
   // Wraps the message of an error met while a property was read or applied.
+  // A control the window needs is missing from the layout, or of another class.
+  static LayoutError ComponentNotFound(const QString& componentName);
+  static LayoutError InvalidClassTypecast();
   static LayoutError ErrorReading(const QString& objectName, const QString& propertyName, const QString& message);
 
   Kind kind() const { return kind_; }

@@ -2,10 +2,19 @@
 // TWatchForm, the main window. Its controls come from the packed layout; the fields below
 // are bound to them by name while the layout loads. One source file per feature:
 //   WatchFormStartup.cpp   start-up, closing, unexpected errors, About page, page change
+//   WatchFormSettings.cpp  settings file, the three settings buttons
+//   WatchFormOptions.cpp   option presets and editors
+//   WatchFormWatching.cpp  watch start, pause, camera and resolution choice
+//   WatchFormCamera.cpp    camera image panel
+//   WatchFormLog.cpp       event list and report page
 //   WatchFormLanguage.cpp  language files
 //   WatchFormPending.cpp   the handlers of features still to come, for now without effect
 #include <QDateTime>
 #include <QEvent>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "ComCtrls.h"
 #include "Controls.h"
@@ -42,17 +51,33 @@ class TWatchForm : public toolkit::TForm {
   QString LanguageFileName;
 
   // ---- Controls bound by name from the layout ----
+  // Every control the handlers use, by name and class; the window fails to open when the
+  // layout lacks one, so handlers use them without checks.
+#define QELVANE_WATCHFORM_CONTROLS(X)                                                                       \
+  X(TPageControl, PageControl1) X(TTabSheet, ShortcutTabSheet) X(TTabSheet, AboutTabSheet)                  \
+  X(TButton, SaveButton) X(TButton, Button1) X(TButton, Button3) X(TShape, ScaleShape)                       \
+  X(TShape, AlterStatePanel) X(TLabel, AlterStateLabel) X(TLabel, Label2) X(TLabel, Label13)                 \
+  X(TLabel, Label14) X(TLabel, Label15) X(TLabel, Label19) X(TComboBox, CameraComboBox)                      \
+  X(TComboBox, VideoDescriptionComboBox) X(TComboBox, FaceComboBox) X(TListView, ListView1)                  \
+  X(TRadioGroup, UseRadioGroup) X(TRadioGroup, SensitiveRadioGroup) X(TRadioGroup, SoundRadioGroup)          \
+  X(TCheckBox, AutorunCheckBox) X(TCheckBox, AutominCheckBox) X(TCheckBox, MinTrayCheckBox)                  \
+  X(TUpDown, AlterTriggerTimeUpDown) X(TUpDown, AlterDistanceTimeUpDown) X(TUpDown, AlterLockedTimeUpDown)   \
+  X(TUpDown, SamplingDistanceXUpDown) X(TUpDown, SamplingDistanceYUpDown)                                    \
+  X(TUpDown, SamplingFrameDistanceUpDown) X(TUpDown, SamplingColorFluctuateUpDown)                           \
+  X(TUpDown, VideoAlterLimenUpDown) X(TCheckBox, LearnCheckBox) X(TGroupBox, GroupBox7)                      \
+  X(TUpDown, UpDown1) X(TUpDown, UpDown2) X(TUpDown, UpDown3) X(TUpDown, UpDown4) X(TUpDown, UpDown5)        \
+  X(TUpDown, UpDown6) X(TRadioButton, NotSoundRadioButton) X(TRadioButton, WelcomeButton)                    \
+  X(TRadioButton, SysSoundButtun) X(TRadioButton, MusicButton) X(TRadioButton, DingdangButton)               \
+  X(TRadioButton, CustomSoundButton) X(TCheckBox, WelcomeCheckBox) X(TCheckBox, PreludeCheckBox)             \
+  X(TEdit, DingDangCountEdit) X(TUpDown, DingDangCountUpDown) X(TLabel, DingDangCountLabel)                  \
+  X(TEdit, SoundFileNameEdit) X(TButton, CustomSoundFileButton) X(TBitBtn, TestSoundButton)                  \
+  X(TBitBtn, StopSoundButton) X(TCheckBox, TrayHintCheckBox) X(TLabel, CapPathLabel)                         \
+  X(TCheckBox, EnCapCheckBox) X(TEdit, CapPathEdit) X(TButton, CapPathButton)                                \
+  X(TCheckBox, OnlyShowAlarmCheckBox) X(TMediaPlayer, MediaPlayer1) X(TImage, erioewry)
+#define QELVANE_DECLARE_CONTROL(Class, Name) toolkit::Class* Name = nullptr;
+  QELVANE_WATCHFORM_CONTROLS(QELVANE_DECLARE_CONTROL)
+#undef QELVANE_DECLARE_CONTROL
   TVideoWatchWindow* VW = nullptr;
-  toolkit::TPageControl* PageControl1 = nullptr;
-  toolkit::TTabSheet *ShortcutTabSheet = nullptr, *AboutTabSheet = nullptr;
-  toolkit::TButton* SaveButton = nullptr;
-  toolkit::TShape* ScaleShape = nullptr;
-  toolkit::TLabel* Label13 = nullptr;
-  toolkit::TComboBox *CameraComboBox = nullptr, *FaceComboBox = nullptr;
-  toolkit::TListView* ListView1 = nullptr;
-  toolkit::TCheckBox *AutominCheckBox = nullptr, *MinTrayCheckBox = nullptr;
-  toolkit::TGroupBox* GroupBox7 = nullptr;
-  toolkit::TImage* erioewry = nullptr;
 
   // ---- Components of the window's own definition ----
   toolkit::TTimer *Timer1, *Timer2, *AlterStateTimer, *LockTimer;
@@ -123,9 +148,37 @@ class TWatchForm : public toolkit::TForm {
   Q_INVOKABLE void DicCreateBtnClick(QObject* Sender);
   Q_INVOKABLE void LanguageLoadbtnClick(QObject* Sender);
 
-  // Settings store (designed values until the settings file is read and written).
+  // ---- Settings store ----
   void LoadSettings(bool StartUp);
-  void SaveSettings(bool Explicit);
+  // False when the file could not be written (the user has been told).
+  bool SaveSettings(bool Explicit);
+  // The settings file: beside the executable, or in the user's configuration folder when
+  // the executable's folder cannot be written.
+  QString IniFileName() const;
+  // The folder the program's files are looked for in; tests point it elsewhere.
+  static std::function<QString()> ExecutableFolder;
+
+  // ---- Option presets and editors ----
+  void ApplyOptions();
+
+  // ---- Watch start, pause and camera choice ----
+  void StartWatching();
+
+  // ---- Camera image panel ----
+  void LoadCameraRanges(bool UseDefaults);
+  void ApplyCameraValues();
+
+  // ---- Autorun ----
+  bool IsAutorunRegistered();
+  void RegisterAutorun();
+  void UnregisterAutorun();
+
+  // ---- Event log ----
+  // An ordinary line: skipped while only alarms are shown; a list past 10000 lines is
+  // cleared first.
+  void AddLogLine(const QString& Text);
+  // A failure the user must learn of (a camera that cannot be opened): written always.
+  void AddErrorLine(const QString& Text);
 
  protected:
   bool event(QEvent* e) override;
@@ -140,8 +193,26 @@ class TWatchForm : public toolkit::TForm {
   void FormClose();
   void PaintAboutPage();
   void HideToTray();
-  void BindField(const QString& Name, toolkit::TComponent* Component);
+  void BindFields();
   void CreateOwnComponents();
+  // Settings store.
+  void RestoreCamera(const class TIniFile& Ini);
+  bool WriteSettingsFile(const QString& Path, const class TIniFile& Ini);
+  static const std::vector<std::string>& SettingsKeyOrder();
+  // Language file.
+  void ApplyLanguageFile();
+  void ShowFaceList(bool Watching);
+  // Option presets and editors.
+  void ApplyUsePreset(int Item);
+  void ApplySensitivePreset(int Item);
+  void ApplySoundPreset(int Item);
+  void EnableWelcomeOptions();
+  // Watch start: the graph started with recording off; the warning and focus after a
+  // start that failed.
+  void PlayCamera();
+  void WarnNoCamera();
+  // Event log: appends an item and scrolls to it.
+  void AppendLogItem(const QString& Text, int ImageIndex);
 };
 
 }  // namespace qelvane

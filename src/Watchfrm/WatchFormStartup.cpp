@@ -5,6 +5,7 @@
 
 #include "Application.h"
 #include "Designer.h"
+#include "LayoutError.h"
 #include "Properties.h"
 #include "VideoWatchWindow.h"
 #include "WatchControl.h"
@@ -22,9 +23,13 @@ double ToDays(const QDateTime& t) {
   return static_cast<double>(epoch.msecsTo(t)) / 86400000.0;
 }
 
+// The control Name of class T, or the loader's error.
 template <typename T>
-void Keep(T*& field, TComponent* component) {
-  if (auto* typed = dynamic_cast<T*>(component)) field = typed;
+void Fetch(const TForm& Form, T*& Field, const char* Name) {
+  TComponent* component = Form.FindComponent(QLatin1String(Name));
+  if (!component) throw LayoutError::ComponentNotFound(QLatin1String(Name));
+  Field = dynamic_cast<T*>(component);
+  if (!Field) throw LayoutError::InvalidClassTypecast();
 }
 
 }  // namespace
@@ -90,21 +95,11 @@ void TWatchForm::CreateOwnComponents() {
   setWindowIcon(QIcon(":/images/qelvane.png"));
 }
 
-void TWatchForm::BindField(const QString& Name, TComponent* C) {
-  if (Name == "VW") VW = dynamic_cast<qelvane::TVideoWatchWindow*>(C);
-  else if (Name == "PageControl1") Keep(PageControl1, C);
-  else if (Name == "ShortcutTabSheet") Keep(ShortcutTabSheet, C);
-  else if (Name == "AboutTabSheet") Keep(AboutTabSheet, C);
-  else if (Name == "SaveButton") Keep(SaveButton, C);
-  else if (Name == "ScaleShape") Keep(ScaleShape, C);
-  else if (Name == "Label13") Keep(Label13, C);
-  else if (Name == "CameraComboBox") Keep(CameraComboBox, C);
-  else if (Name == "FaceComboBox") Keep(FaceComboBox, C);
-  else if (Name == "ListView1") Keep(ListView1, C);
-  else if (Name == "AutominCheckBox") Keep(AutominCheckBox, C);
-  else if (Name == "MinTrayCheckBox") Keep(MinTrayCheckBox, C);
-  else if (Name == "GroupBox7") Keep(GroupBox7, C);
-  else if (Name == "erioewry") Keep(erioewry, C);
+void TWatchForm::BindFields() {
+#define QELVANE_FETCH_CONTROL(Class, Name) Fetch(*this, Name, #Name);
+  QELVANE_WATCHFORM_CONTROLS(QELVANE_FETCH_CONTROL)
+#undef QELVANE_FETCH_CONTROL
+  Fetch(*this, VW, "VW");
 }
 
 QString TWatchForm::Message(int Number) const {
@@ -115,25 +110,22 @@ QString TWatchForm::Message(int Number) const {
 void TWatchForm::FormCreate() {
   if (Application()) Application()->OnException = [this](const QString& text) { ApplicationException(text); };
   {
-    TDesigner designer(*this, [this](const QString& name, TComponent* c) { BindField(name, c); });
+    TDesigner designer(*this, nullptr);
     designer.ReadLayout(LoadLayoutResource());
   }
+  BindFields();
   const QDateTime now = QDateTime::currentDateTime();
   LongDateTime = ToDays(now);
-  if (Label13) SetProperty(Label13, "Caption", now.toString("yyyy-M-d H:mm:ss:zzz"));
-  if (CameraComboBox && VW) {
-    QStringList cameras;
-    VW->GetVideoInputDeviceList(&cameras);
-    CameraComboBox->Items()->Assign(cameras);
-  }
-  if (ScaleShape) ScaleShape->resize(0, ScaleShape->height());
+  SetProperty(Label13, "Caption", now.toString("yyyy-M-d H:mm:ss:zzz"));
+  QStringList cameras;
+  VW->GetVideoInputDeviceList(&cameras);
+  CameraComboBox->Items()->Assign(cameras);
+  ScaleShape->resize(0, ScaleShape->height());
   QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_DEFERRED_STARTUP)));
-  if (PageControl1 && ShortcutTabSheet) PageControl1->SetActivePage(ShortcutTabSheet);
-  if (VW) {
-    VW->SetTakeCount(1);
-    VW->SetTakeTime(1);
-  }
-  if (AboutTabSheet) AboutTabSheet->installEventFilter(this);
+  PageControl1->SetActivePage(ShortcutTabSheet);
+  VW->SetTakeCount(1);
+  VW->SetTakeTime(1);
+  AboutTabSheet->installEventFilter(this);
   show();
 }
 
@@ -166,12 +158,12 @@ void TWatchForm::DeferredStartup() {
   QCoreApplication::processEvents();
   const QString caption = windowTitle();
   setWindowTitle(caption + Message(20));
-  if (ListView1) {
+  {
     static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
     const QDateTime started = epoch.addMSecs(static_cast<qint64>(LongDateTime * 86400000.0 + 0.5));
     ListView1->InsertItem(ListView1->topLevelItemCount(), "0", {started.toString("yyyy-M-d H:mm:ss"), Message(5)});
   }
-  if (VW && VW->WatchState() == wsWatch && AutominCheckBox && AutominCheckBox->isChecked()) {
+  if (VW->WatchState() == wsWatch && AutominCheckBox->isChecked()) {
     HideToTray();
     TrayIcon1->ShowBalloonHint(Message(8), Message(23), TBalloonHintIcon::bitInfo, 10);
     HideTrayHintTime = 100;
@@ -187,13 +179,13 @@ void TWatchForm::HideToTray() {
 bool TWatchForm::FormCloseQuery() {
   bool canClose = true;
   if (DirectnessClose) return true;
-  if (MinTrayCheckBox && MinTrayCheckBox->isChecked())
+  if (MinTrayCheckBox->isChecked())
     canClose = Dialogs().MessageBox(this, Message(2), Message(3), TMsgButtons::YesNo, TMsgIcon::Question) ==
                TModalResult::No;
   if (canClose) {
-    if (VW) VW->Stop();
-    if (GroupBox7) GroupBox7->setEnabled(false);
-    if (FaceComboBox) FaceComboBox->Items()->SetCommaText(Message(4));
+    VW->Stop();
+    GroupBox7->setEnabled(false);
+    ShowFaceList(false);
   } else {
     HideToTray();
   }
@@ -212,8 +204,8 @@ void TWatchForm::closeEvent(QCloseEvent* e) {
 void TWatchForm::FormClose() { SaveSettings(false); }
 
 void TWatchForm::Button4Click(QObject*) {
-  if (VW) VW->Stop();
-  if (GroupBox7) GroupBox7->setEnabled(false);
+  VW->Stop();
+  GroupBox7->setEnabled(false);
   DirectnessClose = true;
   close();
 }
@@ -234,7 +226,7 @@ bool TWatchForm::eventFilter(QObject* Watched, QEvent* e) {
 // The logo at the page's top-left corner at its own size; the colour of its top-left
 // pixel is transparent.
 void TWatchForm::PaintAboutPage() {
-  if (!erioewry || !PageControl1 || PageControl1->ActivePage() != AboutTabSheet) return;
+  if (PageControl1->ActivePage() != AboutTabSheet) return;
   const QImage logo = erioewry->Picture()->Image();
   if (logo.isNull()) return;
   QImage keyed = logo.convertToFormat(QImage::Format_ARGB32);
@@ -249,13 +241,12 @@ void TWatchForm::PaintAboutPage() {
 }
 
 void TWatchForm::PageControl1Change(QObject*) {
-  if (!PageControl1 || !SaveButton) return;
   const int bottom = SaveButton->y() + SaveButton->height();
   if (PageControl1->ActivePage() == AboutTabSheet) {
     PageControl1->resize(PageControl1->width(), bottom - PageControl1->y());
     PageControl1->raise();
     update();
-    if (AboutTabSheet) AboutTabSheet->update();
+    AboutTabSheet->update();
   } else {
     PageControl1->resize(PageControl1->width(), SaveButton->y() - 8 - PageControl1->y());
   }

@@ -13,7 +13,13 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   Terminate = [] { std::_Exit(1); };
 }
 
-TApplication* Application() { return static_cast<TApplication*>(QCoreApplication::instance()); }
+TApplication* Application() { return dynamic_cast<TApplication*>(QCoreApplication::instance()); }
+
+void HandleApplicationException(const QString& Text) {
+  if (TApplication* app = Application()) return app->HandleException(Text);
+  qCritical("Unhandled error: %s", qPrintable(Text));
+  std::abort();
+}
 
 QString TApplication::DefaultErrorText() {
   return "程序运行出现异常情况，可能是硬件不正常工作，这将使系统出现不稳定，请尽快保存所有工作，并且重新启动系统！";

@@ -25,6 +25,11 @@ class TApplication : public QApplication {
   static QString DefaultErrorText();
 };
 
+// The running TApplication, or nullptr when the application is a plain QApplication.
 TApplication* Application();
+
+// Hands an error to the application's one handler; without a TApplication it is logged and
+// the process aborts, as an unhandled exception would.
+void HandleApplicationException(const QString& Text);
 
 }  // namespace qelvane::toolkit

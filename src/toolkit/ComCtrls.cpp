@@ -33,21 +33,29 @@ void TUpDown::resizeEvent(QResizeEvent*) {
 void TUpDown::Loaded() {
   TControl::Loaded();
   FPosition = qBound(FMin, FPosition, qMax(FMin, FMax));
-  if (FAssociate && FAssociate->text() != PositionText()) {
-    FWriting = true;
-    FAssociate->setText(PositionText());
-    FWriting = false;
-  }
+  WriteAssociate();
 }
 
+// A new range keeps the position inside it, and the edit shows where it ended up.
 void TUpDown::SetMin(int Value) {
   FMin = Value;
-  if (!Loading()) FPosition = qBound(FMin, FPosition, qMax(FMin, FMax));
+  if (Loading()) return;
+  FPosition = qBound(FMin, FPosition, qMax(FMin, FMax));
+  WriteAssociate();
 }
 
 void TUpDown::SetMax(int Value) {
   FMax = Value;
-  if (!Loading()) FPosition = qBound(qMin(FMin, FMax), FPosition, FMax);
+  if (Loading()) return;
+  FPosition = qBound(qMin(FMin, FMax), FPosition, FMax);
+  WriteAssociate();
+}
+
+void TUpDown::WriteAssociate() {
+  if (!FAssociate || FAssociate->text() == PositionText()) return;
+  FWriting = true;
+  FAssociate->setText(PositionText());
+  FWriting = false;
 }
 
 void TUpDown::SetPosition(int Value) {
@@ -74,20 +82,12 @@ void TUpDown::Change(int NewPosition) {
     FPosition = old;
     return;
   }
-  if (FAssociate && FAssociate->text() != PositionText()) {
-    FWriting = true;
-    FAssociate->setText(PositionText());
-    FWriting = false;
-  }
+  WriteAssociate();
 }
 
 void TUpDown::SetThousands(bool Value) {
   FThousands = Value;
-  if (FAssociate) {
-    FWriting = true;
-    FAssociate->setText(PositionText());
-    FWriting = false;
-  }
+  WriteAssociate();
 }
 
 QString TUpDown::PositionText() const {
@@ -111,18 +111,15 @@ void TUpDown::SetAssociate(QObject* Value) {
     if (!FWriting) ReadAssociate();
   };
   FAssociate->installEventFilter(this);
-  if (FAssociate->text() != PositionText()) {
-    FWriting = true;
-    FAssociate->setText(PositionText());
-    FWriting = false;
-  }
+  WriteAssociate();
 }
 
 void TUpDown::ReadAssociate() {
   if (!FAssociate) return;
   bool ok = false;
   const qint64 typed = QString(FAssociate->text()).remove(QLatin1Char(',')).trimmed().toLongLong(&ok);
-  if (ok) FPosition = static_cast<int>(qBound<qint64>(FMin, typed, qint64(qMax(FMin, FMax))));
+  // Text that is no whole number in range keeps the last valid position.
+  if (ok && typed >= FMin && typed <= qMax(FMin, FMax)) FPosition = static_cast<int>(typed);
 }
 
 bool TUpDown::eventFilter(QObject* Watched, QEvent* Event) {

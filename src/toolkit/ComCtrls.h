@@ -57,6 +57,8 @@ class TUpDown : public QWidget, public TControl {
   void Change(int NewPosition);
   QString PositionText() const;
   void ReadAssociate();
+  // Shows the position in the edit unless it already does.
+  void WriteAssociate();
   int FMin = 0, FMax = 100, FPosition = 0, FIncrement = 1;
   bool FThousands = true;
   bool FWriting = false;

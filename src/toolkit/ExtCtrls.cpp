@@ -126,7 +126,9 @@ void TTimer::SetInterval(int Value) {
   Restart();
 }
 
+// Enabling a timer that already runs leaves its countdown as it is.
 void TTimer::SetEnabled(bool Value) {
+  if (Value == FEnabled) return;
   FEnabled = Value;
   Restart();
 }

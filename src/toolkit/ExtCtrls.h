@@ -130,6 +130,8 @@ class TTimer : public QObject, public TComponent {
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool Value);
   void Fire() { Notify(OnTimer); }
+  // Milliseconds until it fires; -1 while it does not run.
+  int RemainingMs() const { return FTimer.remainingTime(); }
 
   TNotifyEvent OnTimer;
 

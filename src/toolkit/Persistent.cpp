@@ -1,5 +1,7 @@
 #include "Persistent.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QPalette>
 #include <QtEndian>
@@ -94,8 +96,53 @@ void TStrings::SetText(const QString& Value) {
   Assign(lines);
 }
 
+QString TStrings::CommaText() const {
+  if (FList.size() == 1 && FList.first().isEmpty()) return QStringLiteral("\"\"");
+  QStringList items;
+  for (const QString& item : FList) {
+    const bool plain = std::none_of(item.begin(), item.end(), [](QChar c) {
+      return c <= QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char('"');
+    });
+    items << (plain ? item : QLatin1Char('"') + QString(item).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"'));
+  }
+  return items.join(QLatin1Char(','));
+}
+
+// Items end at a comma or a blank; double quotes keep commas and blanks inside an item,
+// and a doubled quote inside them stands for one.
 void TStrings::SetCommaText(const QString& Value) {
-  Assign(Value.isEmpty() ? QStringList() : Value.split(QLatin1Char(',')));
+  QStringList items;
+  const qsizetype n = Value.size();
+  auto isBlank = [&](qsizetype i) { return i < n && Value[i] <= QLatin1Char(' ') && Value[i] != QChar(0); };
+  qsizetype i = 0;
+  while (isBlank(i)) ++i;
+  while (i < n) {
+    QString item;
+    if (Value[i] == QLatin1Char('"')) {
+      for (++i; i < n; ++i) {
+        if (Value[i] != QLatin1Char('"')) {
+          item += Value[i];
+        } else if (i + 1 < n && Value[i + 1] == QLatin1Char('"')) {
+          item += Value[++i];
+        } else {
+          ++i;
+          break;
+        }
+      }
+    } else {
+      const qsizetype start = i;
+      while (i < n && Value[i] > QLatin1Char(' ') && Value[i] != QLatin1Char(',')) ++i;
+      item = Value.mid(start, i - start);
+    }
+    items << item;
+    while (isBlank(i)) ++i;
+    if (i < n && Value[i] == QLatin1Char(',')) {
+      if (i + 1 == n) items << QString();
+      do ++i;
+      while (isBlank(i));
+    }
+  }
+  Assign(items);
 }
 
 // ---- TFont ----

@@ -39,7 +39,8 @@ class TStrings : public QObject {
   // Lines joined, each followed by "\n".
   QString Text() const;
   void SetText(const QString& Value);
-  QString CommaText() const { return FList.join(QLatin1Char(',')); }
+  // Items that hold a blank, a comma or a quote are quoted, so SetCommaText reads them back.
+  QString CommaText() const;
   void SetCommaText(const QString& Value);
   int IndexOf(const QString& S) const { return static_cast<int>(FList.indexOf(S)); }
 

@@ -5,8 +5,10 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <exception>
 #include <optional>
 
+#include "Application.h"
 #include "Persistent.h"
 
 namespace qelvane::toolkit {
@@ -199,6 +201,19 @@ bool IsTextProperty(QObject* Root, const QString& Path) {
 
 namespace {
 
+// Runs the handler through the target's own meta-call, so an exception it throws unwinds
+// through our frames only (Qt's libraries have no unwind tables for it) and reaches the
+// application's one error handler, as the queued events' exceptions do.
+void Invoke(QObject* Target, const QMetaMethod& M, void** Args) {
+  try {
+    Target->qt_metacall(QMetaObject::InvokeMetaMethod, M.methodIndex(), Args);
+  } catch (const std::exception& e) {
+    HandleApplicationException(QString::fromUtf8(e.what()));
+  } catch (...) {
+    HandleApplicationException(QStringLiteral("Unknown error"));
+  }
+}
+
 bool TakesArgs(const QMetaMethod& M, std::initializer_list<QMetaType> Types) {
   if (M.parameterCount() != static_cast<int>(Types.size())) return false;
   int i = 0;
@@ -220,20 +235,23 @@ TBindStatus BindEvent(TComponent* C, const QString& EventName, QObject* Target, 
     QPointer<QObject> target(Target);
     if (auto* s = std::get_if<TNotifyEvent*>(slot); s && TakesArgs(m, {sender})) {
       **s = [m, target](QObject* Sender) {
-        if (target) m.invoke(target, Qt::DirectConnection, Q_ARG(QObject*, Sender));
+        void* args[] = {nullptr, &Sender};
+        if (target) Invoke(target, m, args);
       };
       return TBindStatus::Ok;
     }
     if (auto* s = std::get_if<TChangingEvent*>(slot)) {
       if (TakesArgs(m, {sender})) {
         **s = [m, target](QObject* Sender, bool&) {
-          if (target) m.invoke(target, Qt::DirectConnection, Q_ARG(QObject*, Sender));
+          void* args[] = {nullptr, &Sender};
+          if (target) Invoke(target, m, args);
         };
         return TBindStatus::Ok;
       }
       if (m.parameterTypes() == QList<QByteArray>{"QObject*", "bool&"}) {
         **s = [m, target](QObject* Sender, bool& AllowChange) {
-          if (target) m.invoke(target, Qt::DirectConnection, Q_ARG(QObject*, Sender), Q_ARG(bool&, AllowChange));
+          void* args[] = {nullptr, &Sender, &AllowChange};
+          if (target) Invoke(target, m, args);
         };
         return TBindStatus::Ok;
       }
@@ -243,15 +261,15 @@ TBindStatus BindEvent(TComponent* C, const QString& EventName, QObject* Target, 
                            QMetaType::fromType<Qt::KeyboardModifiers>(), QMetaType::fromType<int>(),
                            QMetaType::fromType<int>()})) {
       **s = [m, target](QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
-        if (target)
-          m.invoke(target, Qt::DirectConnection, Q_ARG(QObject*, Sender), Q_ARG(Qt::MouseButton, Button),
-                   Q_ARG(Qt::KeyboardModifiers, Shift), Q_ARG(int, X), Q_ARG(int, Y));
+        void* args[] = {nullptr, &Sender, &Button, &Shift, &X, &Y};
+        if (target) Invoke(target, m, args);
       };
       return TBindStatus::Ok;
     }
     if (auto* s = std::get_if<TStateEvent*>(slot); s && TakesArgs(m, {QMetaType::fromType<int>()})) {
       **s = [m, target](int State) {
-        if (target) m.invoke(target, Qt::DirectConnection, Q_ARG(int, State));
+        void* args[] = {nullptr, &State};
+        if (target) Invoke(target, m, args);
       };
       return TBindStatus::Ok;
     }

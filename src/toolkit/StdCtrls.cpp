@@ -155,7 +155,8 @@ void TRadioGroup::SetItemIndex(int Value) {
     FItemIndex = Value;
     return Rebuild();
   }
-  if (Value < -1 || Value >= FItems->Count()) Value = -1;
+  // Out of range selects the nearest end: nothing below -1, the last item at or above the count.
+  Value = qBound(-1, Value, FItems->Count() - 1);
   if (Value == FItemIndex) return;
   if (Value >= 0) return FButtons.button(Value)->setChecked(true);
   FButtons.setExclusive(false);

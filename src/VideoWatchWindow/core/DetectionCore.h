@@ -58,6 +58,15 @@ class TDetectionCore {
   void SetAlterDistanceTime(int v) { FAlterDistanceTime = v < 0 ? 0 : v; }
   void SetAlterLockedTime(int v) { FAlterLockedTime = v < 0 ? 0 : v; }
   void SetEnabledWatch(bool v) { FEnabledWatch = v; }
+  bool EnabledWatch() const { return FEnabledWatch; }
+  int SamplingFrameDistance() const { return FSamplingFrameDistance; }
+  int SamplingDistanceX() const { return FSamplingDistanceX; }
+  int SamplingDistanceY() const { return FSamplingDistanceY; }
+  int SamplingColorFluctuate() const { return FSamplingColorFluctuate; }
+  int VideoAlterLimen() const { return FVideoAlterLimen; }
+  int AlterTriggerTime() const { return FAlterTriggerTime; }
+  int AlterDistanceTime() const { return FAlterDistanceTime; }
+  int AlterLockedTime() const { return FAlterLockedTime; }
   bool EnabledLearn() const { return LearnEnabled; }
   void SetEnabledLearn(bool v) { LearnEnabled = v; }
   double FrameDifference() const { return FFrameDifference; }

@@ -1,0 +1,33 @@
+// The event list and the report page's figures.
+#include <QDateTime>
+
+#include "WatchForm.h"
+
+namespace qelvane {
+
+namespace {
+constexpr int kMaxLogLines = 10000;
+}
+
+void TWatchForm::AppendLogItem(const QString& Text, int ImageIndex) {
+  // Numbered by the count of items before it, so numbers restart at 0 after clearing.
+  const QString number = QString::number(ListView1->ItemCount());
+  const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-M-d H:mm:ss"));
+  const int index = ListView1->InsertItem(-1, number, {time, Text}, ImageIndex);
+  ListView1->scrollToItem(ListView1->topLevelItem(index));
+}
+
+void TWatchForm::AddLogLine(const QString& Text) {
+  if (OnlyShowAlarmCheckBox->isChecked()) return;
+  if (ListView1->ItemCount() > kMaxLogLines) ListView1->ClearItems();
+  AppendLogItem(Text, -1);
+}
+
+void TWatchForm::AddErrorLine(const QString& Text) { AppendLogItem(Text, -1); }
+
+void TWatchForm::Button7Click(QObject*) {
+  ListView1->ClearItems();
+  Label19->SetCaption(QStringLiteral("0"));
+}
+
+}  // namespace qelvane

@@ -1,0 +1,127 @@
+// The detection options: purpose, sensitivity and sound presets, the option editors, and
+// ApplyOptions, which hands every option to the watch control. FLock keeps the changes a
+// handler makes to other editors from calling back into the handlers.
+#include "VideoWatchWindow.h"
+#include "WatchForm.h"
+
+namespace qelvane {
+
+using namespace toolkit;
+
+namespace {
+
+constexpr int kCustomPurpose = 2;
+
+// Trigger, hold and lock time of "迎客" and "监控".
+constexpr int kPurposeTimes[2][3] = {{1500, 3000, 1000}, {4000, 6000, 1000}};
+// Alarm thresholds of "高", "中", "低".
+constexpr int kSensitivityThresholds[3] = {8, 16, 32};
+
+// Sets FLock for the duration of one handler.
+class TLockScope {
+ public:
+  explicit TLockScope(bool& Lock) : FLock(Lock) { FLock = true; }
+  ~TLockScope() { FLock = false; }
+  TLockScope(const TLockScope&) = delete;
+  TLockScope& operator=(const TLockScope&) = delete;
+
+ private:
+  bool& FLock;
+};
+
+}  // namespace
+
+void TWatchForm::ApplyOptions() {
+  VW->SetAlterTriggerTime(AlterTriggerTimeUpDown->Position() / 100);
+  VW->SetAlterDistanceTime(AlterDistanceTimeUpDown->Position() / 100);
+  VW->SetAlterLockedTime(AlterLockedTimeUpDown->Position() / 100);
+  VW->SetSamplingDistanceX(SamplingDistanceXUpDown->Position());
+  VW->SetSamplingDistanceY(SamplingDistanceYUpDown->Position());
+  VW->SetSamplingFrameDistance(SamplingFrameDistanceUpDown->Position());
+  VW->SetSamplingColorFluctuate(SamplingColorFluctuateUpDown->Position());
+  VW->SetVideoAlterLimen(VideoAlterLimenUpDown->Position());
+  VW->SetEnabledLearn(LearnCheckBox->isChecked());
+  VW->SetAlterTake(EnCapCheckBox->isChecked());
+}
+
+void TWatchForm::ApplyUsePreset(int Item) {
+  if (Item < 0 || Item >= kCustomPurpose) return;
+  AlterTriggerTimeUpDown->SetPosition(kPurposeTimes[Item][0]);
+  AlterDistanceTimeUpDown->SetPosition(kPurposeTimes[Item][1]);
+  AlterLockedTimeUpDown->SetPosition(kPurposeTimes[Item][2]);
+}
+
+void TWatchForm::ApplySensitivePreset(int Item) {
+  if (Item < 0 || Item >= 3) return;
+  VideoAlterLimenUpDown->SetPosition(kSensitivityThresholds[Item]);
+}
+
+void TWatchForm::ApplySoundPreset(int Item) {
+  TRadioButton* const buttons[] = {WelcomeButton, DingdangButton, MusicButton, SysSoundButtun, NotSoundRadioButton};
+  if (Item >= 0 && Item < 5) buttons[Item]->SetChecked(true);
+  EnableWelcomeOptions();
+}
+
+// The greeting's options belong to the greeting alone.
+void TWatchForm::EnableWelcomeOptions() {
+  WelcomeCheckBox->setEnabled(WelcomeButton->isChecked());
+  PreludeCheckBox->setEnabled(WelcomeButton->isChecked());
+}
+
+void TWatchForm::UseRadioGroupClick(QObject*) {
+  if (FLock) return;
+  TLockScope lock(FLock);
+  ApplyUsePreset(UseRadioGroup->ItemIndex());
+  ApplyOptions();
+  IniChange = true;
+}
+
+void TWatchForm::SensitiveRadioGroupClick(QObject*) {
+  if (FLock) return;
+  TLockScope lock(FLock);
+  ApplySensitivePreset(SensitiveRadioGroup->ItemIndex());
+  ApplyOptions();
+  IniChange = true;
+}
+
+void TWatchForm::SoundRadioGroupClick(QObject*) {
+  if (FLock) return;
+  TLockScope lock(FLock);
+  ApplySoundPreset(SoundRadioGroup->ItemIndex());
+  ApplyOptions();
+  IniChange = true;
+}
+
+void TWatchForm::OptionUpDownsChanging(QObject*, bool&) {
+  if (FLock) return;
+  TLockScope lock(FLock);
+  ApplyOptions();
+  IniChange = true;
+}
+
+// A new trigger or hold time no longer matches a purpose preset.
+void TWatchForm::OptionTimeUpDownsChanging(QObject*, bool&) {
+  if (FLock) return;
+  TLockScope lock(FLock);
+  ApplyOptions();
+  IniChange = true;
+  UseRadioGroup->SetItemIndex(kCustomPurpose);
+}
+
+// Typing into any option edit makes the purpose custom; an edit that changes because its
+// up-down wrote into it is handled by the up-down.
+void TWatchForm::UpdownChange(QObject* Sender) {
+  if (FLock) return;
+  TLockScope lock(FLock);
+  if (Sender != ActiveControl()) return;
+  ApplyOptions();
+  IniChange = true;
+  UseRadioGroup->SetItemIndex(kCustomPurpose);
+}
+
+void TWatchForm::LearnCheckBoxClick(QObject*) {
+  IniChange = true;
+  VW->SetEnabledLearn(LearnCheckBox->isChecked());
+}
+
+}  // namespace qelvane

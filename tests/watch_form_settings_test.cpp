@@ -1,0 +1,594 @@
+// The main window's settings file, option presets and editors, and watch start, pause and
+// camera choice, on the virtual camera and the cameras of a test device provider.
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "Application.h"
+#include "Properties.h"
+#include "VideoWatchWindow.h"
+#include "VirtualCamera.h"
+#include "WatchControl.h"
+#include "WatchForm.h"
+
+using namespace qelvane;
+using namespace qelvane::toolkit;
+
+// ---- Cameras of the test: two of the same name, and one that cannot be opened ----
+
+struct QelvaneFormCam {
+  GstDevice parent;
+  gboolean broken;
+};
+struct QelvaneFormCamClass {
+  GstDeviceClass parent_class;
+};
+G_DEFINE_TYPE(QelvaneFormCam, qelvane_form_cam, GST_TYPE_DEVICE)
+
+static GstElement* CreateCamSource(GstDevice* device, const gchar* name) {
+  if (reinterpret_cast<QelvaneFormCam*>(device)->broken) {
+    GstElement* source = gst_element_factory_make("v4l2src", name);
+    g_object_set(source, "device", "/dev/video-missing", nullptr);
+    return source;
+  }
+  GstElement* source = gst_element_factory_make("videotestsrc", name);
+  g_object_set(source, "is-live", TRUE, nullptr);
+  return source;
+}
+static void qelvane_form_cam_class_init(QelvaneFormCamClass* klass) {
+  GST_DEVICE_CLASS(klass)->create_element = CreateCamSource;
+}
+static void qelvane_form_cam_init(QelvaneFormCam*) {}
+
+struct QelvaneFormCams {
+  GstDeviceProvider parent;
+};
+struct QelvaneFormCamsClass {
+  GstDeviceProviderClass parent_class;
+};
+G_DEFINE_TYPE(QelvaneFormCams, qelvane_form_cams, GST_TYPE_DEVICE_PROVIDER)
+
+namespace {
+
+constexpr char kTwin[] = "Twin camera";
+constexpr char kBroken[] = "Broken camera";
+
+GstDevice* MakeCam(const char* name, bool broken) {
+  GstCaps* caps = gst_caps_from_string("video/x-raw,format=YUY2,width=320,height=240,framerate=30/1");
+  auto* device = static_cast<GstDevice*>(
+      g_object_new(qelvane_form_cam_get_type(), "display-name", name, "device-class", "Video/Source", "caps", caps,
+                   nullptr));
+  reinterpret_cast<QelvaneFormCam*>(device)->broken = broken;
+  gst_caps_unref(caps);
+  return device;
+}
+
+GList* ProbeCams(GstDeviceProvider*) {
+  GList* devices = g_list_append(nullptr, MakeCam(kTwin, false));
+  devices = g_list_append(devices, MakeCam(kTwin, false));
+  return g_list_append(devices, MakeCam(kBroken, true));
+}
+
+}  // namespace
+
+static void qelvane_form_cams_class_init(QelvaneFormCamsClass* klass) {
+  GstDeviceProviderClass* provider = GST_DEVICE_PROVIDER_CLASS(klass);
+  provider->probe = ProbeCams;
+  gst_device_provider_class_set_static_metadata(provider, "Form test cameras", "Source/Video", "Cameras of the test",
+                                                "Qelvane");
+}
+static void qelvane_form_cams_init(QelvaneFormCams*) {}
+
+namespace {
+
+const QString kIni = QStringLiteral("Qelvane迎客器.ini");
+
+// A window that starts on a settings file of the test's own folder.
+class SettingsFormTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(RegisterVirtualCameras());
+    static const bool registered =
+        gst_device_provider_register(nullptr, "qelvaneformcams", GST_RANK_PRIMARY, qelvane_form_cams_get_type());
+    ASSERT_TRUE(registered);
+  }
+  void SetUp() override {
+    TWatchForm::ExecutableFolder = [this] { return folder.path(); };
+    auto scripted = std::make_unique<TScriptedDialogs>();
+    dialogs = scripted.get();
+    SetDialogs(std::move(scripted));
+    Application()->Terminate = [this] { terminated = true; };
+  }
+  void TearDown() override {
+    form.reset();
+    SetDialogs(nullptr);
+    Application()->Terminate = [] { std::_Exit(1); };
+  }
+
+  void Start() {
+    form = std::make_unique<TWatchForm>();
+    QCoreApplication::processEvents();  // the deferred start-up
+  }
+  // A new window on what the last one left in the file (no closing, nothing saved).
+  void Restart() {
+    form.reset();
+    Start();
+  }
+  QString IniPath() const { return QDir(folder.path()).filePath(kIni); }
+  void WriteIni(const QByteArray& Bytes) {
+    QFile file(IniPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Bytes);
+  }
+  QByteArray ReadIni() const {
+    QFile file(IniPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  // The keys of the settings section in file order.
+  QStringList IniKeys() const {
+    QStringList keys;
+    for (const QString& line : QString::fromUtf8(ReadIni()).split('\n', Qt::SkipEmptyParts))
+      if (line.contains('=')) keys << line.section('=', 0, 0);
+    return keys;
+  }
+  int CameraIndex(const QString& Name, int Nth = 0) const {
+    const QStringList& items = form->CameraComboBox->Items()->List();
+    for (int i = 0; i < items.size(); ++i)
+      if (items[i] == Name && Nth-- == 0) return i;
+    return -1;
+  }
+  // The user picks an item of a drop-down list.
+  static void Pick(TComboBox* Box, int Index) {
+    Box->setCurrentIndex(Index);
+    emit Box->activated(Index);
+  }
+  void PickCamera(const QString& Name, int Nth = 0) {
+    const int index = CameraIndex(Name, Nth);
+    ASSERT_GE(index, 0) << form->CameraComboBox->Items()->List().join(", ").toStdString();
+    Pick(form->CameraComboBox, index);
+  }
+  QStringList LogTexts() const {
+    QStringList texts;
+    for (int i = 0; i < form->ListView1->ItemCount(); ++i) texts << form->ListView1->SubItems(i).value(1);
+    return texts;
+  }
+
+  QTemporaryDir folder;
+  TScriptedDialogs* dialogs = nullptr;
+  std::unique_ptr<TWatchForm> form;
+  bool terminated = false;
+};
+
+TEST_F(SettingsFormTest, FirstStartShowsTheDesignedValuesAndWatchesNothing) {
+  Start();
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  EXPECT_TRUE(dialogs->Asked.empty());
+  EXPECT_FALSE(form->IniChange);
+  EXPECT_EQ(form->AlterTriggerTimeUpDown->Position(), 2000);
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 8);
+  EXPECT_EQ(form->SamplingDistanceXUpDown->Position(), 16);
+  EXPECT_TRUE(form->WelcomeButton->isChecked());
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(4));
+  EXPECT_EQ(form->VW->RecordFile(), folder.path() + "/");
+  EXPECT_EQ(form->CapPathEdit->text(), folder.path() + "/");
+  EXPECT_FALSE(form->CapPathEdit->isEnabled());
+  EXPECT_FALSE(form->GroupBox7->isEnabled());
+  EXPECT_FALSE(QFile::exists(IniPath()));
+}
+
+TEST_F(SettingsFormTest, ChosenCameraWatchesAtOnceAndSaveWritesEveryKeyInOrder) {
+  Start();
+  PickCamera(kVirtualCameraName);
+  EXPECT_EQ(form->VW->WatchState(), wsWatch);
+  EXPECT_TRUE(form->IniChange);
+  EXPECT_TRUE(form->AlterStateTimer->Enabled());
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(9));
+  EXPECT_EQ(form->VideoDescriptionComboBox->count(), 3);
+  EXPECT_EQ(form->VideoDescriptionComboBox->currentIndex(), 0);
+  EXPECT_TRUE(form->GroupBox7->isEnabled());
+
+  form->SaveButton->Click();
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(22));
+  EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(8));
+  EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Information);
+  EXPECT_FALSE(form->IniChange);
+
+  const QByteArray bytes = ReadIni();
+  EXPECT_TRUE(bytes.startsWith("[设置]\n")) << bytes.left(20).toStdString();
+  QStringList expected;
+  for (const char* key : {"摄像头", "摄像头编号", "分辨率", "用途", "灵敏度", "声音", "随系统启动", "启动时最小化到托盘",
+                          "关闭时最小化到托盘", "确认时间", "保持时间", "锁定时间", "X采样", "Y采样", "帧间隔",
+                          "底噪", "阈值", "无声", "欢迎光临", "欢迎光临粤语版", "使用音乐作前奏", "门铃", "音乐",
+                          "叮铛次数", "操作系统默认", "自定义", "图像学习", "只显示警报信息", "声音文件",
+                          "在托盘提示", "允许拍照", "拍照路径", "语言文件", "亮度", "对比度", "色度", "饱和度",
+                          "锐度", "伽玛值", "界面", "左", "上"})
+    expected << QString::fromUtf8(key);
+  EXPECT_EQ(IniKeys(), expected);
+  const QString text = QString::fromUtf8(bytes);
+  for (const QString& line : {QStringLiteral("摄像头=Qelvane虚拟摄像头"),
+                              QStringLiteral("摄像头编号=%1").arg(CameraIndex(kVirtualCameraName)),
+                              QStringLiteral("分辨率=0"), QStringLiteral("确认时间=2000"), QStringLiteral("欢迎光临=1"),
+                              QStringLiteral("无声=0"), QStringLiteral("拍照路径=%1/").arg(folder.path())})
+    EXPECT_TRUE(text.contains("\n" + line + "\n")) << line.toStdString();
+}
+
+TEST_F(SettingsFormTest, RestartRestoresCameraFormatAndOptionsAndDetectsTheVisitor) {
+  Start();
+  PickCamera(kVirtualCameraName);
+  Pick(form->VideoDescriptionComboBox, 2);
+  EXPECT_EQ(form->VW->VideoDescriptionIndex(), 2);
+  form->UseRadioGroup->SetItemIndex(2);
+  form->UseRadioGroup->SetItemIndex(0);  // "迎客": 1500 ms
+  form->SamplingDistanceXUpDown->SetPosition(12);
+  form->SaveButton->Click();
+
+  Restart();
+  EXPECT_EQ(form->VW->WatchState(), wsWatch);
+  EXPECT_EQ(form->CameraComboBox->Text(), kVirtualCameraName);
+  EXPECT_EQ(form->VideoDescriptionComboBox->currentIndex(), 2);
+  EXPECT_EQ(form->VW->VideoDescriptionIndex(), 2);
+  EXPECT_EQ(form->UseRadioGroup->ItemIndex(), 0);
+  EXPECT_EQ(form->VW->AlterTriggerTime(), 15);
+  EXPECT_EQ(form->SamplingDistanceXUpDown->Position(), 12);
+  EXPECT_EQ(form->VW->SamplingDistanceX(), 12);
+  EXPECT_EQ(form->AlterStateLabel->Caption(), form->Message(18));
+  EXPECT_TRUE(form->GroupBox7->isEnabled());
+  EXPECT_FALSE(form->IniChange);
+
+  // The scripted visitor walks in about 5 s into every 20 s and raises an alarm.
+  auto* control = dynamic_cast<toolkit::TVideoWatchWindow*>(form->VW);
+  ASSERT_NE(control, nullptr);
+  bool alarm = false;
+  control->OnAlterChange = [&](int State) { alarm = alarm || State == asAlter; };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alarm; }, 25000));
+}
+
+struct LoadCase {
+  const char* name;
+  const char* ini;
+  int trigger, hold, threshold, use, sensitive;
+};
+
+TEST_F(SettingsFormTest, LoadingAppliesEditorsBeforeTheirPresets) {
+  const LoadCase cases[] = {
+      {"purpose preset over the stored time", "用途=1\n确认时间=2500\n", 4000, 6000, 8, 1, 0},
+      {"custom purpose keeps the times", "用途=2\n确认时间=2500\n保持时间=2600\n", 2500, 2600, 8, 2, 0},
+      {"stored threshold with its group unchanged", "阈值=20\n灵敏度=0\n", 2000, 2000, 20, 0, 0},
+      {"selection above the items takes the last", "用途=7\n灵敏度=-4\n", 2000, 2000, 8, 2, -1},
+      {"hexadecimal and garbage", "确认时间=0x3E8\n保持时间=abc\n", 1000, 2000, 8, 2, 0},
+  };
+  for (const LoadCase& c : cases) {
+    WriteIni(QByteArray("[设置]\n") + c.ini);
+    Restart();
+    EXPECT_EQ(form->AlterTriggerTimeUpDown->Position(), c.trigger) << c.name;
+    EXPECT_EQ(form->AlterDistanceTimeUpDown->Position(), c.hold) << c.name;
+    EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), c.threshold) << c.name;
+    EXPECT_EQ(form->UseRadioGroup->ItemIndex(), c.use) << c.name;
+    EXPECT_EQ(form->SensitiveRadioGroup->ItemIndex(), c.sensitive) << c.name;
+    EXPECT_EQ(form->VW->AlterTriggerTime(), c.trigger / 100) << c.name;
+    EXPECT_FALSE(form->IniChange) << c.name;
+  }
+}
+
+TEST_F(SettingsFormTest, LoadingSoundsFolderAndStartUpEntry) {
+  WriteIni("[设置]\n无声=0\n欢迎光临=0\n自定义=1\n声音文件=/声音/门铃.wav\n拍照路径=/tmp/shop\n随系统启动=1\n");
+  Start();
+  EXPECT_TRUE(form->CustomSoundButton->isChecked());
+  EXPECT_FALSE(form->WelcomeButton->isChecked());
+  EXPECT_TRUE(form->SoundFileNameEdit->isEnabled());
+  EXPECT_FALSE(form->WelcomeCheckBox->isEnabled());
+  EXPECT_EQ(form->SoundFileNameEdit->text(), "/声音/门铃.wav");
+  EXPECT_EQ(form->VW->RecordFile(), "/tmp/shop/");
+  EXPECT_FALSE(form->AutorunCheckBox->isChecked());  // only the start-up list decides
+
+  WriteIni("[设置]\n无声=0\n欢迎光临=0\n拍照路径=\n");
+  Restart();
+  for (TRadioButton* b : {form->NotSoundRadioButton, form->WelcomeButton, form->DingdangButton, form->MusicButton,
+                          form->SysSoundButtun, form->CustomSoundButton})
+    EXPECT_FALSE(b->isChecked()) << b->Name().toStdString();
+  EXPECT_EQ(form->VW->RecordFile(), folder.path() + "/");
+}
+
+TEST_F(SettingsFormTest, ResolutionBeyondTheListSelectsTheLast) {
+  Start();
+  const int camera = CameraIndex(kVirtualCameraName);
+  WriteIni(QStringLiteral("[设置]\n摄像头=Qelvane虚拟摄像头\n摄像头编号=%1\n分辨率=9\n").arg(camera).toUtf8());
+  Restart();
+  EXPECT_EQ(form->VW->WatchState(), wsWatch);
+  EXPECT_EQ(form->VideoDescriptionComboBox->currentIndex(), 2);
+  EXPECT_EQ(form->VW->VideoDescriptionIndex(), 2);
+}
+
+TEST_F(SettingsFormTest, OfTwoCamerasOfOneNameOnlyTheLaterIsRestored) {
+  Start();
+  const int first = CameraIndex(kTwin, 0), second = CameraIndex(kTwin, 1);
+  ASSERT_GE(first, 0);
+  ASSERT_GT(second, first);
+  for (const auto& [stored, restored] : {std::pair{first, -1}, {second, second}}) {
+    WriteIni(QStringLiteral("[设置]\n摄像头= Twin camera\t\n摄像头编号=%1\n").arg(stored).toUtf8());
+    Restart();
+    EXPECT_EQ(form->CameraComboBox->currentIndex(), restored) << stored;
+    EXPECT_EQ(form->VW->WatchState(), restored < 0 ? wsStop : wsWatch) << stored;
+    EXPECT_TRUE(dialogs->Asked.empty()) << stored;
+  }
+}
+
+TEST_F(SettingsFormTest, CameraThatCannotBeOpenedWarnsAndSaysWhyInTheList) {
+  Start();
+  form->PageControl1->SetActivePageIndex(2);
+  PickCamera(kBroken);
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(7));
+  EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(8));
+  EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Warning);
+  EXPECT_EQ(form->PageControl1->ActivePage(), form->ShortcutTabSheet);
+  EXPECT_TRUE(form->GroupBox7->isEnabled());
+  EXPECT_FALSE(terminated);
+  // Start-up line, then the platform's reason.
+  const QStringList log = LogTexts();
+  ASSERT_EQ(log.size(), 2);
+  EXPECT_FALSE(log[1].isEmpty());
+  // The start button's indicator timer shows watching half a second later all the same.
+  form->Button1->Click();
+  EXPECT_TRUE(form->AlterStateTimer->Enabled());
+  form->AlterStateTimer->Fire();
+  EXPECT_EQ(form->AlterStateLabel->Caption(), form->Message(18));
+  EXPECT_FALSE(form->AlterStateTimer->Enabled());
+}
+
+TEST_F(SettingsFormTest, UnwritableSettingsFileIsSaidAndTheProgramGoesOn) {
+  Start();
+  ASSERT_TRUE(QDir(folder.path()).mkdir(kIni));  // a folder where the file should be
+  form->IniChange = true;
+  form->SaveButton->Click();
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, "Unable to write to " + IniPath());
+  EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(30));
+  EXPECT_TRUE(form->IniChange);
+  EXPECT_FALSE(terminated);
+
+  // Closing: the question, the same error, then the window closes.
+  form->MinTrayCheckBox->setChecked(false);
+  dialogs->Asked.clear();
+  dialogs->Answers = {TModalResult::Yes, TModalResult::Ok};
+  form->close();
+  ASSERT_EQ(dialogs->Asked.size(), 2u);
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(19));
+  EXPECT_EQ(dialogs->Asked[1].Text, "Unable to write to " + IniPath());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(terminated);
+}
+
+TEST_F(SettingsFormTest, UnwritableProgramFolderKeepsTheFileInTheUsersConfigFolder) {
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  TWatchForm::ExecutableFolder = [] { return QStringLiteral("/proc"); };
+  Start();
+  const QString expected = config.path() + "/Qelvane迎客器/" + kIni;
+  EXPECT_EQ(form->IniFileName(), expected);
+  form->VideoAlterLimenUpDown->SetPosition(30);
+  form->SaveButton->Click();
+  EXPECT_TRUE(QFile::exists(expected));
+  Restart();
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 30);
+  qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(SettingsFormTest, FileFromAChineseWindowsLoads) {
+  QStringEncoder gb("GB18030");
+  ASSERT_TRUE(gb.isValid());
+  const QByteArray bytes = gb.encode(QStringLiteral("[设置]\r\n声音文件=C:\\声音\\欢迎.wav\r\n阈值=24\r\n"));
+  WriteIni(bytes);
+  Start();
+  EXPECT_EQ(form->SoundFileNameEdit->text(), "C:\\声音\\欢迎.wav");
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 24);
+}
+
+TEST_F(SettingsFormTest, DamagedFileLoadsWhatItCan) {
+  std::mt19937 random(11);
+  QByteArray bytes("[设置]\n阈值=12\n");
+  for (int i = 0; i < 4000; ++i) bytes += static_cast<char>(random() % 256);
+  bytes += "\n底噪=30\n";
+  WriteIni(bytes);
+  Start();
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 12);
+  EXPECT_FALSE(terminated);
+  form->SaveButton->Click();
+  EXPECT_EQ(IniKeys().mid(IniKeys().indexOf("摄像头"), 3), (QStringList{"摄像头", "摄像头编号", "分辨率"}));
+}
+
+TEST_F(SettingsFormTest, PresetsSetTheirEditorsAndTheWatchControl) {
+  Start();
+  struct {
+    const char* name;
+    TRadioGroup* TWatchForm::*group;
+    int item;
+    int trigger, hold, lock, threshold;
+  } const cases[] = {
+      {"迎客", &TWatchForm::UseRadioGroup, 0, 1500, 3000, 1000, 8},
+      {"监控", &TWatchForm::UseRadioGroup, 1, 4000, 6000, 1000, 8},
+      {"自定义 purpose", &TWatchForm::UseRadioGroup, 2, 4000, 6000, 1000, 8},
+      {"中", &TWatchForm::SensitiveRadioGroup, 1, 4000, 6000, 1000, 16},
+      {"低", &TWatchForm::SensitiveRadioGroup, 2, 4000, 6000, 1000, 32},
+      {"自定义 sensitivity", &TWatchForm::SensitiveRadioGroup, 3, 4000, 6000, 1000, 32},
+      {"高", &TWatchForm::SensitiveRadioGroup, 0, 4000, 6000, 1000, 8},
+  };
+  form->UseRadioGroup->SetItemIndex(2);
+  for (const auto& c : cases) {
+    form->IniChange = false;
+    (form.get()->*c.group)->SetItemIndex(c.item);
+    EXPECT_TRUE(form->IniChange) << c.name;
+    EXPECT_EQ(form->AlterTriggerTimeUpDown->Position(), c.trigger) << c.name;
+    EXPECT_EQ(form->AlterDistanceTimeUpDown->Position(), c.hold) << c.name;
+    EXPECT_EQ(form->AlterLockedTimeUpDown->Position(), c.lock) << c.name;
+    EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), c.threshold) << c.name;
+    EXPECT_EQ(form->VW->AlterTriggerTime(), c.trigger / 100) << c.name;
+    EXPECT_EQ(form->VW->AlterDistanceTime(), c.hold / 100) << c.name;
+    EXPECT_EQ(form->VW->AlterLockedTime(), c.lock / 100) << c.name;
+    EXPECT_EQ(form->VW->VideoAlterLimen(), c.threshold) << c.name;
+  }
+  // The item a group already shows: nothing.
+  form->IniChange = false;
+  form->SensitiveRadioGroup->SetItemIndex(0);
+  EXPECT_FALSE(form->IniChange);
+
+  form->SoundRadioGroup->SetItemIndex(3);
+  EXPECT_TRUE(form->SysSoundButtun->isChecked());
+  EXPECT_FALSE(form->WelcomeCheckBox->isEnabled());
+  EXPECT_FALSE(form->PreludeCheckBox->isEnabled());
+  form->SoundRadioGroup->SetItemIndex(0);
+  EXPECT_TRUE(form->WelcomeButton->isChecked());
+  EXPECT_TRUE(form->WelcomeCheckBox->isEnabled());
+}
+
+TEST_F(SettingsFormTest, EditorsSwitchThePurposeToCustom) {
+  Start();
+  form->UseRadioGroup->SetItemIndex(0);
+  form->SensitiveRadioGroup->SetItemIndex(1);
+
+  // An arrow on the trigger time.
+  form->IniChange = false;
+  QTest::mouseClick(form->AlterTriggerTimeUpDown->UpButton(), Qt::LeftButton);
+  EXPECT_EQ(form->UseRadioGroup->ItemIndex(), 2);
+  EXPECT_EQ(form->VW->AlterTriggerTime(), form->AlterTriggerTimeUpDown->Position() / 100);
+  EXPECT_TRUE(form->IniChange);
+
+  // The lock time set by code leaves the purpose alone.
+  form->UseRadioGroup->SetItemIndex(0);
+  form->AlterLockedTimeUpDown->SetPosition(2599);
+  EXPECT_EQ(form->UseRadioGroup->ItemIndex(), 0);
+  EXPECT_EQ(form->VW->AlterLockedTime(), 25);
+
+  // Typing a threshold switches the purpose, not the sensitivity.
+  auto* edit5 = dynamic_cast<TEdit*>(form->FindComponent("Edit5"));
+  ASSERT_NE(edit5, nullptr);
+  form->activateWindow();
+  edit5->setFocus();
+  edit5->selectAll();
+  QTest::keyClicks(edit5, "12");
+  EXPECT_EQ(form->UseRadioGroup->ItemIndex(), 2);
+  EXPECT_EQ(form->SensitiveRadioGroup->ItemIndex(), 1);
+  EXPECT_EQ(form->VW->VideoAlterLimen(), 12);
+  // Text that is no number in range keeps the last valid value.
+  QTest::keyClicks(edit5, "0");  // 120 is above 99
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 12);
+  EXPECT_EQ(form->VW->VideoAlterLimen(), 12);
+}
+
+TEST_F(SettingsFormTest, PauseStopsOnceAndLogsOnce) {
+  Start();
+  form->OnlyShowAlarmCheckBox->setChecked(false);
+  form->Button3->Click();  // nothing runs: nothing happens
+  EXPECT_EQ(LogTexts().size(), 1);
+  PickCamera(kVirtualCameraName);
+  ASSERT_EQ(form->VW->WatchState(), wsWatch);
+  form->Button1->Click();  // already watching: no new start
+  EXPECT_EQ(form->VW->WatchState(), wsWatch);
+  form->Button3->Click();
+  form->Button3->Click();
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  EXPECT_EQ(LogTexts().mid(1), QStringList{form->Message(6)});
+  EXPECT_EQ(form->AlterStateLabel->Caption(), form->Message(6));
+  EXPECT_EQ(GetProperty(form->AlterStatePanel, "Brush.Color").toString(), "clGreen");
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(4));
+  EXPECT_FALSE(form->GroupBox7->isEnabled());
+}
+
+TEST_F(SettingsFormTest, RestoreAndDefaultButtons) {
+  Start();
+  PickCamera(kVirtualCameraName);
+  form->VideoAlterLimenUpDown->SetPosition(40);
+  form->SaveButton->Click();
+  form->VideoAlterLimenUpDown->SetPosition(50);
+  form->move(300, 200);
+
+  dialogs->Asked.clear();
+  dialogs->Answers = {TModalResult::No};
+  auto* restore = dynamic_cast<TButton*>(form->FindComponent("Button6"));
+  auto* defaults = dynamic_cast<TButton*>(form->FindComponent("Button5"));
+  ASSERT_TRUE(restore && defaults);
+  restore->Click();
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 50);
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(24));
+
+  dialogs->Answers = {TModalResult::Yes};
+  restore->Click();
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 40);
+  EXPECT_EQ(form->VW->WatchState(), wsWatch);  // same camera, still watching
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(4));
+  EXPECT_FALSE(form->IniChange);
+
+  dialogs->Answers = {TModalResult::Yes};
+  form->MinTrayCheckBox->setChecked(false);
+  form->AutominCheckBox->setChecked(true);
+  form->UseRadioGroup->SetItemIndex(2);
+  form->IniChange = false;
+  defaults->Click();
+  EXPECT_EQ(dialogs->Asked.back().Text, form->Message(25));
+  EXPECT_EQ(form->UseRadioGroup->ItemIndex(), 0);
+  EXPECT_EQ(form->AlterTriggerTimeUpDown->Position(), 1500);
+  EXPECT_TRUE(form->AutorunCheckBox->isChecked());
+  EXPECT_FALSE(form->AutominCheckBox->isChecked());
+  EXPECT_TRUE(form->MinTrayCheckBox->isChecked());
+  EXPECT_TRUE(form->TestSoundButton->isEnabled());
+  EXPECT_TRUE(form->IniChange);
+}
+
+TEST_F(SettingsFormTest, ClosingUnchangedWritesOnlyFaceAndPosition) {
+  Start();
+  form->MinTrayCheckBox->setChecked(false);
+  form->IniChange = false;
+  form->close();
+  EXPECT_TRUE(dialogs->Asked.empty());
+  EXPECT_EQ(IniKeys(), (QStringList{"界面", "左", "上"}));
+
+  // Answering No to the question still stores face and position.
+  Restart();
+  form->MinTrayCheckBox->setChecked(false);
+  form->IniChange = true;
+  form->move(123, 45);
+  dialogs->Answers = {TModalResult::No};
+  form->close();
+  EXPECT_EQ(IniKeys(), (QStringList{"界面", "左", "上"}));
+  EXPECT_TRUE(ReadIni().contains("左=123\n"));
+}
+
+// A handler bound by name that throws.
+class TThrowingHandlers : public QObject {
+  Q_OBJECT
+
+ public:
+  Q_INVOKABLE void Button1Click(QObject*) { throw std::runtime_error("摄像头坏了"); }
+};
+
+TEST_F(SettingsFormTest, ErrorInAHandlerRunFromAWidgetReachesTheOneHandler) {
+  Start();
+  TThrowingHandlers handlers;
+  ASSERT_EQ(BindEvent(form->Button1, "OnClick", &handlers, "Button1Click"), TBindStatus::Ok);
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(1) + QChar('\r') + "摄像头坏了");
+  EXPECT_TRUE(terminated);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  gst_init(&argc, &argv);
+  TApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
+
+#include "watch_form_settings_test.moc"
