@@ -172,6 +172,9 @@ struct PathCase {
   const char* folder;  // below the temporary folder
 };
 
+// ctest names cases by what this prints: the case's own name, the same in every build.
+void PrintTo(const PathCase& Case, std::ostream* Out) { *Out << Case.name; }
+
 class AutorunPathTest : public ::testing::TestWithParam<PathCase> {};
 
 // The Exec value as the desktop reads it, string escapes undone and "%%" expanded.

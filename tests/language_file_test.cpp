@@ -194,6 +194,9 @@ struct FailCase {
   const char* error;
 };
 
+// ctest names cases by what this prints: the case's own name, the same in every build.
+void PrintTo(const FailCase& Case, std::ostream* Out) { *Out << Case.name; }
+
 class LanguageLoadFailure : public LanguageFileTest, public ::testing::WithParamInterface<FailCase> {};
 
 TEST_P(LanguageLoadFailure, StopsAtTheLineAndKeepsTheLinesBefore) {
@@ -310,6 +313,8 @@ QByteArray Gb18030(const QString& Text) {
 }
 
 const QString kChinese = "TestForm.Label1.Caption=迎客器\r\nTestForm.Edit1.Text=𠀀欢迎光临";
+
+void PrintTo(const EncodingCase& Case, std::ostream* Out) { *Out << Case.name; }
 
 class LanguageEncoding : public LanguageFileTest, public ::testing::WithParamInterface<EncodingCase> {};
 
