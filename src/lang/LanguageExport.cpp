@@ -28,7 +28,8 @@ void ExportProperties(QObject* Object, const QString& Path, QStringList& Lines) 
     if (!list) continue;
     QString text;
     for (const QString& line : list->List()) text += line + QLatin1String("\\n");
-    if (!list->List().join(QString()).trimmed().isEmpty()) Lines << Path + QLatin1Char('.') + name + QLatin1String(".Text=") + text;
+    if (!list->List().join(QString()).trimmed().isEmpty())
+      Lines << Path + QLatin1Char('.') + name + QLatin1String(".Text=") + text;
   }
   for (const QString& name : {QStringLiteral("ActionBars"), QStringLiteral("Items")}) {
     const TCollection* collection = HeldObject<TCollection>(Object, name);
