@@ -7,7 +7,7 @@
 //   WatchFormWatching.cpp  watch start, pause, camera and resolution choice
 //   WatchFormCamera.cpp    camera image panel
 //   WatchFormLog.cpp       event list and report page
-//   WatchFormLanguage.cpp  language files
+//   WatchFormLanguage.cpp  language files: export, load, the font and column captions
 //   WatchFormPending.cpp   the handlers of features still to come, for now without effect
 #include <QDateTime>
 #include <QEvent>
@@ -49,6 +49,9 @@ class TWatchForm : public toolkit::TForm {
   bool FLock = false;
   int OldWidth = 0, OldHeight = 0;
   QString LanguageFileName;
+  // A language file named on the command line: the settings load at start-up takes it
+  // instead of the stored one.
+  QString LanguageOption;
 
   // ---- Controls bound by name from the layout ----
   // Every control the handlers use, by name and class; the window fails to open when the
@@ -148,6 +151,13 @@ class TWatchForm : public toolkit::TForm {
   Q_INVOKABLE void DicCreateBtnClick(QObject* Sender);
   Q_INVOKABLE void LanguageLoadbtnClick(QObject* Sender);
 
+  // ---- Language files ----
+  // Applies the language file named by LanguageFileName when it exists: its texts, then
+  // the font of its FontName, FontSize and FontCharset labels and the event list's column
+  // captions. A file that fails shows its error in a box captioned with message30; the
+  // lines before the failing one stay applied and the program goes on.
+  void ApplyLanguageFile();
+
   // ---- Settings store ----
   void LoadSettings(bool StartUp);
   // False when the file could not be written (the user has been told).
@@ -199,8 +209,7 @@ class TWatchForm : public toolkit::TForm {
   void RestoreCamera(const class TIniFile& Ini);
   bool WriteSettingsFile(const QString& Path, const class TIniFile& Ini);
   static const std::vector<std::string>& SettingsKeyOrder();
-  // Language file.
-  void ApplyLanguageFile();
+  // Face list.
   void ShowFaceList(bool Watching);
   // Option presets and editors.
   void ApplyUsePreset(int Item);

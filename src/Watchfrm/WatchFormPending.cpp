@@ -27,7 +27,6 @@ void TWatchForm::EnCapCheckBoxClick(QObject*) {}
 void TWatchForm::CapPathButtonClick(QObject*) {}
 void TWatchForm::CapPathEditExit(QObject*) {}
 
-void TWatchForm::ApplyLanguageFile() {}
 bool TWatchForm::IsAutorunRegistered() { return false; }
 void TWatchForm::RegisterAutorun() {}
 void TWatchForm::UnregisterAutorun() {}
