@@ -368,16 +368,25 @@ TEST(LanguageLoad, FileThatCannotBeReadIsAnError) {
 
 // ---- The font step ----
 
+// The three hidden labels a language file sets, with their captions.
+struct FontLabels {
+  TLabel *Name, *Size, *Charset;
+};
+
+FontLabels MakeFontLabels(TForm& Form, const QString& Name, const QString& Size, const QString& Charset) {
+  FontLabels labels{Make<TLabel>(&Form, &Form, "FontName"), Make<TLabel>(&Form, &Form, "FontSize"),
+                    Make<TLabel>(&Form, &Form, "FontCharset")};
+  labels.Name->SetCaption(Name);
+  labels.Size->SetCaption(Size);
+  labels.Charset->SetCaption(Charset);
+  return labels;
+}
+
 TEST_F(LanguageFileTest, FontOfTheLabelsGoesToEveryOwnedControl) {
-  auto* fontName = Make<TLabel>(form.get(), form.get(), "FontName");
-  auto* fontSize = Make<TLabel>(form.get(), form.get(), "FontSize");
-  auto* fontCharset = Make<TLabel>(form.get(), form.get(), "FontCharset");
-  fontName->SetCaption("WenQuanYi Micro Hei");
-  fontSize->SetCaption("11");
-  fontCharset->SetCaption("136");
+  const FontLabels labels = MakeFontLabels(*form, "WenQuanYi Micro Hei", "11", "136");
   const QFont formFont = form->font();
   lang::ApplyLanguageFont(*form);
-  for (QWidget* w : std::initializer_list<QWidget*>{label, edit, group, unnamed, panel, inner, fontName}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{label, edit, group, unnamed, panel, inner, labels.Name}) {
     SCOPED_TRACE(AsComponent(w)->Name().toStdString());
     EXPECT_EQ(w->font().pointSize(), 11);
     EXPECT_EQ(w->font().family(), "WenQuanYi Micro Hei");
@@ -387,12 +396,7 @@ TEST_F(LanguageFileTest, FontOfTheLabelsGoesToEveryOwnedControl) {
 }
 
 TEST_F(LanguageFileTest, FontSizeOrCharsetThatIsNoNumberStopsTheFontStep) {
-  auto* fontName = Make<TLabel>(form.get(), form.get(), "FontName");
-  auto* fontSize = Make<TLabel>(form.get(), form.get(), "FontSize");
-  auto* fontCharset = Make<TLabel>(form.get(), form.get(), "FontCharset");
-  fontName->SetCaption("FontName");
-  fontSize->SetCaption("FontSize");
-  fontCharset->SetCaption("1");
+  const FontLabels labels = MakeFontLabels(*form, "FontName", "FontSize", "1");
   const int size = label->font().pointSize();
   try {
     lang::ApplyLanguageFont(*form);
@@ -401,8 +405,8 @@ TEST_F(LanguageFileTest, FontSizeOrCharsetThatIsNoNumberStopsTheFontStep) {
     EXPECT_EQ(e.Text(), "'FontSize' is not a valid integer value");
   }
   EXPECT_EQ(label->font().pointSize(), size);
-  fontSize->SetCaption("10");
-  fontCharset->SetCaption("GB2312");
+  labels.Size->SetCaption("10");
+  labels.Charset->SetCaption("GB2312");
   EXPECT_THROW(lang::ApplyLanguageFont(*form), lang::LanguageError);
 }
 
