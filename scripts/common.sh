@@ -10,7 +10,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   zlib1g-dev libjpeg62-turbo-dev libsimpleini-dev
   fonts-wqy-microhei sound-theme-freedesktop
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev libglib2.0-dev
   xvfb xauth
 )
 

@@ -144,6 +144,13 @@ TEST_F(WatchComponentTest, WithoutAHandlerTheAlarmPlaysTheControlsSoundFile) {
   QFile::remove(file);
 }
 
+TEST_F(WatchComponentTest, TextAndCaptionByName) {
+  ASSERT_EQ(SetProperty(form.VW, "Text", QString("门口")), TPropStatus::Ok);
+  ASSERT_EQ(SetProperty(form.VW, "caption", QString("门口 监控中")), TPropStatus::Ok);
+  EXPECT_EQ(form.VW->Text(), "门口");
+  EXPECT_EQ(GetProperty(form.VW, "Caption"), "门口 监控中");
+}
+
 TEST_F(WatchComponentTest, QuestionsGoThroughTheDialogSeam) {
   auto scripted = std::make_unique<TScriptedDialogs>();
   TScriptedDialogs* dialogs = scripted.get();

@@ -16,6 +16,7 @@ class AlarmFormTest : public WatchFormFixture {
   void SetUp() override {
     WatchFormFixture::SetUp();
     Start();
+    form->Timer1->SetEnabled(false);  // the test counts its ticks itself
     control = form->VW;
     ASSERT_NE(control, nullptr);
     // The indicator as each handler leaves it.

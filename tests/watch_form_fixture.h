@@ -32,6 +32,7 @@ class WatchFormFixture : public ::testing::Test {
   void SetUp() override {
     TWatchForm::ExecutableFolder = [this] { return folder.path(); };
     TWatchForm::SoundSink = "fakesink";
+    TWatchForm::AutorunFolder = [this] { return folder.filePath("autostart"); };
     auto scripted = std::make_unique<TScriptedDialogs>();
     dialogs = scripted.get();
     SetDialogs(std::move(scripted));

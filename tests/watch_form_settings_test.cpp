@@ -575,6 +575,23 @@ TEST_F(CameraPanelTest, DefaultsAndStepsWithoutWatching) {
   EXPECT_FALSE(form->IniChange);
 }
 
+TEST_F(SettingsFormTest, SavingBringsTheStartUpEntryInLineWithItsBox) {
+  Start();
+  const QString entry = folder.filePath("autostart/Qelvane迎客器.desktop");
+  form->AutorunCheckBox->setChecked(true);
+  form->SaveButton->Click();
+  EXPECT_TRUE(QFile::exists(entry));
+  Restart();
+  EXPECT_TRUE(form->AutorunCheckBox->isChecked());
+
+  // Unchecked and closed, answering No to saving: the entry goes all the same.
+  form->MinTrayCheckBox->setChecked(false);
+  form->AutorunCheckBox->setChecked(false);
+  dialogs->Answers = {TModalResult::No};
+  form->close();
+  EXPECT_FALSE(QFile::exists(entry));
+}
+
 // A handler bound by name that throws.
 class TThrowingHandlers : public QObject {
   Q_OBJECT

@@ -27,6 +27,8 @@ class WatchFormTest : public ::testing::Test {
   void SetUp() override {
     // The settings file goes into a folder of the test's own.
     TWatchForm::ExecutableFolder = [this] { return folder.path(); };
+    TWatchForm::AutorunFolder = [this] { return folder.filePath("autostart"); };
+    TWatchForm::SoundSink = "fakesink";
     auto scripted = std::make_unique<TScriptedDialogs>();
     dialogs = scripted.get();
     SetDialogs(std::move(scripted));

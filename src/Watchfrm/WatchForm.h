@@ -10,7 +10,8 @@
 //   WatchFormSounds.cpp    alert sounds
 //   WatchFormFaces.cpp     faces, tray, full screen, About links
 //   WatchFormSnapshots.cpp snapshot folder and switch
-//   WatchFormPending.cpp   the handlers of features still to come, for now without effect
+//   WatchFormLanguage.cpp  language files: export, load, the font and column captions
+//   WatchFormAutorun.cpp   the start-up entry
 #include <QDateTime>
 #include <QEvent>
 
@@ -23,6 +24,7 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
+#include "Menus.h"
 #include "StdCtrls.h"
 #include "TrayIcon.h"
 
@@ -59,6 +61,9 @@ class TWatchForm : public toolkit::TForm {
   bool FLock = false;
   int OldWidth = 0, OldHeight = 0;
   QString LanguageFileName;
+  // A language file named on the command line: the settings load at start-up takes it
+  // instead of the stored one.
+  QString LanguageOption;
 
   // ---- Controls bound by name from the layout ----
   // Every control the handlers use, by name and class; the window fails to open when the
@@ -95,6 +100,7 @@ class TWatchForm : public toolkit::TForm {
   toolkit::TImageList *ImageList1, *ImageList2;
   toolkit::TTrayIcon* TrayIcon1;
   toolkit::TOpenDialog *OpenDialog1, *OpenDialog2;
+  toolkit::TPopupMenu* PopupMenu1;
 
   // ---- Handlers named by the layout ----
   // Start-up and closing.
@@ -158,6 +164,13 @@ class TWatchForm : public toolkit::TForm {
   Q_INVOKABLE void DicCreateBtnClick(QObject* Sender);
   Q_INVOKABLE void LanguageLoadbtnClick(QObject* Sender);
 
+  // ---- Language files ----
+  // Applies the language file named by LanguageFileName when it exists: its texts, then
+  // the font of its FontName, FontSize and FontCharset labels and the event list's column
+  // captions. A file that fails shows its error in a box captioned with message30; the
+  // lines before the failing one stay applied and the program goes on.
+  void ApplyLanguageFile();
+
   // ---- Settings store ----
   void LoadSettings(bool StartUp);
   // False when the file could not be written (the user has been told).
@@ -198,6 +211,8 @@ class TWatchForm : public toolkit::TForm {
   void PostStartSound();
 
   // ---- Autorun ----
+  // The folder of the start-up entry; tests point it elsewhere.
+  static std::function<QString()> AutorunFolder;
   bool IsAutorunRegistered();
   void RegisterAutorun();
   void UnregisterAutorun();
@@ -228,8 +243,7 @@ class TWatchForm : public toolkit::TForm {
   void RestoreCamera(const class TIniFile& Ini);
   bool WriteSettingsFile(const QString& Path, const class TIniFile& Ini);
   static const std::vector<std::string>& SettingsKeyOrder();
-  // Language file.
-  void ApplyLanguageFile();
+  // Face list.
   void ShowFaceList(bool Watching);
   // Faces: the window's inner size, which the user cannot change.
   void SetClientSize(int Width, int Height);

@@ -81,7 +81,7 @@ void TWatchForm::LoadSettings(bool StartUp) {
   qCInfo(lcSettings) << "reading settings from" << path;
   const TSettingsReader read(ini);
 
-  LanguageFileName = read.Str("语言文件", LanguageFileName);
+  LanguageFileName = StartUp && !LanguageOption.isEmpty() ? LanguageOption : read.Str("语言文件", LanguageFileName);
   ApplyLanguageFile();
 
   ShowFaceList(false);

@@ -44,6 +44,8 @@ TWatchForm::TWatchForm(QWidget* Parent) : TForm(Parent) {
   QFont font("宋体");
   font.setPixelSize(12);
   setFont(font);
+  // The layout names the watch control by its class name.
+  RegisterWatchControl();
   CreateOwnComponents();
   FormCreate();
 }
@@ -84,6 +86,15 @@ void TWatchForm::CreateOwnComponents() {
   OpenDialog1->SetName("OpenDialog1");
   OpenDialog2 = new TOpenDialog(this);
   OpenDialog2->SetName("OpenDialog2");
+  // Attached to no control and without handlers; language files reach its items by name.
+  PopupMenu1 = new TPopupMenu(this);
+  PopupMenu1->SetName("PopupMenu1");
+  for (auto [name, caption] : {std::pair{"N1", "显示界面"}, {"N2", "-"}, {"N3", "无声"}}) {
+    auto* item = new TMenuItem(this);
+    item->SetName(name);
+    item->SetCaption(caption);
+    PopupMenu1->Add(item);
+  }
   setWindowIcon(QIcon(":/images/qelvane.png"));
 }
 

@@ -1,9 +1,13 @@
-// Program entry: one instance per user, then the main window until it closes.
+// Program entry: the command line, one instance per user, then the main window until it
+// closes.
+#include <QCommandLineParser>
 #include <QFont>
 
+#include <cstdio>
 #include <exception>
 
 #include "Application.h"
+#include "Language.h"
 #include "SingleInstance.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
@@ -11,10 +15,40 @@
 using namespace qelvane;
 
 int main(int argc, char** argv) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Qelvane迎客器 turns a webcam into a greeter and watch post.");
+  parser.addHelpOption();
+  const QCommandLineOption language(
+      "language",
+      "Show the window in a language: a shipped one by name (" + lang::ShippedLanguages().join(", ") +
+          ") or a language file. Saving the settings keeps it.",
+      "NAME-or-FILE");
+  parser.addOption(language);
+  // Help needs no display, so it is answered before the application connects to one.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (parser.parse(arguments) && parser.isSet("help")) {
+    std::fputs(parser.helpText().replace("<executable_name>", "qelvane").toLocal8Bit().constData(), stdout);
+    return 0;
+  }
+
   toolkit::TApplication app(argc, argv);
   // The window may hide in the tray: the program ends when it closes, not when the last
   // visible window (a message box shown meanwhile) does.
   toolkit::TApplication::setQuitOnLastWindowClosed(false);
+  // Qt has taken its own options; anything else unknown ends here with a message.
+  parser.process(app);
+  QString languageFile;
+  if (parser.isSet(language)) {
+    languageFile = lang::FindLanguageFile(parser.value(language));
+    if (languageFile.isEmpty()) {
+      std::fprintf(stderr, "qelvane: no language file or shipped language \"%s\" (shipped: %s)\n",
+                   parser.value(language).toLocal8Bit().constData(),
+                   lang::ShippedLanguages().join(", ").toLocal8Bit().constData());
+      return 2;
+    }
+  }
+
   // A second start leaves at once, without a window or a message.
   TSingleInstance instance("Qelvane迎客器");
   if (!instance.Acquire()) return 0;
@@ -24,6 +58,8 @@ int main(int argc, char** argv) {
   RegisterWatchControl();
   try {
     TWatchForm form;
+    // Taken by the settings load, which runs once the window is on screen.
+    form.LanguageOption = languageFile;
     return toolkit::TApplication::exec();
   } catch (const std::exception& e) {
     // The window did not come into being: its own handler went with it.

@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace qelvane::toolkit {
 
 // One filter for all controls: turns mouse and focus input into the shared events.
@@ -76,8 +78,27 @@ void TControl::InitControl(QWidget* Self, int InputEvents) {
   if (parent->isVisible()) Self->show();
 }
 
+namespace {
+std::vector<TForm*>& FormList() {
+  static std::vector<TForm*> forms;
+  return forms;
+}
+}  // namespace
+
 TForm::TForm(QWidget* Parent) : QWidget(Parent), TControl(nullptr) {
   InitControl(this, ieClick | ieDblClick | ieMouseDown);
+  FormList().push_back(this);
+}
+
+TForm::~TForm() { std::erase(FormList(), this); }
+
+const std::vector<TForm*>& Forms() { return FormList(); }
+
+TForm* FindForm(const QString& Name) {
+  if (Name.isEmpty()) return nullptr;
+  for (TForm* f : FormList())
+    if (f->Name().compare(Name, Qt::CaseInsensitive) == 0) return f;
+  return nullptr;
 }
 
 }  // namespace qelvane::toolkit

@@ -3,6 +3,8 @@
 // control kinds share; TForm: a window that owns its controls.
 #include <QWidget>
 
+#include <vector>
+
 #include "Component.h"
 
 namespace qelvane::toolkit {
@@ -38,10 +40,17 @@ class TForm : public QWidget, public TControl {
 
  public:
   explicit TForm(QWidget* Parent = nullptr);
+  ~TForm() override;
   QString Caption() const { return windowTitle(); }
   void SetCaption(const QString& Value) { setWindowTitle(Value); }
   // The focused control of this window (see ActiveControl()).
   QWidget* ActiveControl() { return toolkit::ActiveControl(this); }
 };
+
+// The application's windows, in the order they were created; each joins at creation and
+// leaves when it is freed.
+const std::vector<TForm*>& Forms();
+// A window of the application by name, compared without regard to case; nullptr if none.
+TForm* FindForm(const QString& Name);
 
 }  // namespace qelvane::toolkit

@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <stdexcept>
 #include <utility>
 
 namespace qelvane::toolkit {
@@ -63,6 +64,8 @@ QVariant ColorToValue(const QColor& Color) {
 // ---- TStrings ----
 
 void TStrings::Put(int Index, const QString& S) {
+  if (Index < 0 || Index >= Count())
+    throw std::out_of_range(QStringLiteral("List index out of bounds (%1)").arg(Index).toStdString());
   FList[Index] = S;
   emit Changed();
 }

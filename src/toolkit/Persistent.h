@@ -30,6 +30,7 @@ class TStrings : public QObject {
   using QObject::QObject;
   int Count() const { return static_cast<int>(FList.size()); }
   QString Strings(int Index) const { return FList.at(Index); }
+  // Throws std::out_of_range ("List index out of bounds (5)") for a line that does not exist.
   void Put(int Index, const QString& S);
   int Add(const QString& S);
   void Clear();

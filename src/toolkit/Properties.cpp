@@ -192,6 +192,13 @@ QObject* PropertyObject(QObject* Root, const QString& Path) {
   return object;
 }
 
+bool IsTextProperty(QObject* Root, const QString& Path) {
+  auto [object, name] = Walk(Root, Path);
+  if (!object) return false;
+  if (auto p = FindMetaProperty(object, name)) return KindOf(p->metaType()) == TKind::Text;
+  return KindOfCommon(name) == TKind::Text && GetCommon(object, name).has_value();
+}
+
 namespace {
 
 // Runs the handler through the target's own meta-call, so an exception it throws unwinds

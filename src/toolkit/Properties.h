@@ -21,6 +21,9 @@ QVariant GetProperty(QObject* Root, const QString& Path);
 bool HasProperty(QObject* Root, const QString& Path);
 // The object a path reaches (a font, a string list, a collection item), or nullptr.
 QObject* PropertyObject(QObject* Root, const QString& Path);
+// Whether the path names a published property that holds text ("Caption", "Hint"), as
+// opposed to a number, a flag, a colour or an object.
+bool IsTextProperty(QObject* Root, const QString& Path);
 
 // The same on a component (any class of the toolkit).
 template <std::derived_from<TComponent> T>

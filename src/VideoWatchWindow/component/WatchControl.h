@@ -23,6 +23,8 @@ class TWatchControl : public TVideoWatchWindow, public toolkit::TControl {
   Q_PROPERTY(int TakeCount READ TakeCount WRITE SetTakeCount)
   Q_PROPERTY(int CompressionQuality READ CompressionQuality WRITE SetCompressionQuality)
   Q_PROPERTY(QObject* BackPicture READ BackPictureObject)
+  Q_PROPERTY(QString Text READ Text WRITE SetText)
+  Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
 
  public:
   TWatchControl(toolkit::TComponent* AOwner, QWidget* Parent);

@@ -1,0 +1,51 @@
+// Language files: the export of the window's texts, loading one chosen by the user, and
+// applying the one the settings name.
+#include <QFileInfo>
+
+#include "Language.h"
+#include "Properties.h"
+#include "WatchForm.h"
+
+namespace qelvane {
+
+using namespace toolkit;
+
+namespace {
+
+// A broken language file, stored in the settings, must not end every start: its error
+// is shown and the program goes on.
+void ShowLanguageError(TWatchForm& Form, const lang::LanguageError& Error) {
+  Dialogs().MessageBox(&Form, Error.Text(), Form.Message(30), TMsgButtons::Ok, TMsgIcon::Error);
+}
+
+}  // namespace
+
+void TWatchForm::ApplyLanguageFile() {
+  if (!QFileInfo(LanguageFileName).isFile()) return;
+  try {
+    lang::LoadLanguageFile(LanguageFileName);
+    IniChange = true;
+    lang::ApplyLanguageFont(*this);
+    SetProperty(ListView1, "Columns[1].Caption", Message(31));
+    SetProperty(ListView1, "Columns[2].Caption", Message(32));
+  } catch (const lang::LanguageError& e) {
+    ShowLanguageError(*this, e);
+  }
+}
+
+void TWatchForm::DicCreateBtnClick(QObject*) {
+  try {
+    lang::ExportLanguageFile("ChineseSimp.lag");
+  } catch (const lang::LanguageError& e) {
+    ShowLanguageError(*this, e);
+  }
+}
+
+void TWatchForm::LanguageLoadbtnClick(QObject*) {
+  OpenDialog2->SetFilter("Language files|*.lag");
+  if (!OpenDialog2->Execute(this)) return;
+  LanguageFileName = OpenDialog2->FileName();
+  ApplyLanguageFile();
+}
+
+}  // namespace qelvane

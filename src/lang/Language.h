@@ -1,0 +1,78 @@
+#pragma once
+// Language files: "Path=Value" lines that re-caption the application's windows. A path
+// names a window, then components it owns, then properties ("WatchForm.Button1.Caption");
+// "Items[2]" picks an item of a collection, and a string list takes its lines from one
+// value, each line followed by the two characters \n ("WatchForm.UseRadioGroup.Items.Text").
+// Names match without regard to case. All of it runs on the user-interface thread.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <vector>
+
+namespace qelvane::toolkit {
+class TComponent;
+class TForm;
+}  // namespace qelvane::toolkit
+
+namespace qelvane::lang {
+
+// A language file that cannot be read, written or applied; the text is for the user.
+class LanguageError : public std::runtime_error {
+ public:
+  explicit LanguageError(const QString& Text) : std::runtime_error(Text.toStdString()), FText(Text) {}
+  QString Text() const { return FText; }
+
+ private:
+  QString FText;
+};
+
+// ---- Export ----
+
+// The lines of Forms: each window, then the components it owns, depth first in component
+// order, each with its non-empty "Caption", "Text" and "Hint", its string lists "Lines",
+// "Items" and "Pages", and the items of its collections "ActionBars" and "Items".
+QStringList ExportLines(const std::vector<toolkit::TForm*>& Forms);
+// Writes the lines of the application's windows as UTF-8 without byte-order mark, each
+// ended by CR LF, replacing the file; with no lines nothing is written. Throws
+// LanguageError when the file cannot be written.
+void ExportLanguageFile(const QString& FileName);
+
+// ---- Load ----
+
+// The text of a file: after a UTF-8, UTF-16 LE or UTF-16 BE byte-order mark in that
+// encoding; without one as UTF-8 when the bytes are valid UTF-8, otherwise as GB18030.
+QString DecodeLanguageText(const QByteArray& Bytes);
+// Lines ended by CR LF, CR or LF; an end at the very end makes no empty last line.
+QStringList SplitLines(const QString& Text);
+
+// Applies the lines to the application's windows in order. A line without "=", with a
+// one-element path or with a blank value changes nothing. Throws LanguageError at the
+// first line that fails (a window or property that does not exist, an index that is no
+// number or lies outside its list, more list lines than the list has); the lines before
+// it stay applied. Source names the lines in the error ("English.lag").
+void ApplyLanguageLines(const QStringList& Lines, const QString& Source = QString());
+// Reads the file and applies its lines. Throws LanguageError as above, or when the file
+// cannot be read.
+void LoadLanguageFile(const QString& FileName);
+
+// ---- After a load ----
+
+// Every component Form owns that has a font takes the size in points from the caption of
+// its label "FontSize", the face from "FontName" and the character set from
+// "FontCharset"; Form's own font stays. Throws LanguageError when the size or the
+// character set is no integer; the components before then keep what they took.
+void ApplyLanguageFont(toolkit::TComponent& Form);
+
+// ---- Shipped languages ----
+
+// The folder of the shipped language files: share/qelvane/lang beside the program's bin.
+QString LanguageFolder();
+// A language by file path or by the name of a shipped file ("English" for English.lag,
+// without regard to case); empty when there is neither.
+QString FindLanguageFile(const QString& NameOrPath, const QString& Folder = LanguageFolder());
+// The names of the shipped languages, sorted.
+QStringList ShippedLanguages(const QString& Folder = LanguageFolder());
+
+}  // namespace qelvane::lang

@@ -1,0 +1,27 @@
+#include "Menus.h"
+
+namespace qelvane::toolkit {
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), FAction(new QAction(this)) {
+  DefineEvent(QStringLiteral("OnClick"), &OnClick);
+  connect(FAction, &QAction::triggered, this, [this] { Notify(OnClick); });
+}
+
+void TMenuItem::SetCaption(const QString& Value) {
+  FCaption = Value;
+  FAction->setSeparator(Value == QLatin1String("-"));
+  FAction->setText(Value);
+}
+
+void TMenuItem::SetChecked(bool Value) {
+  FAction->setCheckable(FAction->isCheckable() || Value);
+  FAction->setChecked(Value);
+}
+
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), FMenu(std::make_unique<QMenu>()) {}
+
+TPopupMenu::~TPopupMenu() = default;
+
+void TPopupMenu::Add(TMenuItem* Item) { FMenu->addAction(Item->Action()); }
+
+}  // namespace qelvane::toolkit

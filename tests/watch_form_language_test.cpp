@@ -1,0 +1,310 @@
+// Language files on the main window: the export of the live window, the export button,
+// loading by the dialog, by the settings and by the command line, the error box that
+// replaces the end of the program, and the shipped languages.
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "Application.h"
+#include "ComCtrls.h"
+#include "Dialogs.h"
+#include "Language.h"
+#include "Properties.h"
+#include "StdCtrls.h"
+#include "WatchForm.h"
+
+using namespace qelvane;
+using namespace qelvane::toolkit;
+
+// Readable failures: texts as themselves.
+inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
+
+namespace {
+
+QByteArray ReadAll(const QString& Path) {
+  QFile f(Path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& Path, const QByteArray& Bytes) {
+  QFile f(Path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(Bytes);
+}
+
+QString Caption(TWatchForm& Form, const char* Name) {
+  return GetProperty(Form.FindComponent(Name), "Caption").toString();
+}
+
+class WatchFormLanguageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The settings file goes into a folder of the test's own.
+    TWatchForm::ExecutableFolder = [this] { return folder.path(); };
+    TWatchForm::AutorunFolder = [this] { return folder.filePath("autostart"); };
+    TWatchForm::SoundSink = "fakesink";
+    auto scripted = std::make_unique<TScriptedDialogs>();
+    dialogs = scripted.get();
+    SetDialogs(std::move(scripted));
+    Application()->Terminate = [this] { ended = true; };
+  }
+  void TearDown() override {
+    form.reset();
+    SetDialogs(nullptr);
+    Application()->Terminate = [] { std::_Exit(1); };
+  }
+  // The window after its start-up; Option as given on the command line.
+  void Start(const QString& Option = QString()) {
+    form = std::make_unique<TWatchForm>();
+    form->LanguageOption = Option;
+    QCoreApplication::processEvents();  // the deferred start-up
+  }
+  void StoreLanguage(const QString& File) {
+    WriteAll(folder.filePath("Qelvane迎客器.ini"), ("[设置]\r\n语言文件=" + File + "\r\n").toUtf8());
+  }
+  QString File(const char* Name) const { return folder.filePath(Name); }
+
+  QTemporaryDir folder;
+  TScriptedDialogs* dialogs = nullptr;
+  bool ended = false;
+  std::unique_ptr<TWatchForm> form;
+};
+
+TEST_F(WatchFormLanguageTest, ExportOfTheLiveWindow) {
+  Start();
+  const QStringList lines = lang::ExportLines({form.get()});
+  ASSERT_GT(lines.size(), 200);
+  // The window's own caption, then its components in component order: the menu items of
+  // its own definition come before the controls of the layout.
+  EXPECT_TRUE(lines[0].startsWith("WatchForm.Caption=《Qelvane迎客器》")) << lines[0].toStdString();
+  EXPECT_EQ(lines[1], "WatchForm.N1.Caption=显示界面");
+  EXPECT_EQ(lines[2], "WatchForm.N2.Caption=-");
+  EXPECT_EQ(lines[3], "WatchForm.N3.Caption=无声");
+  EXPECT_TRUE(lines.contains("WatchForm.Button1.Caption=开始监控(&P)"));
+  EXPECT_TRUE(lines.contains("WatchForm.Button1.Hint=开始监控。"));
+  EXPECT_TRUE(lines.contains("WatchForm.UseRadioGroup.Items.Text=迎客\\n监控\\n自定义\\n"));
+  EXPECT_TRUE(lines.contains("WatchForm.message26.Caption=波形文件(*.wav)|*.wav|Mp3 格式音频媒体文件(*.Mp3)|*.mp3|全部|*.*"));
+  EXPECT_TRUE(lines.filter("Columns").isEmpty());
+
+  // The hidden labels in the order the window creates them.
+  QStringList labels;
+  const QRegularExpression label(R"(^WatchForm\.(message\d+|Font\w+)\.Caption=)");
+  for (const QString& line : lines)
+    if (auto m = label.match(line); m.hasMatch()) labels << m.captured(1);
+  QStringList expected = {"message1", "FontCharset", "FontSize", "FontName"};
+  for (int i = 2; i <= 27; ++i) expected << QString("message%1").arg(i);
+  expected << "message30" << "message29" << "message28" << "message31" << "message32";
+  EXPECT_EQ(labels, expected);
+}
+
+TEST_F(WatchFormLanguageTest, ExportButtonWritesChineseSimpInTheCurrentFolder) {
+  Start();
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder.path()));
+  form->DicCreateBtnClick(nullptr);
+  QDir::setCurrent(before);
+  const QByteArray bytes = ReadAll(File("ChineseSimp.lag"));
+  EXPECT_TRUE(bytes.startsWith("WatchForm.Caption=")) << "no BOM, the window first";
+  EXPECT_EQ(bytes, (lang::ExportLines({form.get()}).join("\r\n") + "\r\n").toUtf8());
+  EXPECT_TRUE(dialogs->Asked.empty());
+}
+
+TEST_F(WatchFormLanguageTest, ExportThatCannotBeWrittenShowsTheErrorAndGoesOn) {
+  Start();
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent("/proc"));
+  form->DicCreateBtnClick(nullptr);
+  QDir::setCurrent(before);
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_TRUE(dialogs->Asked[0].Text.startsWith("Cannot create file \"ChineseSimp.lag\"."));
+  EXPECT_EQ(dialogs->Asked[0].Caption, "错误");
+  EXPECT_FALSE(ended);
+}
+
+TEST_F(WatchFormLanguageTest, ExportedFileLoadedUnchangedStopsAtTheFontStepAndGoesOn) {
+  Start();
+  QStringList lines = lang::ExportLines({form.get()});
+  lines.replaceInStrings(QRegularExpression("^WatchForm.message31.Caption=.*$"), "WatchForm.message31.Caption=Zeit");
+  lines.replaceInStrings(QRegularExpression("^WatchForm.Button1.Caption=.*$"), "WatchForm.Button1.Caption=Start");
+  WriteAll(File("ChineseSimp.lag"), lines.join("\r\n").toUtf8());
+  form->IniChange = false;
+  form->LanguageFileName = File("ChineseSimp.lag");
+  form->ApplyLanguageFile();
+  // Every text is applied; the font labels still read "FontSize", so the font step stops
+  // and the columns keep their captions.
+  EXPECT_EQ(Caption(*form, "Button1"), "Start");
+  EXPECT_EQ(form->Message(31), "Zeit");
+  EXPECT_EQ(form->ListView1->headerItem()->text(1), "时间");
+  EXPECT_TRUE(form->IniChange);
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, "'FontSize' is not a valid integer value");
+  EXPECT_EQ(dialogs->Asked[0].Caption, "错误");
+  EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Error);
+  EXPECT_FALSE(ended);
+  EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(WatchFormLanguageTest, LoadButtonAppliesTheChosenFile) {
+  Start();
+  const QString english = lang::FindLanguageFile("English");
+  ASSERT_FALSE(english.isEmpty());
+  dialogs->Choices = {""};  // cancelled: nothing changes
+  form->LanguageLoadbtnClick(nullptr);
+  EXPECT_EQ(form->OpenDialog2->Filter(), "Language files|*.lag");
+  EXPECT_EQ(form->Message(14), "警报");
+  EXPECT_TRUE(form->LanguageFileName.isEmpty());
+
+  dialogs->Choices = {english};
+  form->LanguageLoadbtnClick(nullptr);
+  EXPECT_EQ(form->LanguageFileName, english);
+  EXPECT_EQ(form->Message(14), "Alarm");
+  EXPECT_EQ(Caption(*form, "Button1"), "&Start");
+  EXPECT_EQ(form->ListView1->headerItem()->text(2), "Event");
+  EXPECT_TRUE(dialogs->Asked.empty());
+}
+
+TEST_F(WatchFormLanguageTest, StoredFileThatFailsShowsItsErrorAtStartUpAndTheProgramGoesOn) {
+  WriteAll(File("broken.lag"),
+           "WatchForm.Button1.Caption=Go\r\nWatchForm.Nothing.Caption=x\r\nWatchForm.Button3.Caption=Hold\r\n");
+  StoreLanguage(File("broken.lag"));
+  Start();
+  ASSERT_GE(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, "broken.lag, line 2 (WatchForm.Nothing.Caption): Property Nothing does not exist");
+  EXPECT_EQ(dialogs->Asked[0].Caption, "错误");
+  EXPECT_EQ(Caption(*form, "Button1"), "Go");
+  EXPECT_EQ(Caption(*form, "Button3"), "暂停(&T)");
+  EXPECT_FALSE(ended);
+  EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(WatchFormLanguageTest, MissingFileChangesNothing) {
+  Start();
+  form->IniChange = false;
+  form->LanguageFileName = File("gone.lag");
+  form->ApplyLanguageFile();
+  EXPECT_FALSE(form->IniChange);
+  EXPECT_TRUE(dialogs->Asked.empty());
+  EXPECT_EQ(form->Message(14), "警报");
+}
+
+TEST_F(WatchFormLanguageTest, CommandLineLanguageWinsOverTheStoredOneAtStartUp) {
+  StoreLanguage(lang::FindLanguageFile("ChineseBig5"));
+  Start(lang::FindLanguageFile("English"));
+  EXPECT_EQ(form->LanguageFileName, lang::FindLanguageFile("English"));
+  EXPECT_EQ(form->Message(14), "Alarm");
+  // The face list is filled after the language: in its words.
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), "Normal,List,Small,Tray");
+  // Restoring the saved settings takes the stored language again.
+  form->LoadSettings(false);
+  EXPECT_EQ(form->Message(14), "警報");
+}
+
+// ---- The shipped languages ----
+
+// Lines of an export that hold the window's data rather than its texts (values, folders,
+// the cameras and formats found), and the face list, which comes from message4 and message9.
+bool IsDataLine(const QString& Line) {
+  static const QRegularExpression data(
+      R"(^WatchForm\.(Label(2|13|14|19)\.Caption|(Edit\d+|DingDangCountEdit|CapPathEdit|SoundFileNameEdit)\.Text|)"
+      R"(FaceComboBox\..*|(CameraComboBox|VideoDescriptionComboBox)\.(Text|Items\.Text))=)");
+  return data.match(Line).hasMatch();
+}
+
+QStringList Paths(const QStringList& Lines) {
+  QStringList paths;
+  for (const QString& line : Lines) paths << line.left(line.indexOf('='));
+  return paths;
+}
+
+class ShippedLanguageTest : public WatchFormLanguageTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShippedLanguageTest, CoversEveryTextAndAppliesWithItsFont) {
+  Start();
+  QStringList designed = lang::ExportLines({form.get()});
+  designed.erase(std::remove_if(designed.begin(), designed.end(), IsDataLine), designed.end());
+
+  const QString file = lang::FindLanguageFile(GetParam());
+  ASSERT_FALSE(file.isEmpty());
+  const QByteArray bytes = ReadAll(file);
+  EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+  EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
+  const QStringList shipped = lang::SplitLines(lang::DecodeLanguageText(bytes));
+  // The same texts in the same order as an export of the designed window.
+  const QStringList paths = Paths(shipped), designedPaths = Paths(designed);
+  QStringList missing, extra;
+  for (const QString& p : designedPaths)
+    if (!paths.contains(p)) missing << p;
+  for (const QString& p : paths)
+    if (!designedPaths.contains(p)) extra << p;
+  EXPECT_EQ(missing, QStringList());
+  EXPECT_EQ(extra, QStringList());
+  EXPECT_EQ(paths, designedPaths);
+
+  form->LanguageFileName = file;
+  form->ApplyLanguageFile();
+  EXPECT_TRUE(dialogs->Asked.empty()) << dialogs->Asked[0].Text.toStdString();
+  // Every line took effect.
+  const QStringList now = lang::ExportLines({form.get()});
+  for (const QString& line : shipped) EXPECT_TRUE(now.contains(line)) << line.toStdString();
+  const int size = Caption(*form, "FontSize").toInt();
+  ASSERT_GT(size, 0);
+  for (int i = 0; i < form->ComponentCount(); ++i)
+    if (auto* w = qobject_cast<QWidget*>(form->Components(i)->Object())) {
+      SCOPED_TRACE(form->Components(i)->Name().toStdString());
+      EXPECT_EQ(w->font().family(), Caption(*form, "FontName"));
+      EXPECT_EQ(w->font().pointSize(), size);
+    }
+  EXPECT_EQ(form->ListView1->headerItem()->text(1), form->Message(31));
+  EXPECT_EQ(form->ListView1->headerItem()->text(2), form->Message(32));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ShippedLanguageTest, ::testing::Values("English", "ChineseBig5", "ChineseSimp"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// Texts that stay the same in every language: symbols, the product name, addresses and
+// the list of the languages themselves.
+bool SameInEveryLanguage(const QString& Path) {
+  static const QRegularExpression same(
+      R"(^WatchForm\.(N2|AlterStateLabel|Label28|Label29|message11|a12e21412)\.Caption$|^WatchForm\.ComboBox1\.Items\.Text$)");
+  return same.match(Path).hasMatch();
+}
+
+TEST_F(WatchFormLanguageTest, EnglishTranslatesEveryText) {
+  Start();
+  const QStringList chinese = lang::ExportLines({form.get()});
+  const QStringList english = lang::SplitLines(QString::fromUtf8(ReadAll(lang::FindLanguageFile("English"))));
+  const QRegularExpression han(R"(\p{Han})");
+  for (const QString& line : english) {
+    SCOPED_TRACE(line.toStdString());
+    const QString path = line.left(line.indexOf('='));
+    if (SameInEveryLanguage(path)) continue;
+    EXPECT_FALSE(chinese.contains(line)) << "not translated";
+    EXPECT_FALSE(QString(line).remove("Qelvane迎客器").contains(han)) << "Chinese left";
+  }
+}
+
+TEST(ShippedLanguages, TraditionalChineseIsBig5Text) {
+  const QStringList lines = lang::SplitLines(QString::fromUtf8(ReadAll(lang::FindLanguageFile("ChineseBig5"))));
+  ASSERT_FALSE(lines.isEmpty());
+  for (const QString& line : lines) {
+    if (SameInEveryLanguage(line.left(line.indexOf('=')))) continue;
+    QStringEncoder big5("Big5");
+    const QByteArray encoded = big5(QString(line).remove("——"));
+    EXPECT_FALSE(big5.hasError()) << line.toStdString();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  TApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
