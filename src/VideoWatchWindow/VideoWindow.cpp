@@ -1,5 +1,7 @@
 #include "VideoWindow.h"
 
+#include <QScreen>
+
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -81,7 +83,11 @@ void TVideoWindow::SetFullScreen(bool on) {
     FHomeGeometry = geometry();
     Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
     if (FTopMost) flags |= Qt::WindowStaysOnTopHint;
+    // The screen the window was on, covered whole: a desktop without a window manager
+    // ignores the full-screen request alone.
+    QScreen* screen = FHomeParent ? FHomeParent->screen() : nullptr;
     setParent(nullptr, flags);
+    if (screen) setGeometry(screen->geometry());
     showFullScreen();
   } else {
     setParent(FHomeParent, Qt::Widget);
