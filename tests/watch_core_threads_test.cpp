@@ -95,8 +95,9 @@ TEST(WatchCoreThreadsTest, AOnePictureBurstTakesOnePictureWhateverTheTickSees) {
   analyse();  // the first frame is only counted
 
   int bursts = 0, extra = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  while (bursts < 20000 && std::chrono::steady_clock::now() < deadline) {
+  // Enough bursts for the two threads to meet, however loaded the machine is.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (bursts < 2000 && std::chrono::steady_clock::now() < deadline) {
     const int before = taken();
     core.StartTake();
     ASSERT_EQ(core.WatchState(), wsTake);

@@ -612,13 +612,5 @@ TEST_F(SettingsFormTest, ErrorInAHandlerRunFromAWidgetReachesTheOneHandler) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  gst_init(&argc, &argv);
-  TApplication app(argc, argv);
-  RegisterWatchControl();  // as the program does at start-up
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
 
 #include "watch_form_settings_test.moc"

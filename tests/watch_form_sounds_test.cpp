@@ -217,10 +217,3 @@ TEST_F(SoundsFormTest, VisitorOnTheVirtualCameraIsGreeted) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  TApplication app(argc, argv);
-  RegisterWatchControl();  // as the program does at start-up
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -201,10 +201,3 @@ TEST_F(WatchFormTest, ErrorInAHandlerShowsTheFixedTextAndEnds) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  TApplication app(argc, argv);
-  RegisterWatchControl();  // as the program does at start-up
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
