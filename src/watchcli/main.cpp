@@ -5,11 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <string>
 
 #include "CaptureGraph.h"
+#include "DataFolder.h"
 #include "DetectionOptions.h"
 #include "FileFrameReader.h"
 #include "PlatformError.h"
@@ -51,13 +51,6 @@ bool ParseNumber(const char* text, int& value) {
   if (!*text || *end || v < -1000000 || v > 1000000) return false;
   value = static_cast<int>(v);
   return true;
-}
-
-std::string DemoClip(const char* argv0) {
-  std::error_code ec;
-  const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-  const auto base = ec ? std::filesystem::path(argv0).parent_path() : exe.parent_path();
-  return (base / ".." / "share" / "qelvane" / "demo-visitor.avi").lexically_normal().string();
 }
 
 }  // namespace
@@ -129,7 +122,7 @@ int main(int argc, char** argv) {
   if (run.Seconds < 0) return BadOption("--seconds cannot be negative");
 
   if (run.Camera.empty()) {
-    run.File = optind < argc ? argv[optind] : DemoClip(argv[0]);
+    run.File = optind < argc ? argv[optind] : DataPath("demo-visitor.avi");
     if (optind >= argc) std::fprintf(stderr, "qelvane-watch: no source given, watching the demo clip %s\n", run.File.c_str());
   }
   return RunWatch(options, run);
