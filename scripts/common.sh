@@ -12,7 +12,7 @@ packages=(
   fonts-wqy-microhei sound-theme-freedesktop
   libgtest-dev libgmock-dev libglib2.0-dev
   xvfb xauth
-  desktop-file-utils appstream man-db file
+  desktop-file-utils appstream man-db file dpkg-dev
 )
 
 install_missing() {
