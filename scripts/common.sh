@@ -12,6 +12,8 @@ packages=(
   fonts-wqy-microhei sound-theme-freedesktop
   libgtest-dev libgmock-dev libglib2.0-dev
   xvfb xauth
+  libcairo2-dev
+  desktop-file-utils appstream man-db file dpkg-dev
 )
 
 install_missing() {

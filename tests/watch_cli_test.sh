@@ -41,4 +41,15 @@ check "one snapshot per alarm" test "$(ls "$tmp/snaps" | grep -cE '^[0-9]{8}-[0-
 out=$("$watch" --snapshots "$tmp/missing" 2>"$tmp/err"); rc=$?
 check "a snapshot that cannot be written warns" grep -q 'warning: snapshot not written' "$tmp/err"
 check "and the analysis goes on" grep -q '"alarms": 2' <<<"$out"
+out=$("$watch" --plot "$tmp/plot.png" 2>/dev/null); rc=$?
+check "a plot is drawn" test $rc -eq 0
+check "as a PNG picture" grep -q '^PNG image data, 1200 x 520' <<<"$(file -b "$tmp/plot.png")"
+check "and the events are printed as without it" test "$out" = "$again"
+"$watch" --plot "$tmp/plot.SVG" >/dev/null 2>&1; rc=$?
+check "an SVG plot is drawn" test $rc -eq 0
+check "as an SVG file" grep -q '<svg' "$tmp/plot.SVG"
+"$watch" --plot "$tmp/plot.gif" 2>/dev/null; check "another picture format is a bad option" test $? -eq 2
+"$watch" --plot "$tmp/missing/plot.png" >/dev/null 2>"$tmp/err"; rc=$?
+check "a plot that cannot be written exits 1" test $rc -eq 1
+check "and says so" grep -q 'cannot write the plot' "$tmp/err"
 exit $fail

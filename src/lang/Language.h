@@ -67,7 +67,7 @@ void ApplyLanguageFont(toolkit::TComponent& Form);
 
 // ---- Shipped languages ----
 
-// The folder of the shipped language files: share/qelvane/lang beside the program's bin.
+// The folder of the shipped language files: "lang" in the data folder (DataFolder.h).
 QString LanguageFolder();
 // A language by file path or by the name of a shipped file ("English" for English.lag,
 // without regard to case); empty when there is neither.

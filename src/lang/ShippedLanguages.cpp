@@ -1,8 +1,8 @@
 // The language files installed with the program, found by name.
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include "DataFolder.h"
 #include "Language.h"
 
 namespace qelvane::lang {
@@ -12,9 +12,7 @@ const QString kExtension = QStringLiteral(".lag");
 }
 
 QString LanguageFolder() {
-  const QString bin = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                   : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-  return QDir::cleanPath(bin + QStringLiteral("/../share/qelvane/lang"));
+  return QString::fromStdString(DataPath("lang"));
 }
 
 QStringList ShippedLanguages(const QString& Folder) {

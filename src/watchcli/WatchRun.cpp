@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstdio>
 #include <csignal>
+#include <filesystem>
 #include <mutex>
 
 #include "CaptureGraph.h"
+#include "DetectionTrace.h"
 #include "DeviceEnumerator.h"
 #include "FileFrameReader.h"
 #include "GstPtr.h"
@@ -30,7 +32,10 @@ class TWatchSession {
     FCore.SetEnabledWatch(true);
     FCore.SetWatchState(wsWatch);
     FCore.RequestReset();  // as every start of the graph does
-    FCore.FAlterChangeEvent = [this](TAlterState s) { PrintEvent(s); };
+    FCore.FAlterChangeEvent = [this](TAlterState s) {
+      PrintEvent(s);
+      FTrace.OnEvent(s);
+    };
     // An assigned alarm handler keeps the core from asking for its sound file.
     FCore.FVideoAlterEvent = [](TDetectionCore&) {};
     if (!snapshotFolder.empty()) {
@@ -53,9 +58,15 @@ class TWatchSession {
         ++FStreamTicks;
       }
     FCore.AnalyseFrame(frame.SampleTime, frame.Data, frame.Length, frame.Format);
+    if (FCore.AnalysedFrames() != FTracedFrames) {
+      FTracedFrames = FCore.AnalysedFrames();
+      FTrace.AddPoint(FTime, FCore.FrameDifference());
+    }
     ReportSnapshotFailures();
   }
   bool SeenFrames() const { return FFrames > 0; }
+  // Complete once the frames have stopped coming.
+  const TDetectionTrace& Trace() const { return FTrace; }
   void Tick() {
     FCore.TickAlterCounts();
     FCore.TickBurst();
@@ -88,6 +99,8 @@ class TWatchSession {
 
   TWatchCore FCore;
   int FReportedFailures = 0;  // on the frame thread only
+  TDetectionTrace FTrace;     // on the frame thread only
+  uint64_t FTracedFrames = 0;
   std::atomic<uint64_t> FFrames{0};
   std::atomic<double> FFirstTime{0.0};
   std::atomic<double> FTime{0.0};
@@ -183,8 +196,14 @@ int RunWatch(const TDetectionOptions& options, const TRunOptions& run) {
   EnsureGstInit();
   TWatchSession session(options, run.SnapshotFolder);
   const int result = run.Camera.empty() ? RunFile(session, run.File) : RunCamera(session, run);
-  if (result == 0) session.PrintSummary();
-  return result;
+  if (result != 0) return result;
+  session.PrintSummary();
+  if (run.PlotFile.empty()) return 0;
+  const std::string source = run.Camera.empty() ? std::filesystem::path(run.File).filename().string()
+                                                : "camera " + run.Camera;
+  std::string error;
+  if (!PlotTrace(session.Trace(), options, "qelvane-watch: " + source, run.PlotFile, error)) return Fail(error);
+  return 0;
 }
 
 }  // namespace qelvane

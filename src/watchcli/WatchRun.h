@@ -11,10 +11,11 @@ struct TRunOptions {
   int Seconds = 0;       // a camera stops after this long; 0: when interrupted
   std::string File;
   std::string SnapshotFolder;  // pictures on alarm go here; empty: none
+  std::string PlotFile;        // the tuning picture of the run (.png or .svg); empty: none
 };
 
 // Runs the detection and prints the events; returns the process exit code
-// (0, or 1 when the source cannot be opened or decoded).
+// (0, or 1 when the source cannot be opened or decoded or the plot cannot be written).
 int RunWatch(const TDetectionOptions& options, const TRunOptions& run);
 
 }  // namespace qelvane

@@ -5,12 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <string>
 
 #include "CaptureGraph.h"
+#include "DataFolder.h"
 #include "DetectionOptions.h"
+#include "DetectionTrace.h"
 #include "FileFrameReader.h"
 #include "PlatformError.h"
 #include "WatchRun.h"
@@ -38,6 +39,8 @@ const char kUsage[] =
     "  --hold-ms MS          alarm hold time (3000)\n"
     "  --lock-ms MS          lock time after the hold (1000)\n"
     "  --snapshots DIR       save one JPEG picture per alarm into DIR\n"
+    "  --plot FILE           draw the change rate, threshold and alarm phases of the whole\n"
+    "                        run into FILE (.png or .svg)\n"
     "  --help                this text\n";
 
 int BadOption(const std::string& text) {
@@ -53,18 +56,11 @@ bool ParseNumber(const char* text, int& value) {
   return true;
 }
 
-std::string DemoClip(const char* argv0) {
-  std::error_code ec;
-  const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-  const auto base = ec ? std::filesystem::path(argv0).parent_path() : exe.parent_path();
-  return (base / ".." / "share" / "qelvane" / "demo-visitor.avi").lexically_normal().string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   enum { kCamera = 1000, kFormat, kSeconds, kIni, kSampleX, kSampleY, kFrameDistance, kNoise, kLearn, kNoLearn,
-         kThreshold, kTrigger, kHold, kLock, kSnapshots, kHelp };
+         kThreshold, kTrigger, kHold, kLock, kSnapshots, kPlot, kHelp };
   static const option longOptions[] = {
       {"camera", required_argument, nullptr, kCamera},    {"format", required_argument, nullptr, kFormat},
       {"seconds", required_argument, nullptr, kSeconds},  {"ini", required_argument, nullptr, kIni},
@@ -74,7 +70,7 @@ int main(int argc, char** argv) {
       {"no-learn", no_argument, nullptr, kNoLearn},       {"threshold", required_argument, nullptr, kThreshold},
       {"trigger-ms", required_argument, nullptr, kTrigger}, {"hold-ms", required_argument, nullptr, kHold},
       {"lock-ms", required_argument, nullptr, kLock},     {"help", no_argument, nullptr, kHelp},
-      {"snapshots", required_argument, nullptr, kSnapshots},
+      {"snapshots", required_argument, nullptr, kSnapshots}, {"plot", required_argument, nullptr, kPlot},
       {nullptr, 0, nullptr, 0}};
 
   TDetectionOptions options;
@@ -92,6 +88,10 @@ int main(int argc, char** argv) {
       case kCamera: run.Camera = optarg; break;
       case kIni: iniFile = optarg; break;
       case kSnapshots: run.SnapshotFolder = optarg; break;
+      case kPlot:
+        if (!IsPlotFileName(optarg)) return BadOption(std::string("the plot must be a .png or .svg file: ") + optarg);
+        run.PlotFile = optarg;
+        break;
       case kLearn: numbers.push_back({kLearn, 1}); break;
       case kNoLearn: numbers.push_back({kLearn, 0}); break;
       case '?': return BadOption(optopt ? std::string("option needs a value or is unknown: ") + argv[optind - 1]
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   if (run.Seconds < 0) return BadOption("--seconds cannot be negative");
 
   if (run.Camera.empty()) {
-    run.File = optind < argc ? argv[optind] : DemoClip(argv[0]);
+    run.File = optind < argc ? argv[optind] : DataPath("demo-visitor.avi");
     if (optind >= argc) std::fprintf(stderr, "qelvane-watch: no source given, watching the demo clip %s\n", run.File.c_str());
   }
   return RunWatch(options, run);

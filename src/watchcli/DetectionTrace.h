@@ -1,0 +1,41 @@
+#pragma once
+// What the detector saw over a run, one point per analysed frame, for the tuning picture.
+#include <string>
+#include <vector>
+
+#include "DetectionCore.h"
+#include "DetectionOptions.h"
+
+namespace qelvane {
+
+// The phase of the alarm cycle between two events.
+enum class TCyclePhase { Watching, Triggering, Alarm, Locked };
+
+struct TTracePoint {
+  double Seconds;     // since the first frame
+  double RatePercent; // the smoothed change rate after this frame
+  TCyclePhase Phase;  // after this frame's events
+};
+
+// Filled on the thread that delivers the frames; read once the run has ended.
+class TDetectionTrace {
+ public:
+  // An alter event of the frame being analysed: moves the phase on.
+  void OnEvent(TAlterState state);
+  void AddPoint(double seconds, double ratePercent) { FPoints.push_back({seconds, ratePercent, FPhase}); }
+  const std::vector<TTracePoint>& Points() const { return FPoints; }
+
+ private:
+  TCyclePhase FPhase = TCyclePhase::Watching;
+  std::vector<TTracePoint> FPoints;
+};
+
+// Draws the trace into `path`, PNG or SVG by its extension: the rate as a line, the
+// threshold, the phases as coloured bands, `title` on top. False with `error` set when the
+// file cannot be written.
+bool PlotTrace(const TDetectionTrace& trace, const TDetectionOptions& options, const std::string& title,
+               const std::string& path, std::string& error);
+// Whether PlotTrace can write a file of this name (.png or .svg, any case).
+bool IsPlotFileName(const std::string& path);
+
+}  // namespace qelvane
