@@ -35,6 +35,7 @@ void TVideoWindow::PresentFrame(const TFramePtr& frame) {
   {
     std::lock_guard<std::mutex> lock(FFrameLock);
     FFrame = frame;
+    ++FFrameNumber;
   }
   if (!FRepaintQueued.exchange(true))
     QMetaObject::invokeMethod(this, [this] {
@@ -93,20 +94,31 @@ void TVideoWindow::SetFullScreen(bool on) {
 void TVideoWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   TFramePtr frame;
+  uint64_t number = 0;
   {
     std::lock_guard<std::mutex> lock(FFrameLock);
     frame = FFrame;
+    number = FFrameNumber;
   }
   if (!frame) {
     painter.fillRect(rect(), Qt::black);
     if (OnPaint) OnPaint(painter);
     return;
   }
-  const QImage picture(frame->Data, frame->Format.Width, frame->Format.Height, frame->Format.Stride,
-                       QImage::Format_BGR888);
-  const QRect target = VideoRect(picture.size());
+  // Converted once per frame shown, scaled while painting.
+  const TFrameFormat& format = frame->Format;
+  if (number != FPictureNumber) {
+    if (FPicture.width() != format.Width || FPicture.height() != format.Height)
+      FPicture = QImage(format.Width, format.Height, QImage::Format_BGR888);
+    if (FrameFits(frame->Data, frame->Length, format))
+      ConvertFrameRows(frame->Data, format, 0, format.Height, FPicture.bits(), static_cast<int>(FPicture.bytesPerLine()));
+    else
+      FPicture.fill(Qt::black);
+    FPictureNumber = number;
+  }
+  const QRect target = VideoRect(FPicture.size());
   if (target != rect()) painter.fillRect(rect(), Qt::black);
-  painter.drawImage(target, picture);
+  painter.drawImage(target, FPicture);
   if (!FOverlay.isNull()) {
     painter.setOpacity(FOverlayAlpha);
     painter.drawImage(rect(), FOverlay);

@@ -72,6 +72,10 @@ class TVideoWindow : public QWidget {
  private:
   mutable std::mutex FFrameLock;
   TFramePtr FFrame;
+  uint64_t FFrameNumber = 0;  // counts presented frames; under FFrameLock
+  // The shown frame in 24-bit BGR, converted when it is first painted (user-interface thread).
+  QImage FPicture;
+  uint64_t FPictureNumber = 0;
   std::atomic<bool> FRepaintQueued{false};
   QImage FOverlay;
   double FOverlayAlpha = 0.0;

@@ -39,6 +39,13 @@ void TBitmap::CopyRows(const uint8_t* buffer, int stride, int first, int count) 
   }
 }
 
+bool TBitmap::CopyFrame(const uint8_t* buffer, size_t length, const TFrameFormat& format) {
+  if (!FrameFits(buffer, length, format)) return false;
+  SetSize(format.Width, format.Height);
+  ConvertRows(buffer, format, 0, format.Height);
+  return true;
+}
+
 void TBitmap::CopyFrom(const TBitmap& other) {
   SetSize(other.FWidth, other.FHeight);
   FPixels = other.FPixels;

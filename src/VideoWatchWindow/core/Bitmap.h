@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "FrameFormat.h"
+
 namespace qelvane {
 
 class TBitmap {
@@ -32,6 +34,11 @@ class TBitmap {
   static bool Fits(const uint8_t* buffer, size_t length, int width, int height, int stride);
   // Copies rows [first, first + count) of a frame that fits and has this bitmap's size.
   void CopyRows(const uint8_t* buffer, int stride, int first, int count);
+  // The same for a frame of any supported layout, converted on the way (FrameFormat.h).
+  bool CopyFrame(const uint8_t* buffer, size_t length, const TFrameFormat& format);
+  void ConvertRows(const uint8_t* buffer, const TFrameFormat& format, int first, int count) {
+    ConvertFrameRows(buffer, format, first, count, Row(first), Stride());
+  }
   void CopyFrom(const TBitmap& other);
 
   std::mutex& CanvasLock() const { return FLock; }

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "Bitmap.h"
+#include "FrameFormat.h"
 
 namespace qelvane {
 
@@ -27,13 +28,6 @@ const char* AlterStateName(TAlterState s);
 class TDetectionCore;
 using TAlterChangeEvent = std::function<void(TAlterState AlterState)>;
 using TVideoAlterEvent = std::function<void(TDetectionCore& Sender)>;
-
-// Geometry of a delivered frame: rows are `Stride` bytes apart (the platform may pad them).
-struct TFrameFormat {
-  int Width = 0;
-  int Height = 0;
-  int Stride = 0;
-};
 
 class TDetectionCore {
  public:
@@ -122,9 +116,9 @@ class TDetectionCore {
 
  private:
   void RaiseAlterChange(TAlterState s);
-  // With `frame` given, copies it into `newest` band by band as the comparison goes.
+  // With `frame` given, converts it into `newest` band by band as the comparison goes.
   void CompareWithReference(TBitmap& newest, const TBitmap& reference, const uint8_t* frame = nullptr,
-                            int frameStride = 0);
+                            const TFrameFormat* format = nullptr);
 
   std::atomic<uint64_t> FAnalysedFrames{0};
 };

@@ -131,12 +131,12 @@ void TDetectionCore::AnalyseFrame(double, const uint8_t* Buffer, size_t BufferLe
     std::lock_guard<std::mutex> canvas(newest.CanvasLock());
     const auto sized = [&](const TBitmap& bmp) { return bmp.Width() == Format.Width && bmp.Height() == Format.Height; };
     if (!FDoTake && FFrameDifference != -1.0 && sized(newest) && sized(reference) && sized(MRKBitmap) &&
-        TBitmap::Fits(Buffer, BufferLen, Format.Width, Format.Height, Format.Stride)) {
-      // The usual frame: no snapshot, no reset. Copying it while comparing keeps each
-      // sampled row in the cache between the two.
-      CompareWithReference(newest, reference, Buffer, Format.Stride);
+        FrameFits(Buffer, BufferLen, Format)) {
+      // The usual frame: no snapshot, no reset. Converting it into the bitmap while
+      // comparing keeps each sampled row in the cache between the two.
+      CompareWithReference(newest, reference, Buffer, &Format);
     } else {
-      newest.CopyFrom(Buffer, BufferLen, Format.Width, Format.Height, Format.Stride);
+      newest.CopyFrame(Buffer, BufferLen, Format);
       if (FDoTake) TakeSnapshot(newest);
 
       // A reset, or a frame whose size no longer matches the reference, rebuilds the
@@ -157,7 +157,7 @@ void TDetectionCore::AnalyseFrame(double, const uint8_t* Buffer, size_t BufferLe
 }
 
 void TDetectionCore::CompareWithReference(TBitmap& newest, const TBitmap& reference, const uint8_t* frame,
-                                          int frameStride) {
+                                          const TFrameFormat* format) {
   const int W = newest.Width();
   const int H = newest.Height();
   const int X = FSamplingDistanceX;
@@ -167,7 +167,7 @@ void TDetectionCore::CompareWithReference(TBitmap& newest, const TBitmap& refere
 
   long long count = 0;
   for (int y = 0; y < H; y += Y) {
-    if (frame) newest.CopyRows(frame, frameStride, y, std::min(Y, H - y));
+    if (frame) newest.ConvertRows(frame, *format, y, std::min(Y, H - y));
     const uint8_t* a = newest.Row(y);
     const uint8_t* b = reference.Row(y);
     uint8_t* m = MRKBitmap.Row(y);
