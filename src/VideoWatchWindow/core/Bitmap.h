@@ -1,6 +1,7 @@
 #pragma once
 // A 24-bit picture as the analysis sees it: blue, green, red per pixel, row 0 on top,
 // rows packed without padding. Its lock stands for the canvas lock of a drawing surface.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -16,6 +17,9 @@ class TBitmap {
   int Height() const { return FHeight; }
   int Stride() const { return FWidth * 3; }
   bool Empty() const { return FWidth <= 0 || FHeight <= 0; }
+
+  // Counts the changes made through this class (not those written through Row()).
+  uint64_t Generation() const { return FGeneration; }
 
   // Reallocates only when the geometry changes, so a bitmap reused frame after frame
   // costs no allocation.
@@ -38,6 +42,7 @@ class TBitmap {
   bool CopyFrame(const uint8_t* buffer, size_t length, const TFrameFormat& format);
   void ConvertRows(const uint8_t* buffer, const TFrameFormat& format, int first, int count) {
     ConvertFrameRows(buffer, format, first, count, Row(first), Stride());
+    ++FGeneration;
   }
   void CopyFrom(const TBitmap& other);
 
@@ -47,6 +52,7 @@ class TBitmap {
   int FWidth = 0;
   int FHeight = 0;
   std::vector<uint8_t> FPixels;
+  std::atomic<uint64_t> FGeneration{0};
   mutable std::mutex FLock;
 };
 

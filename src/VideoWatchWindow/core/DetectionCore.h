@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "Bitmap.h"
 #include "FrameFormat.h"
@@ -63,7 +64,12 @@ class TDetectionCore {
   bool TakeRequested() const { return FDoTake; }
   // Requests a snapshot from the next analysed frame (the burst pacing does, and tests).
   void RequestTake() { FDoTake = true; }
-  const TBitmap& LearnMap() const { return MRKBitmap; }
+  // The learning map: the analysis keeps the levels at the sample points in a compact
+  // array of its own and brings the map up to date when it is read. Read it between
+  // frames (on the frame thread, or with no frames coming).
+  const TBitmap& LearnMap() const;
+  // The map to write levels into (tools and tests); they count from the next analysed frame.
+  TBitmap& EditLearnMap();
   // Requests a rebuild of the reference and a cleared learning map at the next analysed frame.
   void RequestReset() { FFrameDifference = -1.0; }
 
@@ -71,7 +77,7 @@ class TDetectionCore {
   uint64_t AnalysedFrames() const { return FAnalysedFrames; }
 
   // --- Frame analysis ---
-  TBitmap ODDBitmaps, EVEBitmaps, MRKBitmap;
+  TBitmap ODDBitmaps, EVEBitmaps;
   std::atomic<bool> ODDComp{false};
   std::atomic<int> Interval{0};
   std::atomic<double> FFrameDifference{0.0};
@@ -120,6 +126,29 @@ class TDetectionCore {
   void CompareWithReference(TBitmap& newest, const TBitmap& reference, const uint8_t* frame = nullptr,
                             const TFrameFormat* format = nullptr);
 
+  // The sample points of a W × H frame with spacings X and Y.
+  struct TGrid {
+    int W = 0, H = 0, X = 1, Y = 1;
+    int PerRow() const { return W > 0 ? (W - 1) / X + 1 : 0; }
+    int Rows() const { return H > 0 ? (H - 1) / Y + 1 : 0; }
+    bool operator==(const TGrid&) const = default;
+  };
+  // A bitmap's bytes at the sample points, 4 a sample (blue, green, red and a byte that is
+  // not used), grid row after grid row. The comparison reads these rather than whole rows
+  // of the reference and the map, of which it uses one byte in eight.
+  struct TSamples {
+    TGrid Grid;
+    uint64_t Generation = 0;  // of the bitmap they were taken from
+    bool Valid = false;
+    std::vector<uint8_t> Bytes;
+  };
+  static void Gather(const TBitmap& from, const TGrid& grid, std::vector<uint8_t>& into);
+  void SyncLearnMap() const;
+
+  mutable TBitmap MRKBitmap;
+  TSamples FOddSamples, FEveSamples;  // of ODDBitmaps and EVEBitmaps
+  TSamples FMapSamples;               // the learned levels at the sample points
+  mutable bool FMapAhead = false;     // FMapSamples holds levels MRKBitmap has not got yet
   std::atomic<uint64_t> FAnalysedFrames{0};
 };
 
