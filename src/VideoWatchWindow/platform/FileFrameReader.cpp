@@ -26,7 +26,7 @@ bool TFileFrameReader::Open(const std::string& path, std::string& error) {
   GCharPtr uri(gst_filename_to_uri(absolute.c_str(), nullptr));
   GError* parseError = nullptr;
   const std::string description =
-      std::string("uridecodebin name=source ! videoconvert ! ") + kFrameCaps + " ! appsink name=frames sync=false max-buffers=2";
+      std::string("uridecodebin name=source ! videoconvert ! ") + kFrameCaps + " ! appsink name=frames sync=false max-buffers=16";
   GstElement* parsed = gst_parse_launch(description.c_str(), &parseError);
   ErrorPtr ownedParse(parseError);
   if (!parsed) {
