@@ -13,17 +13,20 @@ QImage& TVMRBitmap::LoadEmptyBitmap(int width, int height, QColor color) {
   return FImage;
 }
 
-void TVMRBitmap::DrawTo(TVideoWindow& window, double alpha) {
-  QImage keyed = FImage.convertToFormat(QImage::Format_ARGB32);
-  if (FUseColorKey) {
-    const QRgb key = FColorKey.rgb() | 0xff000000u;
-    for (int y = 0; y < keyed.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-      for (int x = 0; x < keyed.width(); ++x)
-        if (line[x] == key) line[x] = 0;
-    }
+QImage ColorKeyed(const QImage& picture, QRgb key) {
+  QImage keyed = picture.convertToFormat(QImage::Format_ARGB32);
+  key |= 0xff000000u;
+  for (int y = 0; y < keyed.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+    for (int x = 0; x < keyed.width(); ++x)
+      if (line[x] == key) line[x] = 0;
   }
-  window.SetOverlay(std::move(keyed), alpha);
+  return keyed;
+}
+
+void TVMRBitmap::DrawTo(TVideoWindow& window, double alpha) {
+  window.SetOverlay(FUseColorKey ? ColorKeyed(FImage, FColorKey.rgb()) : FImage.convertToFormat(QImage::Format_ARGB32),
+                    alpha);
 }
 
 TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent), FHomeParent(parent) {

@@ -14,6 +14,9 @@
 
 namespace qelvane {
 
+// The picture as 32-bit ARGB with every pixel of the colour `key` made transparent.
+QImage ColorKeyed(const QImage& picture, QRgb key);
+
 // The overlay bitmap mixed over the video: pixels of the colour key are transparent,
 // the rest is blended at the given alpha over the whole video area.
 class TVMRBitmap {
