@@ -1,9 +1,11 @@
 // The capture graph's own faults: an exception of the frame handler, a build that fails
 // halfway, and bus errors read with their element and debug text. No toolkit: the bus
 // watch is served by iterating GLib's default main context here.
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "CaptureGraph.h"
+#include "FrameFormat.h"
 #include "GstPtr.h"
 #include "PlatformError.h"
 #include "VirtualCamera.h"
@@ -105,6 +108,101 @@ TEST(BusErrorTest, KeepsTheElementNameAndTheDebugText) {
   EXPECT_TRUE(PopBusError(pipeline.get()).Empty()) << "taken once";
   EXPECT_TRUE(PopBusError(nullptr).Empty());
 }
+
+// The frame handler now takes the camera's or decoder's own layout and converts it with
+// libyuv. Against the scene as drawn (BGR straight from the source) the picture must be at
+// least as true as videoconvert's was, and within a few levels of what it showed.
+struct TLayoutCase {
+  const char* Name;
+  int Width, Height;
+  const char* Chain;   // from the scene source to the frame handler's videoconvert
+  TPixelFormat Pixel;  // what reaches the frame handler
+  bool FullRange;
+  double TrueWithin;   // mean difference per channel from the scene as drawn
+};
+
+class FrameLayoutTest : public ::testing::TestWithParam<TLayoutCase> {
+ protected:
+  static void SetUpTestSuite() {
+    EnsureGstInit();
+    ASSERT_TRUE(RegisterVirtualCameras());
+  }
+
+  // The third frame of each named appsink of the pipeline (the first ones are no different,
+  // but the third shows that frames go on coming).
+  static std::vector<TFramePtr> ThirdFrames(const std::string& description, std::initializer_list<const char*> sinks) {
+    GstPtr<GstElement> pipeline(
+        static_cast<GstElement*>(gst_object_ref_sink(gst_parse_launch(description.c_str(), nullptr))));
+    std::vector<GstPtr<GstElement>> appsinks;
+    for (const char* name : sinks) {
+      appsinks.emplace_back(gst_bin_get_by_name(GST_BIN(pipeline.get()), name));
+      AcceptVideoMeta(appsinks.back().get());
+    }
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    std::vector<TFramePtr> frames(appsinks.size());
+    for (int n = 0; n < 3; ++n)
+      for (size_t i = 0; i < appsinks.size(); ++i)
+        frames[i] = FrameFromSample(gst_app_sink_try_pull_sample(GST_APP_SINK(appsinks[i].get()), 10 * GST_SECOND));
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    return frames;
+  }
+
+  static std::vector<uint8_t> Bgr(const TVideoFrame& f) {
+    std::vector<uint8_t> out(static_cast<size_t>(f.Format.Width) * f.Format.Height * 3);
+    ConvertFrameRows(f.Data, f.Format, 0, f.Format.Height, out.data(), f.Format.Width * 3);
+    return out;
+  }
+
+  static double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
+    return sum / static_cast<double>(a.size());
+  }
+};
+
+TEST_P(FrameLayoutTest, TheFrameComesInItsOwnLayoutAndLooksAtLeastAsTrueAsBefore) {
+  const TLayoutCase& c = GetParam();
+  const std::string size = ",width=" + std::to_string(c.Width) + ",height=" + std::to_string(c.Height) +
+                           ",framerate=30/1";
+  const std::vector<TFramePtr> drawn =
+      ThirdFrames("qelvanescenesrc is-live=false num-buffers=3 ! video/x-raw,format=BGR" + size +
+                      " ! appsink name=drawn sync=false",
+                  {"drawn"});
+  const std::vector<TFramePtr> shown = ThirdFrames(
+      std::string("qelvanescenesrc is-live=false num-buffers=3 ! ") + c.Chain +
+          " ! tee name=t t. ! queue ! videoconvert ! video/x-raw,format=BGR ! appsink name=before sync=false"
+          " t. ! queue ! videoconvert ! " + kFrameCaps + " ! appsink name=now sync=false",
+      {"before", "now"});
+  ASSERT_TRUE(drawn[0] && shown[0] && shown[1]);
+  const TVideoFrame& now = *shown[1];
+  EXPECT_STREQ(PixelFormatName(now.Format.Pixel), PixelFormatName(c.Pixel));
+  EXPECT_EQ(now.Format.FullRange, c.FullRange);
+  ASSERT_TRUE(FrameFits(now.Data, now.Length, now.Format));
+  ASSERT_EQ(now.Format.Width, c.Width);
+
+  const std::vector<uint8_t> scene = Bgr(*drawn[0]), before = Bgr(*shown[0]), after = Bgr(now);
+  const double errorNow = MeanDifference(after, scene), errorBefore = MeanDifference(before, scene);
+  EXPECT_LE(errorNow, c.TrueWithin) << "videoconvert was off by " << errorBefore;
+  EXPECT_LE(errorNow, errorBefore + 0.1);
+  EXPECT_LT(MeanDifference(after, before), 5.0) << "the same colours as before, within a few levels";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, FrameLayoutTest,
+    ::testing::Values(
+        TLayoutCase{"YUY2_640x480", 640, 480, "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1",
+                    TPixelFormat::YUY2, false, 1.5},
+        TLayoutCase{"MJPG_1280x720_jpegdec", 1280, 720, "image/jpeg,width=1280,height=720,framerate=30/1 ! jpegdec",
+                    TPixelFormat::I420, true, 3.0},
+        TLayoutCase{"I420_1280x720", 1280, 720, "video/x-raw,format=I420,width=1280,height=720,framerate=30/1",
+                    TPixelFormat::I420, false, 1.5},
+        TLayoutCase{"NV12_640x360", 640, 360,
+                    "video/x-raw,format=I420,width=640,height=360,framerate=30/1 ! videoconvert ! "
+                    "video/x-raw,format=NV12",
+                    TPixelFormat::NV12, false, 1.5},
+        TLayoutCase{"BGR_320x240", 320, 240, "video/x-raw,format=BGR,width=320,height=240,framerate=30/1",
+                    TPixelFormat::BGR, true, 0.0}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace qelvane

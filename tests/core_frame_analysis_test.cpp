@@ -104,8 +104,9 @@ class FrameAnalysis : public ::testing::Test {
 
   void FillMap(uint8_t b, uint8_t g, uint8_t r) {
     const uint8_t bgr[3] = {b, g, r};
-    for (int y = 0; y < core.MRKBitmap.Height(); ++y)
-      for (int i = 0; i < core.MRKBitmap.Stride(); ++i) core.MRKBitmap.Row(y)[i] = bgr[i % 3];
+    TBitmap& map = core.EditLearnMap();
+    for (int y = 0; y < map.Height(); ++y)
+      for (int i = 0; i < map.Stride(); ++i) map.Row(y)[i] = bgr[i % 3];
   }
 
   ProbeCore core;
@@ -122,7 +123,7 @@ TEST_F(FrameAnalysis, ResetComparesTheFrameWithItselfAndClearsTheLearningMap) {
   ASSERT_TRUE(Feed(dark));
   const double before = core.FrameDifference();
   ASSERT_GT(before, 0.0);
-  ASSERT_FALSE(AllBytes(core.MRKBitmap, 0)) << "the map should have learned something";
+  ASSERT_FALSE(AllBytes(core.LearnMap(), 0)) << "the map should have learned something";
 
   core.RequestReset();
   EXPECT_EQ(core.FrameDifference(), -1.0);
@@ -131,7 +132,7 @@ TEST_F(FrameAnalysis, ResetComparesTheFrameWithItselfAndClearsTheLearningMap) {
 
   EXPECT_DOUBLE_EQ(core.FrameDifference(), before / 2) << "raw 0: the smoothed rate halves";
   EXPECT_DOUBLE_EQ(core.FOldFrameDifference, before / 2);
-  EXPECT_TRUE(AllBytes(core.MRKBitmap, 0)) << "every byte of the map is cleared, not only sample points";
+  EXPECT_TRUE(AllBytes(core.LearnMap(), 0)) << "every byte of the map is cleared, not only sample points";
   EXPECT_EQ(core.ODDBitmaps.Pixels(), other.Packed());
   EXPECT_EQ(core.EVEBitmaps.Pixels(), other.Packed()) << "the reference is rebuilt from the same frame";
 }
@@ -141,7 +142,8 @@ TEST_F(FrameAnalysis, ResetTakesTheGeometryOfTheNewFrame) {
   core.RequestReset();
   const TestFrame small = Uniform(16, 8, 90);
   ASSERT_TRUE(Feed(small));
-  for (const TBitmap* bmp : {&core.ODDBitmaps, &core.EVEBitmaps, &core.MRKBitmap}) {
+  const TBitmap* bitmaps[] = {&core.ODDBitmaps, &core.EVEBitmaps, &core.LearnMap()};
+  for (const TBitmap* bmp : bitmaps) {
     EXPECT_EQ(bmp->Width(), 16);
     EXPECT_EQ(bmp->Height(), 8);
   }
@@ -258,7 +260,7 @@ TEST_F(FrameAnalysis, EverySamplePointLearnsChangedOrNot) {
         for (int ch = 0; ch < 3; ++ch) {
           const bool sample = x % 8 == 0 && y % 8 == 0;
           const uint8_t want = sample ? c.learned[ch] : c.level[ch];
-          ASSERT_EQ(core.MRKBitmap.Row(y)[x * 3 + ch], want) << "x " << x << " y " << y << " channel " << ch;
+          ASSERT_EQ(core.LearnMap().Row(y)[x * 3 + ch], want) << "x " << x << " y " << y << " channel " << ch;
         }
   }
 }
@@ -278,19 +280,19 @@ TEST_F(FrameAnalysis, LearnedLevelsAbsorbARepeatedChangeAndStayWhenLearningIsOff
   for (int y = 0; y < 24; y += 2)
     for (int x = 0; x < 32; x += 2)
       for (int c = 0; c < 3; ++c) {
-        ASSERT_GE(core.MRKBitmap.Row(y)[x * 3 + c], 58);
-        ASSERT_LE(core.MRKBitmap.Row(y)[x * 3 + c], 60);
+        ASSERT_GE(core.LearnMap().Row(y)[x * 3 + c], 58);
+        ASSERT_LE(core.LearnMap().Row(y)[x * 3 + c], 60);
       }
   EXPECT_EQ(RawOf(a), 0.0) << "the learned level plus the floor covers the flicker";
 
   // Still frames would let the levels decay; with learning off they stay.
   core.SetEnabledLearn(false);
   EXPECT_FALSE(core.EnabledLearn());
-  const std::vector<uint8_t> frozen = core.MRKBitmap.Pixels();
+  const std::vector<uint8_t> frozen = core.LearnMap().Pixels();
   for (int i = 0; i < 4; ++i) Feed(a);
-  EXPECT_EQ(core.MRKBitmap.Pixels(), frozen);
+  EXPECT_EQ(core.LearnMap().Pixels(), frozen);
   EXPECT_EQ(RawOf(b), 0.0) << "frozen levels still raise the threshold";
-  EXPECT_EQ(core.MRKBitmap.Pixels(), frozen);
+  EXPECT_EQ(core.LearnMap().Pixels(), frozen);
 }
 
 TEST(FrameSkipping, EveryNthDeliveredFrameIsAnalysed) {
@@ -460,7 +462,7 @@ TEST(RowPadding, PaddingBytesAreNeverRead) {
       ASSERT_EQ(padded.FrameDifference(), packed.FrameDifference()) << "frame " << i;
       ASSERT_EQ(padded.ODDBitmaps.Pixels(), packed.ODDBitmaps.Pixels());
       ASSERT_EQ(padded.EVEBitmaps.Pixels(), packed.EVEBitmaps.Pixels());
-      ASSERT_EQ(padded.MRKBitmap.Pixels(), packed.MRKBitmap.Pixels());
+      ASSERT_EQ(padded.LearnMap().Pixels(), packed.LearnMap().Pixels());
       sawChange |= packed.FrameDifference() > 0;
     }
     EXPECT_EQ(padded.AnalysedFrames(), 8u);
@@ -565,7 +567,7 @@ TEST(FrameAnalysisModel, RandomFramesAndSettingsGiveTheRatesAndLevelsOfThePlainR
       core.AnalyseFrame(0.0, f.data(), f.size(), f.format);
       ASSERT_EQ(core.FrameDifference(), model.rate) << "trial " << trial << " frame " << frame << ", " << model.w << "x"
                                                     << model.h << " sampled " << x0 << "x" << y0 << " floor " << floor;
-      ASSERT_EQ(core.MRKBitmap.Pixels(), model.map) << "trial " << trial << " frame " << frame;
+      ASSERT_EQ(core.LearnMap().Pixels(), model.map) << "trial " << trial << " frame " << frame;
     }
   }
 }

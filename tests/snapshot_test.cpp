@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "JpegEncoder.h"
 #include "WatchCore.h"
 
 using namespace qelvane;
@@ -237,3 +238,31 @@ TEST_F(SnapshotTest, WriteFailureIsCountedAndAnalysisGoesOn) {
 }
 
 }  // namespace
+
+// Noise at the highest quality compresses worse than the encoder's first guess of room:
+// the destination grows, and the picture decodes whole.
+TEST(JpegEncoderTest, TheDestinationGrowsAsThePictureNeeds) {
+  constexpr int W = 96, H = 64;
+  std::vector<uint8_t> noise(W * H * 3);
+  uint32_t state = 1;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+  TJpegEncoder encoder(100);
+  std::vector<uint8_t> out;
+  std::string error;
+  ASSERT_TRUE(encoder.Encode(noise.data(), W, H, W * 3, out, error)) << error;
+  EXPECT_GT(out.size(), static_cast<size_t>(W * H / 2 + 4096)) << "more than the first guess";
+  const fs::path file = fs::temp_directory_path() / ("qelvane-noise-" + std::to_string(::getpid()) + ".jpg");
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(out.data(), 1, out.size(), f);
+  std::fclose(f);
+  const JpegInfo info = ReadJpeg(file);
+  fs::remove(file);
+  EXPECT_TRUE(info.valid && info.baseline);
+  EXPECT_EQ(info.width, W);
+  EXPECT_EQ(info.height, H);
+  EXPECT_EQ(out[0], 0xFF);
+  EXPECT_EQ(out[out.size() - 2], 0xFF) << "ends with the end-of-image marker";
+  EXPECT_EQ(out[out.size() - 1], 0xD9);
+  EXPECT_FALSE(encoder.Encode(nullptr, W, H, W * 3, out, error));
+}

@@ -19,29 +19,17 @@
 #include "PlatformError.h"
 #include "VideoWatchWindow.h"
 #include "VirtualCamera.h"
+#include "virtual_camera_fixture.h"
 
 using namespace qelvane;
 
 namespace {
 
-constexpr char kVirtualCamera[] = "Qelvane虚拟摄像头";
 
 class WatchControlTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    EnsureGstInit();
-    RegisterVirtualCameras();
-  }
-
-  // Chooses the virtual camera and, optionally, one of its formats.
-  void ChooseVirtualCamera(int format = -1) {
-    QStringList cameras;
-    VW.GetVideoInputDeviceList(&cameras);
-    const int index = static_cast<int>(cameras.indexOf(kVirtualCamera));
-    ASSERT_GE(index, 0) << cameras.join(", ").toStdString();
-    VW.SetVideoInputDeviceIndex(index);
-    if (format >= 0) VW.SetVideoDescriptionIndex(format);
-  }
+  static void SetUpTestSuite() { UseVirtualCameras(); }
+  void ChooseVirtualCamera(int format = -1) { qelvane::ChooseVirtualCamera(VW, format); }
 
   bool WaitForAnalysedFrames(uint64_t count, int timeoutMs = 10000) {
     return QTest::qWaitFor([&] { return VW.AnalysedFrames() >= count; }, timeoutMs);

@@ -311,9 +311,15 @@ TEST_F(SettingsFormTest, UnwritableSettingsFileIsSaidAndTheProgramGoesOn) {
 TEST_F(SettingsFormTest, UnwritableProgramFolderKeepsTheFileInTheUsersConfigFolder) {
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  const QString expected = config.path() + "/Qelvane迎客器/" + kIni;
+  // Installed with the system's programs: never beside them, even for root.
+  TWatchForm::ExecutableFolder = [] { return QStringLiteral("/usr/bin"); };
+  Start();
+  EXPECT_EQ(form->IniFileName(), expected);
+  EXPECT_NE(form->VW->RecordFile(), "/usr/bin/");
+  form.reset();
   TWatchForm::ExecutableFolder = [] { return QStringLiteral("/proc"); };
   Start();
-  const QString expected = config.path() + "/Qelvane迎客器/" + kIni;
   EXPECT_EQ(form->IniFileName(), expected);
   form->VideoAlterLimenUpDown->SetPosition(30);
   form->SaveButton->Click();

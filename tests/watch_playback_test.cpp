@@ -10,6 +10,7 @@
 #include "PlatformError.h"
 #include "VideoWatchWindow.h"
 #include "VirtualCamera.h"
+#include "virtual_camera_fixture.h"
 
 using namespace qelvane;
 
@@ -24,16 +25,9 @@ class PlaybackWindow : public TVideoWatchWindow {
 
 class WatchPlaybackTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    EnsureGstInit();
-    RegisterVirtualCameras();
-  }
+  static void SetUpTestSuite() { UseVirtualCameras(); }
   void Watch() {
-    QStringList cameras;
-    VW.GetVideoInputDeviceList(&cameras);
-    VW.SetVideoInputDeviceIndex(static_cast<int>(cameras.indexOf("Qelvane虚拟摄像头")));
-    VW.SetVideoDescriptionIndex(2);
-    VW.SetVideoRecDescriptionIndex(2);
+    ChooseVirtualCamera(VW, 2, 2);
     VW.Play(false);
     ASSERT_EQ(VW.WatchState(), wsWatch);
   }

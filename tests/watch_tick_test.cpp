@@ -7,6 +7,7 @@
 #include "GstPtr.h"
 #include "VideoWatchWindow.h"
 #include "VirtualCamera.h"
+#include "virtual_camera_fixture.h"
 
 using namespace qelvane;
 
@@ -124,15 +125,10 @@ TEST(WatchTickTest, OverlayKeysOutSilverAndCarriesTheText) {
 }
 
 TEST(WatchTickTest, TimedRecordingEndsAtThe11thTickOfASecondAndWatchingResumes) {
-  EnsureGstInit();
-  RegisterVirtualCameras();
+  UseVirtualCameras();
   QTemporaryDir dir;
   TickedWindow VW;
-  QStringList cameras;
-  VW.GetVideoInputDeviceList(&cameras);
-  VW.SetVideoInputDeviceIndex(static_cast<int>(cameras.indexOf("Qelvane虚拟摄像头")));
-  VW.SetVideoDescriptionIndex(2);
-  VW.SetVideoRecDescriptionIndex(2);
+  ChooseVirtualCamera(VW, 2, 2);
   VW.Play(false);
   ASSERT_EQ(VW.WatchState(), wsWatch);
   VW.SetRecordFile(dir.filePath("timed.avi"));

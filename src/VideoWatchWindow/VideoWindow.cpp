@@ -15,17 +15,20 @@ QImage& TVMRBitmap::LoadEmptyBitmap(int width, int height, QColor color) {
   return FImage;
 }
 
-void TVMRBitmap::DrawTo(TVideoWindow& window, double alpha) {
-  QImage keyed = FImage.convertToFormat(QImage::Format_ARGB32);
-  if (FUseColorKey) {
-    const QRgb key = FColorKey.rgb() | 0xff000000u;
-    for (int y = 0; y < keyed.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-      for (int x = 0; x < keyed.width(); ++x)
-        if (line[x] == key) line[x] = 0;
-    }
+QImage ColorKeyed(const QImage& picture, QRgb key) {
+  QImage keyed = picture.convertToFormat(QImage::Format_ARGB32);
+  key |= 0xff000000u;
+  for (int y = 0; y < keyed.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+    for (int x = 0; x < keyed.width(); ++x)
+      if (line[x] == key) line[x] = 0;
   }
-  window.SetOverlay(std::move(keyed), alpha);
+  return keyed;
+}
+
+void TVMRBitmap::DrawTo(TVideoWindow& window, double alpha) {
+  window.SetOverlay(FUseColorKey ? ColorKeyed(FImage, FColorKey.rgb()) : FImage.convertToFormat(QImage::Format_ARGB32),
+                    alpha);
 }
 
 TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent), FHomeParent(parent) {
@@ -37,6 +40,7 @@ void TVideoWindow::PresentFrame(const TFramePtr& frame) {
   {
     std::lock_guard<std::mutex> lock(FFrameLock);
     FFrame = frame;
+    ++FFrameNumber;
   }
   if (!FRepaintQueued.exchange(true))
     QMetaObject::invokeMethod(this, [this] {
@@ -99,20 +103,31 @@ void TVideoWindow::SetFullScreen(bool on) {
 void TVideoWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   TFramePtr frame;
+  uint64_t number = 0;
   {
     std::lock_guard<std::mutex> lock(FFrameLock);
     frame = FFrame;
+    number = FFrameNumber;
   }
   if (!frame) {
     painter.fillRect(rect(), Qt::black);
     if (OnPaint) OnPaint(painter);
     return;
   }
-  const QImage picture(frame->Data, frame->Format.Width, frame->Format.Height, frame->Format.Stride,
-                       QImage::Format_BGR888);
-  const QRect target = VideoRect(picture.size());
+  // Converted once per frame shown, scaled while painting.
+  const TFrameFormat& format = frame->Format;
+  if (number != FPictureNumber) {
+    if (FPicture.width() != format.Width || FPicture.height() != format.Height)
+      FPicture = QImage(format.Width, format.Height, QImage::Format_BGR888);
+    if (FrameFits(frame->Data, frame->Length, format))
+      ConvertFrameRows(frame->Data, format, 0, format.Height, FPicture.bits(), static_cast<int>(FPicture.bytesPerLine()));
+    else
+      FPicture.fill(Qt::black);
+    FPictureNumber = number;
+  }
+  const QRect target = VideoRect(FPicture.size());
   if (target != rect()) painter.fillRect(rect(), Qt::black);
-  painter.drawImage(target, picture);
+  painter.drawImage(target, FPicture);
   if (!FOverlay.isNull()) {
     painter.setOpacity(FOverlayAlpha);
     painter.drawImage(rect(), FOverlay);

@@ -14,6 +14,9 @@
 
 namespace qelvane {
 
+// The picture as 32-bit ARGB with every pixel of the colour `key` made transparent.
+QImage ColorKeyed(const QImage& picture, QRgb key);
+
 // The overlay bitmap mixed over the video: pixels of the colour key are transparent,
 // the rest is blended at the given alpha over the whole video area.
 class TVMRBitmap {
@@ -72,6 +75,10 @@ class TVideoWindow : public QWidget {
  private:
   mutable std::mutex FFrameLock;
   TFramePtr FFrame;
+  uint64_t FFrameNumber = 0;  // counts presented frames; under FFrameLock
+  // The shown frame in 24-bit BGR, converted when it is first painted (user-interface thread).
+  QImage FPicture;
+  uint64_t FPictureNumber = 0;
   std::atomic<bool> FRepaintQueued{false};
   QImage FOverlay;
   double FOverlayAlpha = 0.0;

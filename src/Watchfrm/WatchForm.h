@@ -38,6 +38,10 @@ constexpr int WM_DEFERRED_STARTUP = 5438;
 // Posted by the window to itself to start the alert sound.
 constexpr int WM_START_SOUND = 5442;
 
+// The window's date-times: days since 1899-12-30, the fraction being the time of day.
+double ToDays(const QDateTime& t);
+QDateTime FromDays(double days);
+
 // A change rate as the window shows it: "#0.0%".
 QString FormatRate(double Percent);
 // A duration as "0000-0-0 hh:mm:ss:zzz", the hours taken modulo one day.

@@ -36,9 +36,6 @@ TStateLook LookOf(TAlterState State) {
   }
 }
 
-// Days since 1899-12-30 as milliseconds.
-qint64 DaysToMs(double Days) { return static_cast<qint64>(Days * 86400000.0 + 0.5); }
-
 }  // namespace
 
 QString FormatRate(double Percent) { return QString::number(Percent, 'f', 1) + QLatin1Char('%'); }
@@ -95,8 +92,7 @@ void TWatchForm::Timer1Timer(QObject*) {
   if (HideTrayHintTime == 0) TrayIcon1->HideBalloonHint();
   if (VW->WatchState() != wsWatch) return;
   if (PageControl1->ActivePage() == ReportTabSheet) {
-    const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() -
-                           QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(DaysToMs(LongDateTime)).toMSecsSinceEpoch();
+    const qint64 elapsed = FromDays(LongDateTime).msecsTo(QDateTime::currentDateTime());
     Label14->SetCaption(FormatDuration(elapsed));
   }
   const double rate = VW->FrameDifference();

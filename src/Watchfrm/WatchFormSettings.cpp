@@ -58,10 +58,20 @@ using TSettingValue = std::variant<int, bool, QString>;
 
 std::function<QString()> TWatchForm::ExecutableFolder = [] { return QCoreApplication::applicationDirPath(); };
 
+// A program installed with the system's programs keeps no files beside itself, even when
+// run by root, who could write there.
+static bool IsSystemFolder(const QString& Folder) {
+  const QString path = QDir(Folder).canonicalPath();
+  for (const char* prefix : {"/usr/", "/bin", "/sbin", "/opt/"})
+    if (path.startsWith(QLatin1String(prefix))) return true;
+  return false;
+}
+
+static bool KeepsFilesBeside(const QString& Folder) { return !IsSystemFolder(Folder) && CanWriteIn(Folder); }
+
 QString TWatchForm::IniFileName() const {
   const QString beside = QDir(ExecutableFolder()).filePath(kIniName);
-  if (QFileInfo::exists(beside) ? QFileInfo(beside).isWritable() && CanWriteIn(ExecutableFolder())
-                                : CanWriteIn(ExecutableFolder()))
+  if (KeepsFilesBeside(ExecutableFolder()) && (!QFileInfo::exists(beside) || QFileInfo(beside).isWritable()))
     return beside;
   return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(kIniName);
 }
@@ -69,7 +79,7 @@ QString TWatchForm::IniFileName() const {
 // Snapshots go beside the executable; an installed copy, which cannot write there, uses
 // the user's pictures folder.
 static QString DefaultSnapshotFolder(const QString& ExeFolder) {
-  if (CanWriteIn(ExeFolder)) return ExeFolder;
+  if (KeepsFilesBeside(ExeFolder)) return ExeFolder;
   return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
 }
 

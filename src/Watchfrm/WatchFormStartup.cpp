@@ -17,12 +17,6 @@ using namespace toolkit;
 
 namespace {
 
-// Days since 1899-12-30, the fraction being the time of day.
-double ToDays(const QDateTime& t) {
-  static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-  return static_cast<double>(epoch.msecsTo(t)) / 86400000.0;
-}
-
 // The control Name of class T, or the loader's error.
 template <typename T>
 void Fetch(const TForm& Form, T*& Field, const char* Name) {
@@ -33,6 +27,18 @@ void Fetch(const TForm& Form, T*& Field, const char* Name) {
 }
 
 }  // namespace
+
+// Day 0 of the window's date-times; a date-time is days since it, the fraction being the
+// time of day.
+static const QDateTime& DayZero() {
+  static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+  return epoch;
+}
+
+double ToDays(const QDateTime& t) { return static_cast<double>(DayZero().msecsTo(t)) / 86400000.0; }
+
+QDateTime FromDays(double days) { return DayZero().addMSecs(static_cast<qint64>(days * 86400000.0 + 0.5)); }
+
 
 TWatchForm::TWatchForm(QWidget* Parent) : TForm(Parent) {
   SetName("WatchForm");
@@ -167,8 +173,7 @@ void TWatchForm::DeferredStartup() {
   const QString caption = windowTitle();
   setWindowTitle(caption + Message(20));
   {
-    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-    const QDateTime started = epoch.addMSecs(static_cast<qint64>(LongDateTime * 86400000.0 + 0.5));
+    const QDateTime started = FromDays(LongDateTime);
     ListView1->InsertItem(ListView1->topLevelItemCount(), "0", {started.toString("yyyy-M-d H:mm:ss"), Message(5)});
   }
   if (VW->WatchState() == wsWatch && AutominCheckBox->isChecked()) {
@@ -238,15 +243,8 @@ void TWatchForm::PaintAboutPage() {
   if (PageControl1->ActivePage() != AboutTabSheet) return;
   const QImage logo = erioewry->Picture()->Image();
   if (logo.isNull()) return;
-  QImage keyed = logo.convertToFormat(QImage::Format_ARGB32);
-  const QRgb key = keyed.pixel(0, 0);
-  for (int y = 0; y < keyed.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-    for (int x = 0; x < keyed.width(); ++x)
-      if (line[x] == key) line[x] = 0;
-  }
   QPainter painter(AboutTabSheet);
-  painter.drawImage(0, 0, keyed);
+  painter.drawImage(0, 0, ColorKeyed(logo, logo.pixel(0, 0)));
 }
 
 void TWatchForm::PageControl1Change(QObject*) {

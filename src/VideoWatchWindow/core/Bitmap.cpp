@@ -8,13 +8,17 @@ namespace qelvane {
 void TBitmap::SetSize(int width, int height) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
+  ++FGeneration;
   if (width == FWidth && height == FHeight) return;
   FWidth = width;
   FHeight = height;
   FPixels.assign(static_cast<size_t>(width) * 3 * height, 0);
 }
 
-void TBitmap::Fill(uint8_t value) { std::fill(FPixels.begin(), FPixels.end(), value); }
+void TBitmap::Fill(uint8_t value) {
+  std::fill(FPixels.begin(), FPixels.end(), value);
+  ++FGeneration;
+}
 
 bool TBitmap::Fits(const uint8_t* buffer, size_t length, int width, int height, int stride) {
   if (!buffer || width <= 0 || height <= 0 || stride < width * 3) return false;
@@ -31,6 +35,7 @@ bool TBitmap::CopyFrom(const uint8_t* buffer, size_t length, int width, int heig
 
 void TBitmap::CopyRows(const uint8_t* buffer, int stride, int first, int count) {
   const size_t rowBytes = static_cast<size_t>(Stride());
+  ++FGeneration;
   const uint8_t* from = buffer + static_cast<size_t>(first) * stride;
   if (static_cast<size_t>(stride) == rowBytes) {
     std::memcpy(Row(first), from, rowBytes * count);
@@ -39,9 +44,17 @@ void TBitmap::CopyRows(const uint8_t* buffer, int stride, int first, int count) 
   }
 }
 
+bool TBitmap::CopyFrame(const uint8_t* buffer, size_t length, const TFrameFormat& format) {
+  if (!FrameFits(buffer, length, format)) return false;
+  SetSize(format.Width, format.Height);
+  ConvertRows(buffer, format, 0, format.Height);
+  return true;
+}
+
 void TBitmap::CopyFrom(const TBitmap& other) {
   SetSize(other.FWidth, other.FHeight);
   FPixels = other.FPixels;
+  ++FGeneration;
 }
 
 }  // namespace qelvane

@@ -1,10 +1,13 @@
 #pragma once
 // A 24-bit picture as the analysis sees it: blue, green, red per pixel, row 0 on top,
 // rows packed without padding. Its lock stands for the canvas lock of a drawing surface.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
+
+#include "FrameFormat.h"
 
 namespace qelvane {
 
@@ -14,6 +17,9 @@ class TBitmap {
   int Height() const { return FHeight; }
   int Stride() const { return FWidth * 3; }
   bool Empty() const { return FWidth <= 0 || FHeight <= 0; }
+
+  // Counts the changes made through this class (not those written through Row()).
+  uint64_t Generation() const { return FGeneration; }
 
   // Reallocates only when the geometry changes, so a bitmap reused frame after frame
   // costs no allocation.
@@ -32,6 +38,12 @@ class TBitmap {
   static bool Fits(const uint8_t* buffer, size_t length, int width, int height, int stride);
   // Copies rows [first, first + count) of a frame that fits and has this bitmap's size.
   void CopyRows(const uint8_t* buffer, int stride, int first, int count);
+  // The same for a frame of any supported layout, converted on the way (FrameFormat.h).
+  bool CopyFrame(const uint8_t* buffer, size_t length, const TFrameFormat& format);
+  void ConvertRows(const uint8_t* buffer, const TFrameFormat& format, int first, int count) {
+    ConvertFrameRows(buffer, format, first, count, Row(first), Stride());
+    ++FGeneration;
+  }
   void CopyFrom(const TBitmap& other);
 
   std::mutex& CanvasLock() const { return FLock; }
@@ -40,6 +52,7 @@ class TBitmap {
   int FWidth = 0;
   int FHeight = 0;
   std::vector<uint8_t> FPixels;
+  std::atomic<uint64_t> FGeneration{0};
   mutable std::mutex FLock;
 };
 

@@ -13,8 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "Bitmap.h"
+#include "FrameFormat.h"
 
 namespace qelvane {
 
@@ -27,13 +29,6 @@ const char* AlterStateName(TAlterState s);
 class TDetectionCore;
 using TAlterChangeEvent = std::function<void(TAlterState AlterState)>;
 using TVideoAlterEvent = std::function<void(TDetectionCore& Sender)>;
-
-// Geometry of a delivered frame: rows are `Stride` bytes apart (the platform may pad them).
-struct TFrameFormat {
-  int Width = 0;
-  int Height = 0;
-  int Stride = 0;
-};
 
 class TDetectionCore {
  public:
@@ -78,7 +73,12 @@ class TDetectionCore {
   bool TakeRequested() const { return FDoTake; }
   // Requests a snapshot from the next analysed frame (the burst pacing does, and tests).
   void RequestTake() { FDoTake = true; }
-  const TBitmap& LearnMap() const { return MRKBitmap; }
+  // The learning map: the analysis keeps the levels at the sample points in a compact
+  // array of its own and brings the map up to date when it is read. Read it between
+  // frames (on the frame thread, or with no frames coming).
+  const TBitmap& LearnMap() const;
+  // The map to write levels into (tools and tests); they count from the next analysed frame.
+  TBitmap& EditLearnMap();
   // Requests a rebuild of the reference and a cleared learning map at the next analysed frame.
   void RequestReset() { FFrameDifference = -1.0; }
 
@@ -86,7 +86,7 @@ class TDetectionCore {
   uint64_t AnalysedFrames() const { return FAnalysedFrames; }
 
   // --- Frame analysis ---
-  TBitmap ODDBitmaps, EVEBitmaps, MRKBitmap;
+  TBitmap ODDBitmaps, EVEBitmaps;
   std::atomic<bool> ODDComp{false};
   std::atomic<int> Interval{0};
   std::atomic<double> FFrameDifference{0.0};
@@ -131,10 +131,33 @@ class TDetectionCore {
 
  private:
   void RaiseAlterChange(TAlterState s);
-  // With `frame` given, copies it into `newest` band by band as the comparison goes.
+  // With `frame` given, converts it into `newest` band by band as the comparison goes.
   void CompareWithReference(TBitmap& newest, const TBitmap& reference, const uint8_t* frame = nullptr,
-                            int frameStride = 0);
+                            const TFrameFormat* format = nullptr);
 
+  // The sample points of a W × H frame with spacings X and Y.
+  struct TGrid {
+    int W = 0, H = 0, X = 1, Y = 1;
+    int PerRow() const { return W > 0 ? (W - 1) / X + 1 : 0; }
+    int Rows() const { return H > 0 ? (H - 1) / Y + 1 : 0; }
+    bool operator==(const TGrid&) const = default;
+  };
+  // A bitmap's bytes at the sample points, 4 a sample (blue, green, red and a byte that is
+  // not used), grid row after grid row. The comparison reads these rather than whole rows
+  // of the reference and the map, of which it uses one byte in eight.
+  struct TSamples {
+    TGrid Grid;
+    uint64_t Generation = 0;  // of the bitmap they were taken from
+    bool Valid = false;
+    std::vector<uint8_t> Bytes;
+  };
+  static void Gather(const TBitmap& from, const TGrid& grid, std::vector<uint8_t>& into);
+  void SyncLearnMap() const;
+
+  mutable TBitmap MRKBitmap;
+  TSamples FOddSamples, FEveSamples;  // of ODDBitmaps and EVEBitmaps
+  TSamples FMapSamples;               // the learned levels at the sample points
+  mutable bool FMapAhead = false;     // FMapSamples holds levels MRKBitmap has not got yet
   std::atomic<uint64_t> FAnalysedFrames{0};
 };
 

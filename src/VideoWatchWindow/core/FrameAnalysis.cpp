@@ -14,22 +14,27 @@ namespace qelvane {
 
 namespace {
 
-// The per-sample test and learning rule for the samples of one row from pixel `firstX` on.
+// One grid row: `a` is the newest frame's pixel row; `b`, `m` and `n` are the grid row's
+// samples (4 bytes each) of the reference, of the learned levels and, written here, of the
+// newest frame.
+
+// The per-sample test and learning rule for the samples of one row from sample `first` on.
 template <bool kLearn>
-long long CompareSamples(const uint8_t* a, const uint8_t* b, uint8_t* m, int firstX, int W, int X, int F) {
+long long CompareSamples(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int first, int W, int X, int F) {
   long long count = 0;
-  for (int x = firstX; x <= W - 1; x += X) {
-    const int i = x * 3;
-    const int d0 = std::abs(a[i] - b[i]);
-    const int d1 = std::abs(a[i + 1] - b[i + 1]);
-    const int d2 = std::abs(a[i + 2] - b[i + 2]);
-    const int m0 = m[i], m1 = m[i + 1], m2 = m[i + 2];
+  for (int k = first, x = first * X; x <= W - 1; ++k, x += X) {
+    const int i = x * 3, j = k * 4;
+    const int d0 = std::abs(a[i] - b[j]);
+    const int d1 = std::abs(a[i + 1] - b[j + 1]);
+    const int d2 = std::abs(a[i + 2] - b[j + 2]);
+    const int m0 = m[j], m1 = m[j + 1], m2 = m[j + 2];
     if (d0 > m0 + F && d1 > m1 + F && d2 > m2 + F) ++count;
     if (kLearn) {
-      m[i] = static_cast<uint8_t>((2 * m0 + d0) / 3);
-      m[i + 1] = static_cast<uint8_t>((2 * m1 + d1) / 3);
-      m[i + 2] = static_cast<uint8_t>((2 * m2 + d2) / 3);
+      m[j] = static_cast<uint8_t>((2 * m0 + d0) / 3);
+      m[j + 1] = static_cast<uint8_t>((2 * m1 + d1) / 3);
+      m[j + 2] = static_cast<uint8_t>((2 * m2 + d2) / 3);
     }
+    n[j] = a[i], n[j + 1] = a[i + 1], n[j + 2] = a[i + 2], n[j + 3] = 0;
   }
   return count;
 }
@@ -41,11 +46,6 @@ inline __m128i LoadSample(const uint8_t* p) {
   return _mm_cvtsi32_si128(v);
 }
 
-inline void StoreSample(uint8_t* p, __m128i v) {
-  const int bytes = _mm_cvtsi128_si32(v);
-  std::memcpy(p, &bytes, 4);
-}
-
 // Four samples `step` bytes apart, 4 bytes each, in one register.
 inline __m128i LoadFourSamples(const uint8_t* p, int step) {
   const __m128i lo = _mm_unpacklo_epi32(LoadSample(p), LoadSample(p + step));
@@ -53,34 +53,25 @@ inline __m128i LoadFourSamples(const uint8_t* p, int step) {
   return _mm_unpacklo_epi64(lo, hi);
 }
 
-inline void StoreFourSamples(uint8_t* p, int step, __m128i v) {
-  StoreSample(p, v);
-  StoreSample(p + step, _mm_srli_si128(v, 4));
-  StoreSample(p + 2 * step, _mm_srli_si128(v, 8));
-  StoreSample(p + 3 * step, _mm_srli_si128(v, 12));
-}
-
 // The same rule, four samples at a time: the per-sample scalar work is what the analysis
-// spends its time on. Each sample travels as 4 bytes, its blue, green and red plus the next
-// pixel's blue, which is carried along and written back to the map exactly as it was read.
-// That needs a next pixel in the same row. Samples of adjacent pixels would overlap in those
-// bytes and stall on store forwarding, and a negative noise floor does not fit a byte: such
-// rows, and the samples left over at the end of a row, go through CompareSamples.
+// spends its time on. A sample of the newest frame travels as 4 bytes, its blue, green and
+// red plus the next pixel's blue, which no result depends on; that needs a next pixel in
+// the same row. The samples left over at the end of a row, and every row when a negative
+// noise floor does not fit a byte, go through CompareSamples.
 template <bool kLearn>
-long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, int W, int X, int F) {
-  const int groups = X >= 2 && X < W && F >= 0 ? ((W - 2) / X + 1) / 4 : 0;
-  const int step = groups > 0 ? 3 * X : 0;
+long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int W, int X, int F) {
+  const int groups = W >= 2 && F >= 0 ? ((W - 2) / X + 1) / 4 : 0;
+  const int step = 3 * X;
   // m + F saturates at 255, where no difference can exceed it, as in the scalar test.
   const __m128i floor = _mm_set1_epi8(static_cast<char>(std::min(F, 255)));
   const __m128i zero = _mm_setzero_si128();
   const __m128i third = _mm_set1_epi16(static_cast<short>(0xAAAB));  // (s * 0xAAAB) >> 17 == s / 3
-  const __m128i carried = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   long long count = 0;
   for (int g = 0; g < groups; ++g) {
-    const int o = g * 4 * step;
-    const __m128i va = LoadFourSamples(a + o, step);
-    const __m128i vb = LoadFourSamples(b + o, step);
-    const __m128i vm = LoadFourSamples(m + o, step);
+    const __m128i va = LoadFourSamples(a + g * 4 * step, step);
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * g));
+    const __m128i vm = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 16 * g));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(n + 16 * g), va);
     const __m128i d = _mm_or_si128(_mm_subs_epu8(va, vb), _mm_subs_epu8(vb, va));
     const __m128i limit = _mm_adds_epu8(vm, floor);
     const unsigned notAbove = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(d, limit), limit)));
@@ -94,15 +85,15 @@ long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, int W, int 
       const __m128i shi = _mm_add_epi16(_mm_add_epi16(mhi, mhi), _mm_unpackhi_epi8(d, zero));
       const __m128i learned = _mm_packus_epi16(_mm_srli_epi16(_mm_mulhi_epu16(slo, third), 1),
                                                _mm_srli_epi16(_mm_mulhi_epu16(shi, third), 1));
-      StoreFourSamples(m + o, step, _mm_or_si128(_mm_andnot_si128(carried, learned), _mm_and_si128(carried, vm)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(m + 16 * g), learned);
     }
   }
-  return count + CompareSamples<kLearn>(a, b, m, groups * 4 * X, W, X, F);
+  return count + CompareSamples<kLearn>(a, b, m, n, groups * 4, W, X, F);
 }
 #else
 template <bool kLearn>
-long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, int W, int X, int F) {
-  return CompareSamples<kLearn>(a, b, m, 0, W, X, F);
+long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int W, int X, int F) {
+  return CompareSamples<kLearn>(a, b, m, n, 0, W, X, F);
 }
 #endif
 
@@ -131,12 +122,12 @@ void TDetectionCore::AnalyseFrame(double, const uint8_t* Buffer, size_t BufferLe
     std::lock_guard<std::mutex> canvas(newest.CanvasLock());
     const auto sized = [&](const TBitmap& bmp) { return bmp.Width() == Format.Width && bmp.Height() == Format.Height; };
     if (!FDoTake && FFrameDifference != -1.0 && sized(newest) && sized(reference) && sized(MRKBitmap) &&
-        TBitmap::Fits(Buffer, BufferLen, Format.Width, Format.Height, Format.Stride)) {
-      // The usual frame: no snapshot, no reset. Copying it while comparing keeps each
-      // sampled row in the cache between the two.
-      CompareWithReference(newest, reference, Buffer, Format.Stride);
+        FrameFits(Buffer, BufferLen, Format)) {
+      // The usual frame: no snapshot, no reset. Converting it into the bitmap while
+      // comparing keeps each sampled row in the cache between the two.
+      CompareWithReference(newest, reference, Buffer, &Format);
     } else {
-      newest.CopyFrom(Buffer, BufferLen, Format.Width, Format.Height, Format.Stride);
+      newest.CopyFrame(Buffer, BufferLen, Format);
       if (FDoTake) TakeSnapshot(newest);
 
       // A reset, or a frame whose size no longer matches the reference, rebuilds the
@@ -146,6 +137,8 @@ void TDetectionCore::AnalyseFrame(double, const uint8_t* Buffer, size_t BufferLe
         reference.CopyFrom(newest);
         MRKBitmap.CopyFrom(newest);
         MRKBitmap.Fill(0);
+        FMapSamples.Valid = false;
+        FMapAhead = false;
         FFrameDifference = 0.0;
       }
       CompareWithReference(newest, reference);
@@ -156,23 +149,87 @@ void TDetectionCore::AnalyseFrame(double, const uint8_t* Buffer, size_t BufferLe
   ++Interval;
 }
 
+// Room for one 16-byte load or store past the last sample of a grid row.
+constexpr size_t kSampleSlack = 16;
+
+void TDetectionCore::Gather(const TBitmap& from, const TGrid& grid, std::vector<uint8_t>& into) {
+  into.resize(static_cast<size_t>(grid.PerRow()) * grid.Rows() * 4 + kSampleSlack);
+  uint8_t* out = into.data();
+  for (int y = 0; y < grid.H; y += grid.Y) {
+    const uint8_t* row = from.Row(y);
+    for (int x = 0; x < grid.W; x += grid.X, out += 4) {
+      std::memcpy(out, row + 3 * x, 3);
+      out[3] = 0;
+    }
+  }
+}
+
+void TDetectionCore::SyncLearnMap() const {
+  if (!FMapAhead) return;
+  const TGrid& grid = FMapSamples.Grid;
+  const uint8_t* in = FMapSamples.Bytes.data();
+  if (MRKBitmap.Width() == grid.W && MRKBitmap.Height() == grid.H)
+    for (int y = 0; y < grid.H; y += grid.Y) {
+      uint8_t* row = MRKBitmap.Row(y);
+      for (int x = 0; x < grid.W; x += grid.X, in += 4) std::memcpy(row + 3 * x, in, 3);
+    }
+  FMapAhead = false;
+}
+
+const TBitmap& TDetectionCore::LearnMap() const {
+  SyncLearnMap();
+  return MRKBitmap;
+}
+
+TBitmap& TDetectionCore::EditLearnMap() {
+  SyncLearnMap();
+  FMapSamples.Valid = false;  // taken afresh from the map at the next analysed frame
+  return MRKBitmap;
+}
+
 void TDetectionCore::CompareWithReference(TBitmap& newest, const TBitmap& reference, const uint8_t* frame,
-                                          int frameStride) {
+                                          const TFrameFormat* format) {
   const int W = newest.Width();
   const int H = newest.Height();
   const int X = FSamplingDistanceX;
   const int Y = FSamplingDistanceY;
   const int F = FSamplingColorFluctuate;
   const bool learn = LearnEnabled;
+  const TGrid grid{W, H, X, Y};
 
-  long long count = 0;
-  for (int y = 0; y < H; y += Y) {
-    if (frame) newest.CopyRows(frame, frameStride, y, std::min(Y, H - y));
-    const uint8_t* a = newest.Row(y);
-    const uint8_t* b = reference.Row(y);
-    uint8_t* m = MRKBitmap.Row(y);
-    count += learn ? CompareRow<true>(a, b, m, W, X, F) : CompareRow<false>(a, b, m, W, X, F);
+  // The samples of the reference and of the map, taken afresh only when the grid changed
+  // or the bitmap was changed since (a reset, the back picture).
+  if (!FMapSamples.Valid || !(FMapSamples.Grid == grid)) {
+    SyncLearnMap();
+    Gather(MRKBitmap, grid, FMapSamples.Bytes);
+    FMapSamples.Grid = grid;
+    FMapSamples.Valid = true;
   }
+  const bool referenceIsOdd = &reference == &ODDBitmaps;
+  TSamples& old = referenceIsOdd ? FOddSamples : FEveSamples;
+  TSamples& now = referenceIsOdd ? FEveSamples : FOddSamples;
+  if (!old.Valid || !(old.Grid == grid) || old.Generation != reference.Generation()) {
+    Gather(reference, grid, old.Bytes);
+    old.Grid = grid;
+    old.Generation = reference.Generation();
+    old.Valid = true;
+  }
+  now.Bytes.resize(old.Bytes.size());
+
+  const size_t rowSamples = static_cast<size_t>(grid.PerRow()) * 4;
+  long long count = 0;
+  for (int y = 0, r = 0; y < H; y += Y, ++r) {
+    if (frame) newest.ConvertRows(frame, *format, y, std::min(Y, H - y));
+    const uint8_t* a = newest.Row(y);
+    const uint8_t* b = old.Bytes.data() + r * rowSamples;
+    uint8_t* m = FMapSamples.Bytes.data() + r * rowSamples;
+    uint8_t* n = now.Bytes.data() + r * rowSamples;
+    count += learn ? CompareRow<true>(a, b, m, n, W, X, F) : CompareRow<false>(a, b, m, n, W, X, F);
+  }
+  now.Grid = grid;
+  now.Generation = newest.Generation();
+  now.Valid = true;
+  if (learn && H > 0) FMapAhead = true;
 
   // An empty frame (nothing ever copied) has no area: it counts as no change.
   const long long area = static_cast<long long>(W) * H;

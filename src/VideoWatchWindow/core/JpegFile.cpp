@@ -1,35 +1,25 @@
 #include "JpegFile.h"
 
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <vector>
 
-#include <jpeglib.h>
+#include "JpegEncoder.h"
 
 namespace qelvane {
-
-namespace {
-
-// libjpeg reports fatal errors through a callback that must not return: jump back out.
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf escape;
-  char message[JMSG_LENGTH_MAX];
-};
-
-void OnFatalError(j_common_ptr cinfo) {
-  auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, manager->message);
-  std::longjmp(manager->escape, 1);
-}
-
-}  // namespace
 
 bool WriteJpegFile(const std::string& path, const TBitmap& bitmap, int quality, std::string& error) {
   if (bitmap.Empty()) {
     error = "no picture to write";
+    return false;
+  }
+  // One encoder and buffer per thread (the frame thread, for snapshots), kept between pictures.
+  thread_local TJpegEncoder encoder;
+  thread_local std::vector<uint8_t> bytes;
+  encoder.SetQuality(quality);
+  if (!encoder.Encode(bitmap.Row(0), bitmap.Width(), bitmap.Height(), bitmap.Stride(), bytes, error)) {
+    error = path + ": " + error;
     return false;
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -37,36 +27,12 @@ bool WriteJpegFile(const std::string& path, const TBitmap& bitmap, int quality, 
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  jpeg_compress_struct cinfo;
-  ErrorManager manager;
-  cinfo.err = jpeg_std_error(&manager.base);
-  manager.base.error_exit = OnFatalError;
-  if (setjmp(manager.escape)) {
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(file);
-    error = path + ": " + manager.message;
-    return false;
-  }
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
-  cinfo.image_width = static_cast<JDIMENSION>(bitmap.Width());
-  cinfo.image_height = static_cast<JDIMENSION>(bitmap.Height());
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_EXT_BGR;  // the frame's own byte order
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(bitmap.Row(static_cast<int>(cinfo.next_scanline)));
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  // A full disk shows only when the buffered data is flushed.
-  const bool written = std::fflush(file) == 0 && !std::ferror(file);
+  // A full disk shows when the data is written or flushed.
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+  const int writeError = written ? 0 : (errno ? errno : EIO);
   const int closeError = std::fclose(file) == 0 ? 0 : errno;
   if (!written || closeError) {
-    error = path + ": " + std::strerror(closeError ? closeError : EIO);
+    error = path + ": " + std::strerror(writeError ? writeError : closeError);
     return false;
   }
   return true;

@@ -129,12 +129,72 @@ struct TCaptureGraphCallbacks {
   }
 };
 
+namespace {
+
+bool PixelFormatOf(GstVideoFormat format, TPixelFormat& pixel) {
+  switch (format) {
+    case GST_VIDEO_FORMAT_BGR: pixel = TPixelFormat::BGR; return true;
+    case GST_VIDEO_FORMAT_RGB: pixel = TPixelFormat::RGB; return true;
+    case GST_VIDEO_FORMAT_BGRx:
+    case GST_VIDEO_FORMAT_BGRA: pixel = TPixelFormat::BGRx; return true;
+    case GST_VIDEO_FORMAT_I420: pixel = TPixelFormat::I420; return true;
+    case GST_VIDEO_FORMAT_YV12: pixel = TPixelFormat::YV12; return true;
+    case GST_VIDEO_FORMAT_Y42B: pixel = TPixelFormat::I422; return true;
+    case GST_VIDEO_FORMAT_Y444: pixel = TPixelFormat::I444; return true;
+    case GST_VIDEO_FORMAT_NV12: pixel = TPixelFormat::NV12; return true;
+    case GST_VIDEO_FORMAT_NV21: pixel = TPixelFormat::NV21; return true;
+    case GST_VIDEO_FORMAT_YUY2: pixel = TPixelFormat::YUY2; return true;
+    case GST_VIDEO_FORMAT_UYVY: pixel = TPixelFormat::UYVY; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void AcceptVideoMeta(GstElement* appsink) {
+  GstPtr<GstPad> pad(gst_element_get_static_pad(appsink, "sink"));
+  if (!pad) return;
+  gst_pad_add_probe(
+      pad.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM,
+      +[](GstPad*, GstPadProbeInfo* info, gpointer) -> GstPadProbeReturn {
+        GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+        if (GST_QUERY_TYPE(query) == GST_QUERY_ALLOCATION &&
+            !gst_query_find_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr))
+          gst_query_add_allocation_meta(query, GST_VIDEO_META_API_TYPE, nullptr);
+        return GST_PAD_PROBE_OK;
+      },
+      nullptr, nullptr);
+}
+
 TFramePtr FrameFromSample(void* sampleHandle) {
   SamplePtr sample(static_cast<GstSample*>(sampleHandle));
   GstVideoInfo info;
   GstCaps* caps = gst_sample_get_caps(sample.get());
   GstBuffer* buffer = gst_sample_get_buffer(sample.get());
   if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return nullptr;
+  TFrameFormat format;
+  if (!PixelFormatOf(GST_VIDEO_INFO_FORMAT(&info), format.Pixel)) return nullptr;
+  format.Width = GST_VIDEO_INFO_WIDTH(&info);
+  format.Height = GST_VIDEO_INFO_HEIGHT(&info);
+  // A decoder may lay its planes out its own way and say so in the buffer's video meta.
+  const GstVideoMeta* meta = gst_buffer_get_video_meta(buffer);
+  const auto offset = [&](int plane) { return meta ? meta->offset[plane] : GST_VIDEO_INFO_PLANE_OFFSET(&info, plane); };
+  const auto stride = [&](int plane) { return meta ? meta->stride[plane] : GST_VIDEO_INFO_PLANE_STRIDE(&info, plane); };
+  format.Stride = stride(0);
+  if (GST_VIDEO_INFO_N_PLANES(&info) > 1) {
+    format.Offset1 = offset(1);
+    format.Stride1 = stride(1);
+  }
+  if (GST_VIDEO_INFO_N_PLANES(&info) > 2) {
+    format.Offset2 = offset(2);
+    format.Stride2 = stride(2);
+  }
+  switch (info.colorimetry.matrix) {
+    case GST_VIDEO_COLOR_MATRIX_BT709: format.Matrix = TYuvMatrix::BT709; break;
+    case GST_VIDEO_COLOR_MATRIX_BT2020: format.Matrix = TYuvMatrix::BT2020; break;
+    default: format.Matrix = TYuvMatrix::BT601; break;
+  }
+  format.FullRange = info.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255;
 
   // The frame owns the sample and its mapping; both go when the last reference does.
   struct Mapped : TVideoFrame {
@@ -147,7 +207,7 @@ TFramePtr FrameFromSample(void* sampleHandle) {
   frame->Sample = std::move(sample);
   frame->Data = frame->Map.data;
   frame->Length = frame->Map.size;
-  frame->Format = {GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info), GST_VIDEO_INFO_PLANE_STRIDE(&info, 0)};
+  frame->Format = format;
   const GstClockTime pts = GST_BUFFER_PTS(buffer);
   frame->SampleTime = GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<double>(pts) / GST_SECOND : 0.0;
   return frame;
@@ -203,9 +263,10 @@ void TCaptureGraph::BuildInto(const TGraphSettings& settings) {
   GstElement* format = AddCapsFilter(bin, settings.VideoCaps);
   GstElement* decoder = AddDecoder(bin, settings.VideoCaps);
   GstElement* convert = Add(bin, "videoconvert");
-  GstElement* bgr = AddCapsFilter(bin, "video/x-raw,format=BGR");
+  GstElement* layouts = AddCapsFilter(bin, kFrameCaps);
   GstElement* sink = Add(bin, "appsink", "frames");
   g_object_set(sink, "sync", FALSE, "max-buffers", 2, "drop", TRUE, nullptr);
+  AcceptVideoMeta(sink);
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = TCaptureGraphCallbacks::OnNewSample;
   gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
@@ -213,7 +274,7 @@ void TCaptureGraph::BuildInto(const TGraphSettings& settings) {
   if (!settings.Record) {
     LinkChain({source, format});
     LinkThroughDecoder(format, decoder, convert);
-    LinkChain({convert, bgr, sink});
+    LinkChain({convert, layouts, sink});
   } else {
     GstElement* tee = Add(bin, "tee");
     GstElement* previewQueue = Add(bin, "queue");
@@ -223,7 +284,7 @@ void TCaptureGraph::BuildInto(const TGraphSettings& settings) {
     g_object_set(file, "location", settings.RecordFile.c_str(), nullptr);
     LinkChain({source, format, tee, previewQueue});
     LinkThroughDecoder(previewQueue, decoder, convert);
-    LinkChain({convert, bgr, sink});
+    LinkChain({convert, layouts, sink});
     if (settings.VideoCompressor.Valid()) {
       GstElement* recDecoder = AddDecoder(bin, settings.VideoCaps);
       GstElement* recConvert = Add(bin, "videoconvert");
@@ -262,13 +323,14 @@ void TCaptureGraph::BuildFile(const std::string& fileName) {
   GstPtr<GstElement> player(static_cast<GstElement*>(gst_object_ref_sink(gst_element_factory_make("playbin", "player"))));
   if (!player) Fail("Missing GStreamer element playbin");
   GError* error = nullptr;
-  GstElement* frames = gst_parse_bin_from_description(
-      "videoconvert ! video/x-raw,format=BGR ! appsink name=frames sync=true", TRUE, &error);
+  const std::string framesDescription = std::string("videoconvert ! ") + kFrameCaps + " ! appsink name=frames sync=true";
+  GstElement* frames = gst_parse_bin_from_description(framesDescription.c_str(), TRUE, &error);
   ErrorPtr owned(error);
   if (!frames) Fail(error ? error->message : "cannot build the player");
   // The player takes the floating bin.
   g_object_set(player.get(), "video-sink", frames, nullptr);
   GstPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(frames), "frames"));
+  AcceptVideoMeta(sink.get());
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = TCaptureGraphCallbacks::OnNewSample;
   gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, this, nullptr);

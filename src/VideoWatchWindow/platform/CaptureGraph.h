@@ -1,10 +1,13 @@
 #pragma once
 // The capture graph of the watch control on GStreamer. Watching:
-//   camera ! format ! [decoder] ! videoconvert ! BGR ! appsink → frame handler
+//   camera ! format ! [decoder] ! videoconvert ! raw layouts ! appsink → frame handler
 // Recording adds a tee after the camera's format, whose second branch goes through the
 // chosen compressor (or stays in the camera's own format) into avimux and a file.
-// Frames reach the handler as 24-bit blue-green-red pictures, top row first, on the
-// streaming thread, one at a time; bus messages are dispatched on the thread that runs
+// Frames reach the handler in the camera's or decoder's own raw layout when it is one of
+// kFrameCaps (videoconvert then passes them through untouched; it converts only other
+// layouts), top row first, on the streaming thread, one at a time. Whoever needs 24-bit
+// BGR converts the frame (ConvertFrameRows, with libyuv), the analysis straight into its
+// bitmap and only for the frames it analyses; bus messages are dispatched on the thread that runs
 // GLib's default main context (the user-interface thread under Qt). No exception crosses
 // GStreamer's callbacks: one thrown by the frame handler ends the frames of that graph and
 // reaches the error handler like an element's error.
@@ -19,6 +22,10 @@
 #include "GstPtr.h"
 
 namespace qelvane {
+
+// The raw layouts the frame handler takes (see TPixelFormat).
+inline constexpr char kFrameCaps[] =
+    "video/x-raw,format=(string){ BGR, RGB, BGRx, BGRA, I420, YV12, Y42B, Y444, NV12, NV21, YUY2, UYVY }";
 
 // One delivered frame; the buffer stays mapped as long as a reference lives.
 struct TVideoFrame {
@@ -111,7 +118,13 @@ class TCaptureGraph {
   std::function<void(const std::string&)> FErrorHandler;
 };
 
-// Raw 24-bit BGR frames from an appsink sample: keeps the sample mapped in the frame.
+// Lets an appsink take buffers laid out the decoder's own way (video meta with offsets and
+// strides), so the decoder hands its frames over instead of copying each one.
+void AcceptVideoMeta(GstElement* appsink);
+
+// A frame from an appsink sample of kFrameCaps, its layout, planes and colorimetry read
+// from the caps (and the buffer's video meta); keeps the sample mapped in the frame.
+// Null for a layout outside kFrameCaps.
 TFramePtr FrameFromSample(void* sample);
 
 }  // namespace qelvane

@@ -25,8 +25,9 @@ bool TFileFrameReader::Open(const std::string& path, std::string& error) {
   const auto absolute = std::filesystem::absolute(path, ec);
   GCharPtr uri(gst_filename_to_uri(absolute.c_str(), nullptr));
   GError* parseError = nullptr;
-  GstElement* parsed = gst_parse_launch(
-      "uridecodebin name=source ! videoconvert ! video/x-raw,format=BGR ! appsink name=frames sync=false", &parseError);
+  const std::string description =
+      std::string("uridecodebin name=source ! videoconvert ! ") + kFrameCaps + " ! appsink name=frames sync=false max-buffers=16";
+  GstElement* parsed = gst_parse_launch(description.c_str(), &parseError);
   ErrorPtr ownedParse(parseError);
   if (!parsed) {
     error = parseError ? parseError->message : "cannot build the decoder";
@@ -38,6 +39,7 @@ bool TFileFrameReader::Open(const std::string& path, std::string& error) {
     g_object_set(source.get(), "uri", uri.get(), nullptr);
   }
   GstPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "frames"));
+  AcceptVideoMeta(sink.get());
   // Paused, the pipeline prerolls: the file is opened and its first frame decoded.
   const GstStateChangeReturn r = gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
   if (r == GST_STATE_CHANGE_FAILURE ||

@@ -1,6 +1,6 @@
 #pragma once
-// Decodes a video file into 24-bit BGR frames as fast as they decode, pulled one by one
-// on the caller's thread (for tools that analyse recorded footage).
+// Decodes a video file into raw frames (kFrameCaps) as fast as they decode, pulled one by
+// one on the caller's thread (for tools that analyse recorded footage).
 #include <string>
 
 #include "CaptureGraph.h"

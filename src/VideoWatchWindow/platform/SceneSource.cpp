@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "JpegEncoder.h"
@@ -18,6 +19,10 @@ namespace {
 
 constexpr int kDefaultJpegQuality = 75;
 
+// A buffer that holds any JPEG picture of this size: far above what quality 75 needs for
+// camera pictures, plus room for the headers.
+size_t JpegCapacity(int width, int height) { return static_cast<size_t>(width) * height * 3 / 2 + 4096; }
+
 // Per negotiated format: what fill needs besides the outgoing buffer.
 struct TSceneFormat {
   bool Jpeg = false;
@@ -27,6 +32,7 @@ struct TSceneFormat {
   GstBuffer* PictureBuffer = nullptr;  // wraps Picture without copying
   GstVideoConverter* Converter = nullptr;
   std::unique_ptr<TJpegEncoder> Encoder;
+  std::vector<uint8_t> Compressed;  // the encoder's output, kept between frames
 
   ~TSceneFormat() {
     if (Converter) gst_video_converter_free(Converter);
@@ -188,7 +194,7 @@ GstFlowReturn Alloc(GstBaseSrc* src, guint64 offset, guint length, GstBuffer** b
   const TSceneFormat* format = Self(src)->State->Format.get();
   if (format && format->Jpeg) {
     const GstVideoInfo& out = format->Out;
-    *buffer = gst_buffer_new_allocate(nullptr, TJpegEncoder::Capacity(GST_VIDEO_INFO_WIDTH(&out), GST_VIDEO_INFO_HEIGHT(&out)), nullptr);
+    *buffer = gst_buffer_new_allocate(nullptr, JpegCapacity(GST_VIDEO_INFO_WIDTH(&out), GST_VIDEO_INFO_HEIGHT(&out)), nullptr);
     return *buffer ? GST_FLOW_OK : GST_FLOW_ERROR;
   }
   return GST_BASE_SRC_CLASS(qelvane_scene_src_parent_class)->alloc(src, offset, length, buffer);
@@ -221,12 +227,11 @@ bool FillJpeg(TSceneSrcState& state, GstBuffer* buffer, double t) {
   const int width = GST_VIDEO_INFO_WIDTH(&format.Bgr), height = GST_VIDEO_INFO_HEIGHT(&format.Bgr);
   const int stride = GST_VIDEO_INFO_PLANE_STRIDE(&format.Bgr, 0);
   state.Scene.Render(t, format.Picture.data(), width, height, stride);
-  GstMapInfo map;
-  if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) return false;
-  const size_t length = format.Encoder->Encode(format.Picture.data(), width, height, stride, map.data, map.size);
-  gst_buffer_unmap(buffer, &map);
-  if (length == 0) return false;
-  gst_buffer_set_size(buffer, static_cast<gssize>(length));
+  std::string error;
+  if (!format.Encoder->Encode(format.Picture.data(), width, height, stride, format.Compressed, error)) return false;
+  if (format.Compressed.size() > gst_buffer_get_size(buffer)) return false;
+  gst_buffer_fill(buffer, 0, format.Compressed.data(), format.Compressed.size());
+  gst_buffer_set_size(buffer, static_cast<gssize>(format.Compressed.size()));
   return true;
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+// A delivered frame as it comes from the platform, in one of the pixel layouts that are
+// converted straight into the analysis's 24-bit bitmap (libyuv), and that conversion.
+// A frame is one buffer; its planes lie at offsets into it.
+#include <cstddef>
+#include <cstdint>
+
+namespace qelvane {
+
+enum class TPixelFormat : uint8_t {
+  BGR,   // 3 bytes a pixel: blue, green, red (the bitmap's own layout)
+  RGB,   // 3 bytes a pixel: red, green, blue
+  BGRx,  // 4 bytes a pixel: blue, green, red, unused or alpha
+  I420,  // planar Y, U, V; chroma halved both ways
+  YV12,  // planar Y, V, U; chroma halved both ways
+  I422,  // planar Y, U, V; chroma halved across
+  I444,  // planar Y, U, V; full chroma
+  NV12,  // Y plane, then interleaved U V halved both ways
+  NV21,  // Y plane, then interleaved V U halved both ways
+  YUY2,  // packed Y0 U Y1 V
+  UYVY,  // packed U Y0 V Y1
+};
+
+// The YUV colour matrix and range of a frame in a YUV layout, as its caps say.
+enum class TYuvMatrix : uint8_t { BT601, BT709, BT2020 };
+
+// Geometry and layout of a delivered frame. Packed layouts use plane 0 alone; rows are
+// `Stride` bytes apart (the platform may pad them).
+struct TFrameFormat {
+  int Width = 0;
+  int Height = 0;
+  int Stride = 0;  // of plane 0
+  TPixelFormat Pixel = TPixelFormat::BGR;
+  // Planes 1 and 2: offset from the start of the buffer and row stride.
+  size_t Offset1 = 0, Offset2 = 0;
+  int Stride1 = 0, Stride2 = 0;
+  TYuvMatrix Matrix = TYuvMatrix::BT601;
+  bool FullRange = false;  // JPEG is full range; video usually limited (16–235)
+};
+
+// Whether a buffer of `length` bytes holds the whole frame.
+bool FrameFits(const uint8_t* buffer, size_t length, const TFrameFormat& format);
+// Converts rows [first, first + count) of a frame that fits into 24-bit BGR rows `dst`
+// (`dstStride` bytes apart, row `first` at `dst`). Allocates nothing.
+void ConvertFrameRows(const uint8_t* buffer, const TFrameFormat& format, int first, int count, uint8_t* dst,
+                      int dstStride);
+const char* PixelFormatName(TPixelFormat format);
+
+}  // namespace qelvane
