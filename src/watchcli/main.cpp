@@ -27,6 +27,8 @@ const char kUsage[] =
     "  --camera INDEX|NAME   watch a camera (real time) instead of a file\n"
     "  --format INDEX        the camera's capture format (default: the camera's own)\n"
     "  --seconds N           stop a camera after N seconds (default: run until interrupted)\n"
+    "  --reconnect           when the camera fails or is unplugged, wait for it and go on\n"
+    "                        (default: say so on stderr and exit with status 1)\n"
     "  --ini FILE            read the detection settings from a settings file\n"
     "  --sample-x N          horizontal sample spacing in pixels (16)\n"
     "  --sample-y N          vertical sample spacing in pixels (16)\n"
@@ -64,7 +66,7 @@ std::string DemoClip(const char* argv0) {
 
 int main(int argc, char** argv) {
   enum { kCamera = 1000, kFormat, kSeconds, kIni, kSampleX, kSampleY, kFrameDistance, kNoise, kLearn, kNoLearn,
-         kThreshold, kTrigger, kHold, kLock, kSnapshots, kHelp };
+         kThreshold, kTrigger, kHold, kLock, kSnapshots, kReconnect, kHelp };
   static const option longOptions[] = {
       {"camera", required_argument, nullptr, kCamera},    {"format", required_argument, nullptr, kFormat},
       {"seconds", required_argument, nullptr, kSeconds},  {"ini", required_argument, nullptr, kIni},
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
       {"no-learn", no_argument, nullptr, kNoLearn},       {"threshold", required_argument, nullptr, kThreshold},
       {"trigger-ms", required_argument, nullptr, kTrigger}, {"hold-ms", required_argument, nullptr, kHold},
       {"lock-ms", required_argument, nullptr, kLock},     {"help", no_argument, nullptr, kHelp},
-      {"snapshots", required_argument, nullptr, kSnapshots},
+      {"snapshots", required_argument, nullptr, kSnapshots}, {"reconnect", no_argument, nullptr, kReconnect},
       {nullptr, 0, nullptr, 0}};
 
   TDetectionOptions options;
@@ -90,6 +92,7 @@ int main(int argc, char** argv) {
     switch (c) {
       case kHelp: std::fputs(kUsage, stdout); return 0;
       case kCamera: run.Camera = optarg; break;
+      case kReconnect: run.Reconnect = true; break;
       case kIni: iniFile = optarg; break;
       case kSnapshots: run.SnapshotFolder = optarg; break;
       case kLearn: numbers.push_back({kLearn, 1}); break;
