@@ -101,6 +101,22 @@ INSTANTIATE_TEST_SUITE_P(Ways, CameraVanishTest,
                                            TVanish{"SourceErrorAlone", true, false}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST_F(CameraReturnTest, CameraThatKeepsFailingIsTriedAfterLongerPauses) {
+  WatchVirtualCamera();
+  FailSceneSources();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Back.size() == 1; }, 5000));
+  ExpectFramesAnalysed();
+  // Failing again at once: the next try waits twice as long (4 s instead of 2 s).
+  FailSceneSources();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Lost.size() == 2; }, 5000));
+  QTest::qWait(3000);
+  EXPECT_EQ(Back.size(), 1);
+  EXPECT_EQ(VW.WatchState(), wsStop);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Back.size() == 2; }, 3000));
+  EXPECT_EQ(VW.WatchState(), wsWatch);
+  VW.Stop();
+}
+
 TEST_F(CameraReturnTest, StoppedByTheUserTheCameraIsNotAwaited) {
   WatchVirtualCamera();
   VW.Stop();

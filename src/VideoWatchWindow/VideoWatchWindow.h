@@ -3,6 +3,7 @@
 // detection, alarm cycles timed by a 100 ms tick, device and format choice, recording.
 // Everything here runs on the user-interface thread except the frame handler and the
 // state machine step, which run on the graph's streaming thread.
+#include <QElapsedTimer>
 #include <QImage>
 #include <QStringList>
 #include <QTimer>
@@ -225,6 +226,8 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   };
   std::optional<TPlayedCamera> FPlayedCamera, FLostCamera;
   TDeviceWatch FDeviceWatch;
+  QElapsedTimer FRunClock;  // since the lost camera last came back
+  int FRetryMs = 0;
   std::atomic<uint64_t> FWatchRun{0};
   TWavePlayer FSoundPlayer;
 };

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "Logging.h"
 #include "VideoWatchWindow.h"
 
@@ -11,7 +13,11 @@ namespace qelvane {
 
 namespace {
 
-constexpr int kRetryMs = 2000;
+// A camera that fails while still listed is tried again after a pause that doubles with
+// each failure in a row (a run of a minute or more starts the row again), so that one that
+// keeps failing neither spins nor floods the event list.
+constexpr int kFirstRetryMs = 2000;
+constexpr int kLastRetryMs = 60000;
 
 // Where the camera is in today's list, or −1.
 int FindCamera(const TCameraIdentity& camera) {
@@ -45,7 +51,10 @@ void TVideoWatchWindow::LoseCamera(const QString& text) {
   if (OnCameraLost) OnCameraLost(text);
   // An error without an unplugging (a driver hiccup): the camera is still listed, so it is
   // tried again after a pause; an unplugged one returns through the device monitor.
-  if (FindCamera(lost.Camera) >= 0) QTimer::singleShot(kRetryMs, this, [this] { ResumeLostCamera(); });
+  if (FindCamera(lost.Camera) < 0) return;
+  if (!FRunClock.isValid() || FRunClock.elapsed() >= kLastRetryMs) FRetryMs = kFirstRetryMs;
+  QTimer::singleShot(FRetryMs, this, [this] { ResumeLostCamera(); });
+  FRetryMs = std::min(FRetryMs * 2, kLastRetryMs);
 }
 
 void TVideoWatchWindow::OnDeviceChange(bool added, const TCameraIdentity& camera) {
@@ -76,6 +85,7 @@ void TVideoWatchWindow::ResumeLostCamera() {
     qCWarning(lcWatch).noquote() << "the returned camera could not be opened yet:" << e.what();
     return;
   }
+  FRunClock.start();
   qCInfo(lcWatch).noquote() << "camera back, watching again:" << QString::fromStdString(lost.Camera.Name);
   if (OnCameraBack) OnCameraBack(QString::fromStdString(lost.Camera.Name));
 }
