@@ -15,6 +15,7 @@
 #include "WatchForm.h"
 
 using namespace qelvane;
+using namespace qelvane::lang;
 
 namespace {
 
