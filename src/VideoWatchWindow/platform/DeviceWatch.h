@@ -30,7 +30,7 @@ class TDeviceWatch {
   TDeviceWatch& operator=(const TDeviceWatch&) = delete;
 
   // Starts the monitor (once); false when GStreamer could not start it. The handler runs
-  // for each later change, never for the cameras already present.
+  // for each change; providers may first report the cameras already present as added.
   bool Start(THandler handler);
   void Stop();
   bool Started() const { return FMonitor != nullptr; }
