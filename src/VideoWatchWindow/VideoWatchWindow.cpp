@@ -62,6 +62,7 @@ TVideoWatchWindow::TVideoWatchWindow(QWidget* Sender) : QWidget(Sender) {
 
   FFilterGraph.SetFrameHandler([this](const TFramePtr& frame) { OnFrame(frame); });
   FFilterGraph.SetErrorHandler([this](const std::string& text) { OnGraphError(QString::fromStdString(text)); });
+  FFilterGraph.SetRecordErrorHandler([this](const std::string& text) { OnRecordError(QString::fromStdString(text)); });
 
   FTimer.setInterval(100);
   connect(&FTimer, &QTimer::timeout, this, &TVideoWatchWindow::TimerTick);
@@ -82,13 +83,6 @@ TVideoWatchWindow::~TVideoWatchWindow() {
 void TVideoWatchWindow::OnFrame(const TFramePtr& frame) {
   AnalyseFrame(frame->SampleTime, frame->Data, frame->Length, frame->Format);
   FVideoWindow->PresentFrame(frame);
-}
-
-void TVideoWatchWindow::OnGraphError(const QString& text) {
-  // A camera that vanished or failed: end the graph; the state reads wsStop.
-  qCWarning(lcWatch).noquote() << "watching ends on a graph error:" << text;
-  FLastGraphError = text;
-  Stop();
 }
 
 void TVideoWatchWindow::SetBackPicture(const QImage& Value) {

@@ -3,6 +3,7 @@
 // detection, alarm cycles timed by a 100 ms tick, device and format choice, recording.
 // Everything here runs on the user-interface thread except the frame handler and the
 // state machine step, which run on the graph's streaming thread.
+#include <QElapsedTimer>
 #include <QImage>
 #include <QStringList>
 #include <QTimer>
@@ -11,10 +12,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "CameraControls.h"
 #include "CaptureGraph.h"
 #include "DetectionCore.h"
+#include "DeviceWatch.h"
 #include "WatchCore.h"
 #include "VideoWindow.h"
 #include "WavePlayer.h"
@@ -127,6 +130,24 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   TMouseMoveEvent OnMouseMove;
   // Hosts reach the two alarm events through FAlterChangeEvent and FVideoAlterEvent.
 
+  // The camera of a watch run went away (an error of its graph, or the device monitor
+  // reporting it removed): the control has stopped; the text is the platform's error or
+  // the camera's name. The control waits for the camera to return.
+  std::function<void(const QString& Text)> OnCameraLost;
+  // The lost camera came back and watching runs again in the format it had.
+  std::function<void(const QString& Name)> OnCameraBack;
+  // A video source was plugged in (after the control's own handling of it).
+  std::function<void(const QString& Name)> OnCameraAdded;
+  // A recording could not be written: it has ended and watching goes on without it.
+  std::function<void(const QString& Text)> OnRecordFailed;
+  // Snapshots began to fail: raised once at the first failure after one was written.
+  std::function<void(const QString& Text)> OnSnapshotsFailing;
+
+  // Starts noticing cameras that are plugged in and out (started by Play as well).
+  void WatchDevices();
+  // Whether a camera lost while watching is awaited.
+  bool AwaitingCamera() const { return FLostCamera.has_value(); }
+
   // Message boxes of the setters: a confirmation returns true for OK; a notice's answer
   // is ignored. Replaceable so that hosts and tests can answer them.
   std::function<bool(const QString& Caption, const QString& Text)> Confirm;
@@ -160,6 +181,13 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
  private:
   void OnFrame(const TFramePtr& frame);
   void OnGraphError(const QString& text);
+  void OnRecordError(const QString& text);
+  void OnDeviceChange(bool added, const TCameraIdentity& camera);
+  // Ends the run on a camera that went away and starts waiting for it.
+  void LoseCamera(const QString& text);
+  void ResumeLostCamera();
+  // Ends a recording that failed and watches on; a file it left unfinished is removed.
+  void AbandonRecording(const QString& text);
   int ListMediaTypes(TDeviceCategory category, int index, QStringList& List);
   int ListAudioInputLines(QStringList* List);
   void ForwardMouse(const TMouseEvent& handler, QMouseEvent* e);
@@ -189,6 +217,17 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   QString FAlterSoundFileName;
   QString FLastGraphError;
   int FReportedSnapshotFailures = 0;
+  int FReportedSnapshotsWritten = 0;
+  bool FSnapshotStreak = false;
+  // The camera and format of the running graph, and the one lost while watching.
+  struct TPlayedCamera {
+    TCameraIdentity Camera;
+    std::string Caps;
+  };
+  std::optional<TPlayedCamera> FPlayedCamera, FLostCamera;
+  TDeviceWatch FDeviceWatch;
+  QElapsedTimer FRunClock;  // since the lost camera last came back
+  int FRetryMs = 0;
   std::atomic<uint64_t> FWatchRun{0};
   TWavePlayer FSoundPlayer;
 };

@@ -176,6 +176,8 @@ void TVideoWatchWindow::Play(bool IsRecord) {
   // The previous graph ends first; a recording in it is finished, not cut off.
   FFilterGraph.Stop();
   ++FWatchRun;
+  FPlayedCamera.reset();
+  FLostCamera.reset();
   FVideoWindow->ClearFrame();
   RequestReset();
 
@@ -219,6 +221,8 @@ void TVideoWatchWindow::Play(bool IsRecord) {
     FWatchState = wsStop;
     throw;
   }
+  FPlayedCamera = TPlayedCamera{{settings.Video.FriendlyName(), settings.Video.DevicePath()}, settings.VideoCaps};
+  WatchDevices();
   FTimer.start();
 }
 
@@ -226,6 +230,8 @@ bool TVideoWatchWindow::Stop() {
   SetCaption(Text() + "停止录制中");
   const bool result = FFilterGraph.Stop();
   ++FWatchRun;
+  FPlayedCamera.reset();
+  FLostCamera.reset();
   FVideoWindow->ClearFrame();
   FWatchState = wsStop;
   SetCaption(Text());

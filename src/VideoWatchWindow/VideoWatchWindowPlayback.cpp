@@ -20,7 +20,16 @@ void TVideoWatchWindow::StartAlterRecord() {
     FAlterRecordFile = file;
     const QString recordFile = RecordFile();
     SetRecordFile(file);
-    Play(true);
+    try {
+      Play(true);
+    } catch (const std::exception& e) {
+      // A folder removed or not writable: watching goes on without the recording.
+      SetRecordFile(recordFile);
+      qCWarning(lcWatch).noquote() << "the alarm recording did not start:" << file << e.what();
+      if (OnRecordFailed) OnRecordFailed(QString::fromUtf8(e.what()));
+      Play(false);
+      return;
+    }
     SetRecordFile(recordFile);
     if (FWatchState != wsRecord) qCWarning(lcWatch).noquote() << "the alarm recording did not start:" << file;
   }, Qt::QueuedConnection);

@@ -78,13 +78,22 @@ void TVideoWatchWindow::TimerTick() {
   if (FWatchState == wsPlayFile) CheckPlaybackEnd();
 }
 
-// Pictures of a burst that could not be written: one warning per failure the tick sees.
+// Pictures of a burst that could not be written: one warning per failure the tick sees,
+// and one event per streak of failures (a picture written ends the streak).
 void TVideoWatchWindow::ReportSnapshotFailures() {
+  const int written = SnapshotsWritten();
+  if (written != FReportedSnapshotsWritten) {
+    FReportedSnapshotsWritten = written;
+    FSnapshotStreak = false;
+  }
   const int failures = SnapshotFailures();
   if (failures == FReportedSnapshotFailures) return;
-  qCWarning(lcWatch).noquote() << failures - FReportedSnapshotFailures << "snapshot(s) not written:"
-                               << QString::fromStdString(LastSnapshotError());
+  const QString error = QString::fromStdString(LastSnapshotError());
+  qCWarning(lcWatch).noquote() << failures - FReportedSnapshotFailures << "snapshot(s) not written:" << error;
   FReportedSnapshotFailures = failures;
+  if (FSnapshotStreak) return;
+  FSnapshotStreak = true;
+  if (OnSnapshotsFailing) OnSnapshotsFailing(error);
 }
 
 void TVideoWatchWindow::VideoWindowPaint(QPainter& painter) {

@@ -12,6 +12,7 @@
 //   WatchFormSnapshots.cpp snapshot folder and switch
 //   WatchFormLanguage.cpp  language files: export, load, the font and column captions
 //   WatchFormAutorun.cpp   the start-up entry
+//   WatchFormDevices.cpp   cameras that go and come back, files that cannot be written
 #include <QDateTime>
 #include <QEvent>
 
@@ -54,7 +55,7 @@ class TWatchForm : public toolkit::TForm {
   explicit TWatchForm(QWidget* Parent = nullptr);
   ~TWatchForm() override;
 
-  // Text of a hidden message label ("message1" … "message32"), read at the moment of use.
+  // Text of a hidden message label ("message1" … "message37"), read at the moment of use.
   QString Message(int Number) const;
 
   // ---- Fields of the window ----
@@ -267,6 +268,16 @@ class TWatchForm : public toolkit::TForm {
   void CreateSoundPlayers();
   void StopMediaPlayer();
   std::unique_ptr<TAlertSounds> FSounds;
+  // Cameras that go and come back: the control's events, and the stored camera awaited
+  // at start-up (its settings kept until it appears or the user picks a camera).
+  void BindDeviceEvents();
+  void CameraLost(const QString& Text);
+  void CameraBack(const QString& Name);
+  void CameraAdded(const QString& Name);
+  void AwaitStoredCamera(const class TIniFile& Ini, const QString& Name);
+  void StopAwaitingCamera();
+  std::shared_ptr<class TIniFile> FAwaitedSettings;
+  QString FAwaitedCamera;
   // Event log: appends an item and scrolls to it.
   void AppendLogItem(const QString& Text, int ImageIndex);
 };

@@ -164,8 +164,11 @@ void TWatchForm::RestoreCamera(const TIniFile& Ini) {
   const int number = read.Int("摄像头编号", CameraComboBox->currentIndex());
   if (found < 0 || found != number) {
     qCInfo(lcSettings) << "stored camera" << stored << "not found at position" << number;
+    // Not plugged in yet (a late USB camera, a media server starting after us): wait for it.
+    if (found < 0 && !stored.isEmpty()) AwaitStoredCamera(Ini, stored);
     return;
   }
+  StopAwaitingCamera();
 
   CameraComboBox->SetItemIndex(found);
   VW->SetVideoInputDeviceIndex(found);

@@ -123,6 +123,7 @@ void TWatchForm::FormCreate() {
     designer.ReadLayout(LoadLayoutResource());
   }
   BindFields();
+  BindDeviceEvents();
   CreateSoundPlayers();
   const QDateTime now = QDateTime::currentDateTime();
   LongDateTime = ToDays(now);

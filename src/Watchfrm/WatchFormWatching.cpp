@@ -27,6 +27,7 @@ void TWatchForm::WarnNoCamera() {
 }
 
 void TWatchForm::StartWatching() {
+  StopAwaitingCamera();
   VW->Stop();
   GroupBox7->setEnabled(false);
   VW->SetVideoInputDeviceIndex(CameraComboBox->currentIndex());

@@ -13,6 +13,7 @@
 #include "CaptureGraph.h"
 #include "DetectionTrace.h"
 #include "DeviceEnumerator.h"
+#include "DeviceWatch.h"
 #include "FileFrameReader.h"
 #include "GstPtr.h"
 #include "PlatformError.h"
@@ -67,6 +68,9 @@ class TWatchSession {
   bool SeenFrames() const { return FFrames > 0; }
   // Complete once the frames have stopped coming.
   const TDetectionTrace& Trace() const { return FTrace; }
+  // A new graph starts: the detection learns the picture afresh.
+  void RequestReset() { FCore.RequestReset(); }
+
   void Tick() {
     FCore.TickAlterCounts();
     FCore.TickBurst();
@@ -159,10 +163,43 @@ int RunCamera(TWatchSession& session, const TRunOptions& run) {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   int result = 0;
   TCaptureGraph graph;
+  const TCameraIdentity camera{settings.Video.FriendlyName(), settings.Video.DevicePath()};
+  bool lost = false;
+  // A camera that fails or is unplugged ends the run, or with --reconnect is waited for.
+  const auto lose = [&](const std::string& text) {
+    if (lost) return;
+    graph.Stop();
+    lost = true;
+    if (!run.Reconnect) {
+      result = Fail("camera lost: " + text);
+      g_main_loop_quit(loop);
+      return;
+    }
+    std::fprintf(stderr, "qelvane-watch: camera lost: %s; waiting for it to return\n", text.c_str());
+  };
+  const auto resume = [&] {
+    std::string ignored;
+    const TMoniker again = FindCamera(camera.Name, ignored);
+    if (!again.Valid()) return;
+    settings.Video = again;
+    try {
+      graph.Build(settings);
+      graph.Run();
+    } catch (const TPlatformError& e) {
+      std::fprintf(stderr, "qelvane-watch: the camera is back but cannot be opened yet: %s\n", e.what());
+      return;
+    }
+    lost = false;
+    session.RequestReset();
+    std::fprintf(stderr, "qelvane-watch: camera back, watching again: %s\n", camera.Name.c_str());
+  };
   graph.SetFrameHandler([&session](const TFramePtr& frame) { session.OnFrame(*frame, false); });
-  graph.SetErrorHandler([&](const std::string& text) {
-    result = Fail("camera failed: " + text);
-    g_main_loop_quit(loop);
+  graph.SetErrorHandler([&](const std::string& text) { lose(text); });
+  TDeviceWatch devices;
+  devices.Start([&](bool added, const TCameraIdentity& changed) {
+    if (!changed.SameAs(camera)) return;
+    if (!added && !lost) lose("removed: " + camera.Name);
+    else if (added && lost) resume();
   });
   // Each source stays attached until removed below, whichever of them ended the run.
   auto quit = +[](gpointer data) -> gboolean {

@@ -9,6 +9,7 @@ struct TRunOptions {
   std::string Camera;    // index or name; empty: File
   int FormatIndex = -1;  // the camera's capture format; −1: its own default
   int Seconds = 0;       // a camera stops after this long; 0: when interrupted
+  bool Reconnect = false;  // a camera that is lost is waited for instead of ending the run
   std::string File;
   std::string SnapshotFolder;  // pictures on alarm go here; empty: none
   std::string PlotFile;        // the tuning picture of the run (.png or .svg); empty: none

@@ -28,6 +28,8 @@ const char kUsage[] =
     "  --camera INDEX|NAME   watch a camera (real time) instead of a file\n"
     "  --format INDEX        the camera's capture format (default: the camera's own)\n"
     "  --seconds N           stop a camera after N seconds (default: run until interrupted)\n"
+    "  --reconnect           when the camera fails or is unplugged, wait for it and go on\n"
+    "                        (default: say so on stderr and exit with status 1)\n"
     "  --ini FILE            read the detection settings from a settings file\n"
     "  --sample-x N          horizontal sample spacing in pixels (16)\n"
     "  --sample-y N          vertical sample spacing in pixels (16)\n"
@@ -60,7 +62,7 @@ bool ParseNumber(const char* text, int& value) {
 
 int main(int argc, char** argv) {
   enum { kCamera = 1000, kFormat, kSeconds, kIni, kSampleX, kSampleY, kFrameDistance, kNoise, kLearn, kNoLearn,
-         kThreshold, kTrigger, kHold, kLock, kSnapshots, kPlot, kHelp };
+         kThreshold, kTrigger, kHold, kLock, kSnapshots, kPlot, kReconnect, kHelp };
   static const option longOptions[] = {
       {"camera", required_argument, nullptr, kCamera},    {"format", required_argument, nullptr, kFormat},
       {"seconds", required_argument, nullptr, kSeconds},  {"ini", required_argument, nullptr, kIni},
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
       {"trigger-ms", required_argument, nullptr, kTrigger}, {"hold-ms", required_argument, nullptr, kHold},
       {"lock-ms", required_argument, nullptr, kLock},     {"help", no_argument, nullptr, kHelp},
       {"snapshots", required_argument, nullptr, kSnapshots}, {"plot", required_argument, nullptr, kPlot},
+      {"reconnect", no_argument, nullptr, kReconnect},
       {nullptr, 0, nullptr, 0}};
 
   TDetectionOptions options;
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
     switch (c) {
       case kHelp: std::fputs(kUsage, stdout); return 0;
       case kCamera: run.Camera = optarg; break;
+      case kReconnect: run.Reconnect = true; break;
       case kIni: iniFile = optarg; break;
       case kSnapshots: run.SnapshotFolder = optarg; break;
       case kPlot:

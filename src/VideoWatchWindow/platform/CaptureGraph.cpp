@@ -5,6 +5,7 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "GstPtr.h"
 #include "PlatformError.h"
@@ -83,6 +84,16 @@ void LinkThroughDecoder(GstElement* from, GstElement* decoder, GstElement* to) {
 
 }  // namespace
 
+namespace {
+
+// The elements that write the recording's file.
+bool IsRecordElement(GstObject* source) {
+  const char* name = source ? GST_OBJECT_NAME(source) : nullptr;
+  return name && (std::strcmp(name, "mux") == 0 || std::strcmp(name, "recordfile") == 0);
+}
+
+}  // namespace
+
 struct TCaptureGraphCallbacks {
   // Main-context thread. Whatever the handler throws stops here: it is logged, not lost
   // in GLib's dispatch.
@@ -92,9 +103,12 @@ struct TCaptureGraphCallbacks {
     if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) return G_SOURCE_CONTINUE;
     const TBusError error = ReadBusError(message);
     PlatformLog(TLogLevel::Error, "graph error: " + error.Detail() + "; graph: " + self->FDescription);
-    if (!self->FErrorHandler) return G_SOURCE_CONTINUE;
+    const auto& handler = self->FRecording && self->FRecordErrorHandler && IsRecordElement(GST_MESSAGE_SRC(message))
+                              ? self->FRecordErrorHandler
+                              : self->FErrorHandler;
+    if (!handler) return G_SOURCE_CONTINUE;
     try {
-      self->FErrorHandler(PlatformErrorText(error.Message, kFail));
+      handler(PlatformErrorText(error.Message, kFail));
     } catch (const std::exception& e) {
       PlatformLog(TLogLevel::Error, std::string("the graph's error handler failed: ") + e.what());
     } catch (...) {
@@ -280,7 +294,7 @@ void TCaptureGraph::BuildInto(const TGraphSettings& settings) {
     GstElement* previewQueue = Add(bin, "queue");
     GstElement* fileQueue = Add(bin, "queue");
     GstElement* mux = Add(bin, "avimux", "mux");
-    GstElement* file = Add(bin, "filesink");
+    GstElement* file = Add(bin, "filesink", "recordfile");
     g_object_set(file, "location", settings.RecordFile.c_str(), nullptr);
     LinkChain({source, format, tee, previewQueue});
     LinkThroughDecoder(previewQueue, decoder, convert);
@@ -314,6 +328,7 @@ void TCaptureGraph::BuildInto(const TGraphSettings& settings) {
   FPipeline = std::move(pipeline);
   FBusWatch = std::move(watch);
   FRecording = settings.Record;
+  FRecordFile = settings.Record ? settings.RecordFile : std::string();
   FHandlerFailed = false;
   SetVolume(FVolume);
 }
@@ -442,6 +457,7 @@ void TCaptureGraph::Clear() {
   gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
   FPipeline.reset();
   FRecording = false;
+  FRecordFile.clear();
   FPlayback = false;
   FEnded = false;
   FRate = 1.0;

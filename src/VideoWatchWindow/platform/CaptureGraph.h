@@ -61,6 +61,12 @@ class TCaptureGraph {
   // that vanished, a file that cannot be written), or thrown by the frame handler; the
   // text is the user's. The graph keeps running until stopped.
   void SetErrorHandler(std::function<void(const std::string& text)> handler) { FErrorHandler = std::move(handler); }
+  // Main-context thread: an error of the recording branch (the file cannot be written, the
+  // disk is full), in place of the error handler while one is set. The camera still runs;
+  // the host decides whether the graph goes on.
+  void SetRecordErrorHandler(std::function<void(const std::string& text)> handler) {
+    FRecordErrorHandler = std::move(handler);
+  }
 
   // Builds the pipeline; throws TPlatformError when an element cannot be made or linked,
   // and then nothing is built.
@@ -86,6 +92,8 @@ class TCaptureGraph {
   // False when nothing was running.
   bool Stop();
   bool Built() const { return FPipeline != nullptr; }
+  // The file the running graph records into; empty when it does not record.
+  const std::string& RecordFileName() const { return FRecordFile; }
   // The pipeline itself, for tools and tests that look inside; null when none is built.
   GstElement* Pipeline() const { return FPipeline.get(); }
   bool Running() const;
@@ -108,6 +116,7 @@ class TCaptureGraph {
   std::atomic<bool> FHandlerFailed{false};
   std::string FDescription;  // what the graph captures, for the log
   bool FRecording = false;
+  std::string FRecordFile;
   bool FPlayback = false;
   std::atomic<bool> FEnded{false};  // a played file reached its end
   double FRate = 1.0;
@@ -116,6 +125,7 @@ class TCaptureGraph {
   std::atomic<int> FVideoHeight{0};
   TFrameHandler FFrameHandler;
   std::function<void(const std::string&)> FErrorHandler;
+  std::function<void(const std::string&)> FRecordErrorHandler;
 };
 
 // Lets an appsink take buffers laid out the decoder's own way (video meta with offsets and

@@ -144,13 +144,33 @@ std::vector<TMediaType> TMoniker::MediaTypes() const {
 
 namespace {
 
+// The devices of every provider of the class, as a device monitor lists them (providers
+// by rank, those that another one hides left out), but without a monitor of its own: a
+// monitor that goes away switches its providers' change messages off for every other
+// monitor, the device watch's too.
 std::vector<TMoniker> ListDevices(const char* deviceClass) {
   std::vector<TMoniker> out;
-  GstPtr<GstDeviceMonitor> monitor(gst_device_monitor_new());
-  gst_device_monitor_add_filter(monitor.get(), deviceClass, nullptr);
-  GList* devices = gst_device_monitor_get_devices(monitor.get());
-  for (GList* l = devices; l; l = l->next) out.push_back(TMoniker::FromDevice(GST_DEVICE(l->data)));
-  g_list_free_full(devices, gst_object_unref);
+  GList* factories = gst_device_provider_factory_list_get_device_providers(GST_RANK_NONE);
+  std::vector<GstPtr<GstDeviceProvider>> providers;
+  std::set<std::string> hidden;
+  for (GList* f = factories; f; f = f->next) {
+    auto* factory = GST_DEVICE_PROVIDER_FACTORY(f->data);
+    if (!gst_device_provider_factory_has_classes(factory, deviceClass)) continue;
+    GstPtr<GstDeviceProvider> provider(gst_device_provider_factory_get(factory));
+    if (!provider) continue;
+    gchar** hides = gst_device_provider_get_hidden_providers(provider.get());
+    for (gchar** h = hides; h && *h; ++h) hidden.insert(*h);
+    g_strfreev(hides);
+    providers.push_back(std::move(provider));
+  }
+  gst_plugin_feature_list_free(factories);
+  for (const auto& provider : providers) {
+    if (hidden.count(GST_OBJECT_NAME(gst_device_provider_get_factory(provider.get())))) continue;
+    GList* devices = gst_device_provider_get_devices(provider.get());
+    for (GList* l = devices; l; l = l->next)
+      if (gst_device_has_classes(GST_DEVICE(l->data), deviceClass)) out.push_back(TMoniker::FromDevice(GST_DEVICE(l->data)));
+    g_list_free_full(devices, gst_object_unref);
+  }
   return out;
 }
 

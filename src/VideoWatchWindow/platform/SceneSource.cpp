@@ -47,7 +47,12 @@ struct TSceneSrcState {
   // Properties; they take effect at the next negotiation.
   std::atomic<int> JpegQuality{kDefaultJpegQuality};
   std::atomic<bool> OptimizeCoding{false};
+  // The failure round this source has already answered (see FailSceneSources).
+  unsigned FailRound = 0;
 };
+
+// Raised by FailSceneSources: each running source fails once per round.
+std::atomic<unsigned> gFailRound{0};
 
 }  // namespace
 }  // namespace qelvane
@@ -238,6 +243,11 @@ bool FillJpeg(TSceneSrcState& state, GstBuffer* buffer, double t) {
 GstFlowReturn Fill(GstPushSrc* src, GstBuffer* buffer) {
   TSceneSrcState& state = *Self(src)->State;
   if (!state.Format) return GST_FLOW_NOT_NEGOTIATED;
+  if (state.FailRound != gFailRound.load()) {
+    state.FailRound = gFailRound.load();
+    GST_ELEMENT_ERROR(src, RESOURCE, READ, ("Could not read from resource."), ("the scene source was told to fail"));
+    return GST_FLOW_ERROR;
+  }
   const GstVideoInfo& out = state.Format->Out;
   const GstClockTime pts = FrameTime(out, state.Frame);
   const double t = static_cast<double>(pts) / GST_SECOND;
@@ -276,6 +286,7 @@ gboolean Query(GstBaseSrc* src, GstQuery* query) {
 
 gboolean Start(GstBaseSrc* src) {
   Self(src)->State->Frame = 0;
+  Self(src)->State->FailRound = gFailRound.load();
   return TRUE;
 }
 
@@ -336,5 +347,7 @@ bool RegisterSceneSource() {
   static const bool registered = gst_element_register(nullptr, "qelvanescenesrc", GST_RANK_NONE, qelvane_scene_src_get_type());
   return registered;
 }
+
+void FailSceneSources() { ++gFailRound; }
 
 }  // namespace qelvane

@@ -11,4 +11,8 @@ namespace qelvane {
 // Registers the element with this process; GStreamer must be initialised. Idempotent.
 bool RegisterSceneSource();
 
+// Every source running now fails at its next frame with a resource error, as a camera
+// that was unplugged does; sources started later run normally. Any thread.
+void FailSceneSources();
+
 }  // namespace qelvane

@@ -4,6 +4,7 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,9 @@ constexpr char kCameraCaps[] =
     "video/x-raw, format=(string)YUY2, width=(int)640, height=(int)480, framerate=(fraction)30/1; "
     "image/jpeg, width=(int)1280, height=(int)720, framerate=(fraction)30/1; "
     "video/x-raw, format=(string)YUY2, width=(int)320, height=(int)240, framerate=(fraction)30/1";
+
+// Whether the camera is plugged in; tests unplug it (SetVirtualCameraPresent).
+std::atomic<bool> gPresent{true};
 
 }  // namespace
 
@@ -45,7 +49,7 @@ struct QelvaneVirtualCamProviderClass {
 };
 G_DEFINE_TYPE(QelvaneVirtualCamProvider, qelvane_virtual_cam_provider, GST_TYPE_DEVICE_PROVIDER)
 
-static GList* qelvane_virtual_cam_provider_probe(GstDeviceProvider*) {
+static GstDevice* NewVirtualDevice() {
   GstCaps* caps = gst_caps_from_string(kCameraCaps);
   GstStructure* properties =
       gst_structure_new("qelvanevirtualcam-proplist", "device.api", G_TYPE_STRING, "qelvane-virtual", nullptr);
@@ -53,7 +57,11 @@ static GList* qelvane_virtual_cam_provider_probe(GstDeviceProvider*) {
                                  "device-class", "Video/Source", "caps", caps, "properties", properties, nullptr);
   gst_caps_unref(caps);
   gst_structure_free(properties);
-  return g_list_append(nullptr, device);
+  return GST_DEVICE(device);
+}
+
+static GList* qelvane_virtual_cam_provider_probe(GstDeviceProvider*) {
+  return gPresent ? g_list_append(nullptr, NewVirtualDevice()) : nullptr;
 }
 
 static void qelvane_virtual_cam_provider_class_init(QelvaneVirtualCamProviderClass* klass) {
@@ -74,6 +82,23 @@ bool RegisterVirtualCameras() {
                                                                  qelvane_virtual_cam_provider_get_type());
   }();
   return registered;
+}
+
+void SetVirtualCameraPresent(bool present) {
+  if (gPresent.exchange(present) == present || !RegisterVirtualCameras()) return;
+  GstDeviceProvider* provider = gst_device_provider_factory_get_by_name("qelvanevirtualcam");
+  if (!provider) return;
+  // A provider nobody watches lists afresh at each probe; a started one reports the change.
+  if (gst_device_provider_is_started(provider)) {
+    if (present) {
+      gst_device_provider_device_add(provider, NewVirtualDevice());
+    } else {
+      GList* devices = gst_device_provider_get_devices(provider);
+      for (GList* d = devices; d; d = d->next) gst_device_provider_device_remove(provider, GST_DEVICE(d->data));
+      g_list_free_full(devices, gst_object_unref);
+    }
+  }
+  gst_object_unref(provider);
 }
 
 bool VirtualCamerasWanted() {

@@ -11,6 +11,11 @@ inline constexpr char kVirtualCameraName[] = "Qelvane虚拟摄像头";
 // process, initialising GStreamer if needed. Idempotent; false when registration failed.
 bool RegisterVirtualCameras();
 
+// Plugs the virtual camera out (false) or back in (true), as a USB camera comes and goes:
+// its provider reports the device removed or added to whoever monitors devices. Scene
+// sources already running go on; FailSceneSources makes them fail as an unplugged one would.
+void SetVirtualCameraPresent(bool present);
+
 // Whether the user asked for the virtual camera: QELVANE_VIRTUAL_CAMERA is set to a
 // non-empty value other than "0".
 bool VirtualCamerasWanted();

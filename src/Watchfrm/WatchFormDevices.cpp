@@ -1,0 +1,75 @@
+// Cameras that go away and come back, and files that cannot be written: each is said in
+// the event list, and watching resumes by itself when the camera is there again.
+#include "IniFile.h"
+#include "WatchControl.h"
+#include "WatchForm.h"
+
+namespace qelvane {
+
+using namespace toolkit;
+
+namespace {
+// A balloon hides after this many Timer1 ticks of 50 ms.
+constexpr int kDeviceBalloonTicks = 50;
+}  // namespace
+
+void TWatchForm::BindDeviceEvents() {
+  VW->OnCameraLost = [this](const QString& Text) { CameraLost(Text); };
+  VW->OnCameraBack = [this](const QString& Name) { CameraBack(Name); };
+  VW->OnCameraAdded = [this](const QString& Name) { CameraAdded(Name); };
+  VW->OnRecordFailed = [this](const QString& Text) { AddErrorLine(Message(36) + Text); };
+  VW->OnSnapshotsFailing = [this](const QString& Text) { AddErrorLine(Message(37) + Text); };
+}
+
+void TWatchForm::CameraLost(const QString& Text) {
+  const QString line = Message(33) + Text;
+  AddErrorLine(line);
+  GroupBox7->setEnabled(false);
+  ShowFaceList(false);
+  AlterStatePanel->Brush()->SetColor(QStringLiteral("clGreen"));
+  AlterStateLabel->SetCaption(Message(6));
+  if (TrayHintCheckBox->isChecked()) {
+    TrayIcon1->ShowBalloonHint(Message(11), line, TBalloonHintIcon::bitWarning, 10);
+    HideTrayHintTime = kDeviceBalloonTicks;
+  }
+}
+
+void TWatchForm::CameraBack(const QString& Name) {
+  QStringList cameras;
+  VW->GetVideoInputDeviceList(&cameras);
+  CameraComboBox->Items()->Assign(cameras);
+  CameraComboBox->SetItemIndex(VW->VideoInputDeviceIndex());
+  VideoDescriptionComboBox->SetItemIndex(VW->VideoDescriptionIndex());
+  AddErrorLine(Message(34) + Name);
+  ShowFaceList(true);
+  AlterStatePanel->Brush()->SetColor(QStringLiteral("clGreen"));
+  AlterStateLabel->SetCaption(Message(18));
+  GroupBox7->setEnabled(true);
+}
+
+// One line when the wait begins, none when a camera that is not the one comes and goes.
+void TWatchForm::AwaitStoredCamera(const TIniFile& Ini, const QString& Name) {
+  FAwaitedSettings = std::make_shared<TIniFile>(TIniFile::FromBytes(Ini.Text()));
+  if (FAwaitedCamera != Name) AddErrorLine(Message(35) + Name);
+  FAwaitedCamera = Name;
+  VW->WatchDevices();
+}
+
+void TWatchForm::StopAwaitingCamera() {
+  FAwaitedSettings.reset();
+  FAwaitedCamera.clear();
+}
+
+// The restore decides whether this is the stored camera; if not, it waits on.
+void TWatchForm::CameraAdded(const QString&) {
+  if (!FAwaitedSettings) return;
+  const std::shared_ptr<TIniFile> settings = std::move(FAwaitedSettings);
+  const QString camera = FAwaitedCamera;
+  FAwaitedSettings.reset();
+  RestoreCamera(*settings);
+  if (FAwaitedSettings) return;
+  if (VW->WatchState() == wsWatch) AddErrorLine(Message(34) + camera);
+  FAwaitedCamera.clear();
+}
+
+}  // namespace qelvane

@@ -1,0 +1,111 @@
+// The main window when its camera goes away and comes back, when the stored camera is
+// missing at start-up, and when snapshots cannot be written: lines, indicator, balloon.
+#include "SceneSource.h"
+#include "watch_form_fixture.h"
+
+using namespace qelvane;
+using namespace qelvane::toolkit;
+using namespace qelvane::testing;
+
+namespace {
+
+class DevicesFormTest : public WatchFormFixture {
+ protected:
+  void TearDown() override {
+    SetVirtualCameraPresent(true);
+    WatchFormFixture::TearDown();
+  }
+  // Lines of the event list that begin with message label `Number`.
+  QStringList LinesOf(int Number) const {
+    QStringList lines;
+    for (const QString& line : LogTexts())
+      if (line.startsWith(form->Message(Number))) lines << line;
+    return lines;
+  }
+  QString Indicator() const {
+    return GetProperty(form->AlterStatePanel, "Brush.Color").toString() + " " + form->AlterStateLabel->Caption();
+  }
+};
+
+TEST_F(DevicesFormTest, CameraUnpluggedWhileWatchingIsSaidAndWatchedAgainWhenBack) {
+  Start();
+  PickCamera(kVirtualCameraName);
+  ASSERT_EQ(form->VW->WatchState(), wsWatch);
+  Pick(form->VideoDescriptionComboBox, 2);
+  form->TrayHintCheckBox->setChecked(true);
+
+  FailSceneSources();
+  SetVirtualCameraPresent(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !LinesOf(33).isEmpty(); }, 5000));
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  EXPECT_EQ(LinesOf(33).size(), 1);
+  // The source's error, or the camera's name when its removal is seen first.
+  EXPECT_TRUE(LinesOf(33)[0].contains("Could not read from resource") || LinesOf(33)[0].endsWith(kVirtualCameraName))
+      << LinesOf(33)[0].toStdString();
+  EXPECT_EQ(Indicator(), "clGreen " + form->Message(6));
+  EXPECT_TRUE(form->TrayIcon1->BalloonShown());
+  EXPECT_EQ(form->TrayIcon1->BalloonText(), LinesOf(33)[0]);
+
+  SetVirtualCameraPresent(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->WatchState() == wsWatch; }, 8000));
+  EXPECT_EQ(LinesOf(34), QStringList{form->Message(34) + kVirtualCameraName});
+  EXPECT_EQ(form->VW->VideoDescriptionIndex(), 2);
+  EXPECT_EQ(form->VideoDescriptionComboBox->currentIndex(), 2);
+  EXPECT_EQ(form->CameraComboBox->Text(), kVirtualCameraName);
+  EXPECT_EQ(Indicator(), "clGreen " + form->Message(18));
+}
+
+TEST_F(DevicesFormTest, StoredCameraMissingAtStartUpIsWatchedWhenItAppears) {
+  Start();
+  const int camera = CameraIndex(kVirtualCameraName);
+  WriteIni(QStringLiteral("[设置]\n摄像头=Qelvane虚拟摄像头\n摄像头编号=%1\n分辨率=2\n").arg(camera).toUtf8());
+  form.reset();
+  SetVirtualCameraPresent(false);
+  Start();
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  EXPECT_EQ(LinesOf(35), QStringList{form->Message(35) + kVirtualCameraName});
+  EXPECT_TRUE(dialogs->Asked.empty());  // waiting is no failure: no warning box
+
+  SetVirtualCameraPresent(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->WatchState() == wsWatch; }, 8000));
+  EXPECT_EQ(LinesOf(34), QStringList{form->Message(34) + kVirtualCameraName});
+  EXPECT_EQ(form->CameraComboBox->currentIndex(), camera);
+  EXPECT_EQ(form->VW->VideoDescriptionIndex(), 2);
+}
+
+TEST_F(DevicesFormTest, UserPickingACameraEndsTheWait) {
+  Start();
+  const int camera = CameraIndex(kVirtualCameraName);
+  WriteIni(QStringLiteral("[设置]\n摄像头=Some other camera\n摄像头编号=%1\n").arg(camera).toUtf8());
+  Restart();
+  ASSERT_EQ(LinesOf(35).size(), 1);
+  PickCamera(kVirtualCameraName);
+  ASSERT_EQ(form->VW->WatchState(), wsWatch);
+  form->Button3->click();  // paused by the user: nothing is awaited any more
+  // A camera coming and going restores nothing and writes nothing.
+  SetVirtualCameraPresent(false);
+  SetVirtualCameraPresent(true);
+  QTest::qWait(300);
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  EXPECT_EQ(LinesOf(35).size(), 1);
+  EXPECT_TRUE(LinesOf(33).isEmpty());
+  EXPECT_TRUE(LinesOf(34).isEmpty());
+}
+
+TEST_F(DevicesFormTest, SnapshotFolderRemovedGivesOneLinePerStreak) {
+  Start();
+  PickCamera(kVirtualCameraName);
+  ASSERT_EQ(form->VW->WatchState(), wsWatch);
+  const QString gone = folder.filePath("gone/");
+  form->VW->SetRecordFile(gone);
+  for (int failures = 1; failures <= 3; ++failures) {
+    form->VW->StartTake();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->SnapshotFailures() >= failures; }, 5000));
+  }
+  QTest::qWait(300);
+  ASSERT_EQ(LinesOf(37).size(), 1);
+  EXPECT_GT(LinesOf(37)[0].size(), form->Message(37).size());
+}
+
+}  // namespace
+
