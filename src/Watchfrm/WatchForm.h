@@ -205,6 +205,8 @@ class TWatchForm : public toolkit::TForm {
   // ---- Snapshot folder ----
   // Sets the watch control's folder, ending in "/", and shows it.
   void SetSnapshotFolder(const QString& Folder);
+  // The folder's edit, button and label follow the snapshot switch.
+  void EnableSnapshotFolder();
 
   // ---- Alert sounds ----
   // Where the sounds go: the desktop's sound server, or a file in tests. Read when the
@@ -253,6 +255,7 @@ class TWatchForm : public toolkit::TForm {
   // Faces: the window's inner size, which the user cannot change.
   void SetClientSize(int Width, int Height);
   // Option presets and editors.
+  void SelectPreset(void (TWatchForm::*Apply)(int), int Item);
   void ApplyUsePreset(int Item);
   void ApplySensitivePreset(int Item);
   void ApplySoundPreset(int Item);

@@ -68,28 +68,23 @@ void TWatchForm::EnableWelcomeOptions() {
   PreludeCheckBox->setEnabled(WelcomeButton->isChecked());
 }
 
-void TWatchForm::UseRadioGroupClick(QObject*) {
+// A preset group's new selection: its preset, then every option to the watch control.
+void TWatchForm::SelectPreset(void (TWatchForm::*Apply)(int), int Item) {
   if (FLock) return;
   TLockScope lock(FLock);
-  ApplyUsePreset(UseRadioGroup->ItemIndex());
+  (this->*Apply)(Item);
   ApplyOptions();
   IniChange = true;
 }
 
+void TWatchForm::UseRadioGroupClick(QObject*) { SelectPreset(&TWatchForm::ApplyUsePreset, UseRadioGroup->ItemIndex()); }
+
 void TWatchForm::SensitiveRadioGroupClick(QObject*) {
-  if (FLock) return;
-  TLockScope lock(FLock);
-  ApplySensitivePreset(SensitiveRadioGroup->ItemIndex());
-  ApplyOptions();
-  IniChange = true;
+  SelectPreset(&TWatchForm::ApplySensitivePreset, SensitiveRadioGroup->ItemIndex());
 }
 
 void TWatchForm::SoundRadioGroupClick(QObject*) {
-  if (FLock) return;
-  TLockScope lock(FLock);
-  ApplySoundPreset(SoundRadioGroup->ItemIndex());
-  ApplyOptions();
-  IniChange = true;
+  SelectPreset(&TWatchForm::ApplySoundPreset, SoundRadioGroup->ItemIndex());
 }
 
 void TWatchForm::OptionUpDownsChanging(QObject*, bool&) {

@@ -138,8 +138,7 @@ void TWatchForm::LoadSettings(bool StartUp) {
 
   const QString snapshots = read.Str("拍照路径", DefaultSnapshotFolder(ExecutableFolder()));
   SetSnapshotFolder(snapshots.isEmpty() ? ExecutableFolder() : snapshots);
-  for (QWidget* w : std::initializer_list<QWidget*>{CapPathEdit, CapPathButton, CapPathLabel})
-    w->setEnabled(EnCapCheckBox->isChecked());
+  EnableSnapshotFolder();
 
   EnableWelcomeOptions();
 

@@ -33,6 +33,10 @@ void TWatchForm::CapPathEditExit(QObject*) {
 void TWatchForm::EnCapCheckBoxClick(QObject*) {
   IniChange = true;
   VW->SetAlterTake(EnCapCheckBox->isChecked());
+  EnableSnapshotFolder();
+}
+
+void TWatchForm::EnableSnapshotFolder() {
   for (QWidget* w : std::initializer_list<QWidget*>{CapPathEdit, CapPathButton, CapPathLabel})
     w->setEnabled(EnCapCheckBox->isChecked());
 }
