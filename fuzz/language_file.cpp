@@ -2,6 +2,7 @@
 // each input is decoded, split and applied as a file would be. Failing lines end in
 // LanguageError; the window must survive whatever the lines did to it.
 #include <QCoreApplication>
+#include <QEvent>
 
 #include <cstddef>
 #include <cstdint>
@@ -46,5 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ApplyLanguageFont(form);
   } catch (const LanguageError&) {
   }
+  // Without an event loop, objects the window let go of with deleteLater() would pile up
+  // (the page control's tab buttons on every caption change). Now and then the rest runs
+  // too, as in the program: repaints with the new fonts, the font cache's clean-up timer.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  static unsigned inputs = 0;
+  if (++inputs % 64 == 0) QCoreApplication::processEvents();
   return 0;
 }
