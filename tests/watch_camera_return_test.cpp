@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "VideoWatchWindow.h"
 #include "VirtualCamera.h"
@@ -54,6 +57,29 @@ class CameraReturnTest : public ::testing::Test {
 
   TTestWatchWindow VW;
   QStringList Lost, Back, RecordFailures, SnapshotStreaks;
+};
+
+// While it lives, files of this process cannot grow past `bytes`: a write beyond fails
+// (EFBIG) as it would on a full disk, and the signal that would end the process is ignored.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &FOld);
+    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = FOld;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    std::signal(SIGXFSZ, FOldHandler);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+ private:
+  rlimit FOld{};
+  void (*FOldHandler)(int);
 };
 
 struct TVanish {
@@ -141,6 +167,23 @@ TEST_F(CameraReturnTest, RecordingIntoAFullDiskEndsAndWatchingGoesOn) {
   ExpectFramesAnalysed();
   // A device is never taken for an unfinished file of ours.
   EXPECT_TRUE(QFileInfo::exists("/dev/full"));
+  VW.Stop();
+}
+
+TEST_F(CameraReturnTest, RecordingThatRunsOutOfRoomIsRemovedAndWatchingGoesOn) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("shop.avi");
+  WatchVirtualCamera();
+  const TFileSizeLimit limit(256 * 1024);
+  VW.SetVideoRecDescriptionIndex(2);
+  VW.SetRecordFile(file);
+  VW.Play(true);
+  ASSERT_EQ(VW.WatchState(), wsRecord);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !RecordFailures.isEmpty(); }, 10000));
+  EXPECT_EQ(VW.WatchState(), wsWatch);
+  // Half a file under the user's name would look like a recording that cannot be played.
+  EXPECT_FALSE(QFileInfo::exists(file));
+  ExpectFramesAnalysed();
   VW.Stop();
 }
 
