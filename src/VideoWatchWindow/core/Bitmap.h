@@ -42,7 +42,10 @@ class TBitmap {
   bool CopyFrame(const uint8_t* buffer, size_t length, const TFrameFormat& format);
   void ConvertRows(const uint8_t* buffer, const TFrameFormat& format, int first, int count) {
     ConvertFrameRows(buffer, format, first, count, Row(first), Stride());
-    ++FGeneration;
+    // Called for every band of a frame, right after its stores: a locked increment would
+    // wait for all of them to drain. The frame thread, holding the canvas lock, is the
+    // only writer here.
+    FGeneration.store(FGeneration.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   }
   void CopyFrom(const TBitmap& other);
 
