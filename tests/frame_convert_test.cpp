@@ -176,6 +176,28 @@ TEST_P(FrameConvertTest, BandsFromAnyRowComeOutAsTheWholeFrame) {
   }
 }
 
+TEST_P(FrameConvertTest, ThirtyTwoBitRowsHoldTheSameColoursOpaque) {
+  const TLayoutCase& c = GetParam();
+  constexpr int W = 38, H = 27, Stride = W * 4 + 8;  // padded rows: the padding stays as it was
+  std::mt19937 rng(11);
+  std::vector<TRgb> picture(W * H);
+  for (TRgb& p : picture) p = {static_cast<int>(rng() % 256), static_cast<int>(rng() % 256), static_cast<int>(rng() % 256)};
+  const TTestFrame f = MakeFrame(c.Pixel, c.Matrix, c.Full, W, H, [&](int x, int y) { return picture[y * W + x]; });
+  const std::vector<uint8_t> bgr = Convert(f);
+  std::vector<uint8_t> bgra(static_cast<size_t>(Stride) * H, 0x5A);
+  ConvertFrameRows(f.Bytes.data(), f.Format, 0, H, bgra.data(), Stride, TRgbLayout::BGRA32);
+  int mismatches = 0;
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      const uint8_t* three = &bgr[(static_cast<size_t>(y) * W + x) * 3];
+      const uint8_t* four = &bgra[static_cast<size_t>(y) * Stride + 4 * x];
+      mismatches += four[0] != three[0] || four[1] != three[1] || four[2] != three[2] || four[3] != 0xFF;
+    }
+    for (int p = W * 4; p < Stride; ++p) mismatches += bgra[static_cast<size_t>(y) * Stride + p] != 0x5A;
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST_P(FrameConvertTest, AShortBufferDoesNotFit) {
   const TLayoutCase& c = GetParam();
   const TTestFrame f = MakeFrame(c.Pixel, c.Matrix, c.Full, 16, 10, Blocks);

@@ -64,7 +64,8 @@ bool TVideoWindow::HasFrame() const {
 }
 
 void TVideoWindow::SetOverlay(QImage keyed, double alpha) {
-  FOverlay = std::move(keyed);
+  // Premultiplied once here: the raster engine would do it on every paint otherwise.
+  FOverlay = std::move(keyed).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   FOverlayAlpha = alpha;
 }
 
@@ -114,13 +115,15 @@ void TVideoWindow::paintEvent(QPaintEvent*) {
     if (OnPaint) OnPaint(painter);
     return;
   }
-  // Converted once per frame shown, scaled while painting.
+  // Converted once per frame shown, scaled while painting. 32-bit pixels are the raster
+  // engine's own: a 24-bit picture would be converted again on every paint.
   const TFrameFormat& format = frame->Format;
   if (number != FPictureNumber) {
     if (FPicture.width() != format.Width || FPicture.height() != format.Height)
-      FPicture = QImage(format.Width, format.Height, QImage::Format_BGR888);
+      FPicture = QImage(format.Width, format.Height, QImage::Format_RGB32);
     if (FrameFits(frame->Data, frame->Length, format))
-      ConvertFrameRows(frame->Data, format, 0, format.Height, FPicture.bits(), static_cast<int>(FPicture.bytesPerLine()));
+      ConvertFrameRows(frame->Data, format, 0, format.Height, FPicture.bits(), static_cast<int>(FPicture.bytesPerLine()),
+                       TRgbLayout::BGRA32);
     else
       FPicture.fill(Qt::black);
     FPictureNumber = number;

@@ -1,4 +1,4 @@
-// Frames of any supported layout into 24-bit BGR rows with libyuv. (libyuv's "RGB24" is
+// Frames of any supported layout into 24-bit BGR or 32-bit BGRA rows with libyuv. (libyuv's "RGB24" is
 // blue, green, red in memory, its "RAW" red, green, blue; its "ARGB" is B, G, R, A.)
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
@@ -54,9 +54,28 @@ const libyuv::YuvConstants* Constants(const TFrameFormat& f) {
   return f.FullRange ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
 }
 
+using PlanarToRgb = int (*)(const uint8_t*, int, const uint8_t*, int, const uint8_t*, int, uint8_t*, int,
+                           const libyuv::YuvConstants*, int, int);
+using BiplanarToRgb = int (*)(const uint8_t*, int, const uint8_t*, int, uint8_t*, int, const libyuv::YuvConstants*,
+                              int, int);
+
+// libyuv's converters into one output layout, one per family of input layouts.
+struct TConverters {
+  PlanarToRgb I420, I422, I444;
+  BiplanarToRgb NV12, NV21;
+};
+
+const TConverters& ConvertersFor(TRgbLayout layout) {
+  static const TConverters bgr{libyuv::I420ToRGB24Matrix, libyuv::I422ToRGB24Matrix, libyuv::I444ToRGB24Matrix,
+                               libyuv::NV12ToRGB24Matrix, libyuv::NV21ToRGB24Matrix};
+  static const TConverters bgra{libyuv::I420ToARGBMatrix, libyuv::I422ToARGBMatrix, libyuv::I444ToARGBMatrix,
+                                libyuv::NV12ToARGBMatrix, libyuv::NV21ToARGBMatrix};
+  return layout == TRgbLayout::BGR24 ? bgr : bgra;
+}
+
 // Packed 4:2:2 rows through planar scratch on the stack, a chunk of pixels at a time.
 void ConvertPacked422(const uint8_t* src, int srcStride, bool uyvy, const libyuv::YuvConstants* constants, int width,
-                      int rows, uint8_t* dst, int dstStride) {
+                      int rows, uint8_t* dst, int dstStride, PlanarToRgb toRgb, int dstPixelBytes) {
   constexpr int kChunk = 1024;  // pixels, even
   uint8_t y[kChunk], u[kChunk / 2], v[kChunk / 2];
   for (int r = 0; r < rows; ++r) {
@@ -68,8 +87,38 @@ void ConvertPacked422(const uint8_t* src, int srcStride, bool uyvy, const libyuv
         libyuv::UYVYToI422(in + 2 * x, 0, y, 0, u, 0, v, 0, n, 1);
       else
         libyuv::YUY2ToI422(in + 2 * x, 0, y, 0, u, 0, v, 0, n, 1);
-      libyuv::I422ToRGB24Matrix(y, 0, u, 0, v, 0, out + 3 * x, 0, constants, n, 1);
+      toRgb(y, 0, u, 0, v, 0, out + dstPixelBytes * x, 0, constants, n, 1);
     }
+  }
+}
+
+// 24- or 32-bit RGB input: copied or reordered.
+void ConvertRgbRows(const uint8_t* src, const TFrameFormat& f, int count, uint8_t* dst, int dstStride,
+                    TRgbLayout layout) {
+  const int W = f.Width;
+  if (layout == TRgbLayout::BGRA32) {
+    switch (f.Pixel) {
+      case TPixelFormat::BGR: libyuv::RGB24ToARGB(src, f.Stride, dst, dstStride, W, count); return;
+      case TPixelFormat::RGB: libyuv::RAWToARGB(src, f.Stride, dst, dstStride, W, count); return;
+      default:  // BGRx: the fourth byte may be anything, the picture is opaque
+        libyuv::ARGBCopy(src, f.Stride, dst, dstStride, W, count);
+        for (int r = 0; r < count; ++r)
+          for (int x = 0; x < W; ++x) dst[static_cast<size_t>(r) * dstStride + 4 * x + 3] = 0xFF;
+        return;
+    }
+  }
+  switch (f.Pixel) {
+    case TPixelFormat::BGR:
+      if (f.Stride == dstStride) {
+        std::memcpy(dst, src, static_cast<size_t>(dstStride) * count);
+      } else {
+        for (int r = 0; r < count; ++r)
+          std::memcpy(dst + static_cast<size_t>(r) * dstStride, src + static_cast<size_t>(r) * f.Stride,
+                      static_cast<size_t>(W) * 3);
+      }
+      return;
+    case TPixelFormat::RGB: libyuv::RAWToRGB24(src, f.Stride, dst, dstStride, W, count); return;
+    default: libyuv::ARGBToRGB24(src, f.Stride, dst, dstStride, W, count); return;  // BGRx
   }
 }
 
@@ -95,7 +144,7 @@ bool FrameFits(const uint8_t* buffer, size_t length, const TFrameFormat& f) {
 }
 
 void ConvertFrameRows(const uint8_t* buffer, const TFrameFormat& f, int first, int count, uint8_t* dst,
-                      int dstStride) {
+                      int dstStride, TRgbLayout layout) {
   if (count <= 0) return;
   const int W = f.Width;
   // Chroma halved vertically pairs rows: a band starting on an odd row is converted from
@@ -111,38 +160,25 @@ void ConvertFrameRows(const uint8_t* buffer, const TFrameFormat& f, int first, i
   const int chromaRow = pairs ? first / 2 : first;
   const uint8_t* p1 = buffer + f.Offset1 + static_cast<size_t>(chromaRow) * f.Stride1;
   const uint8_t* p2 = buffer + f.Offset2 + static_cast<size_t>(chromaRow) * f.Stride2;
+  const TConverters& to = ConvertersFor(layout);
+  const int pixelBytes = layout == TRgbLayout::BGR24 ? 3 : 4;
   switch (f.Pixel) {
     case TPixelFormat::BGR:
-      if (f.Stride == dstStride) {
-        std::memcpy(dst, y, static_cast<size_t>(dstStride) * count);
-      } else {
-        for (int r = 0; r < count; ++r)
-          std::memcpy(dst + static_cast<size_t>(r) * dstStride, y + static_cast<size_t>(r) * f.Stride,
-                      static_cast<size_t>(W) * 3);
-      }
-      return;
-    case TPixelFormat::RGB: libyuv::RAWToRGB24(y, f.Stride, dst, dstStride, W, count); return;
-    case TPixelFormat::BGRx: libyuv::ARGBToRGB24(y, f.Stride, dst, dstStride, W, count); return;
-    case TPixelFormat::I420:
-      libyuv::I420ToRGB24Matrix(y, f.Stride, p1, f.Stride1, p2, f.Stride2, dst, dstStride, Constants(f), W, count);
-      return;
+    case TPixelFormat::RGB:
+    case TPixelFormat::BGRx: ConvertRgbRows(y, f, count, dst, dstStride, layout); return;
+    case TPixelFormat::I420: to.I420(y, f.Stride, p1, f.Stride1, p2, f.Stride2, dst, dstStride, Constants(f), W, count); return;
     case TPixelFormat::YV12:  // V comes first: swap the planes back
-      libyuv::I420ToRGB24Matrix(y, f.Stride, p2, f.Stride2, p1, f.Stride1, dst, dstStride, Constants(f), W, count);
+      to.I420(y, f.Stride, p2, f.Stride2, p1, f.Stride1, dst, dstStride, Constants(f), W, count);
       return;
-    case TPixelFormat::I422:
-      libyuv::I422ToRGB24Matrix(y, f.Stride, p1, f.Stride1, p2, f.Stride2, dst, dstStride, Constants(f), W, count);
+    case TPixelFormat::I422: to.I422(y, f.Stride, p1, f.Stride1, p2, f.Stride2, dst, dstStride, Constants(f), W, count); return;
+    case TPixelFormat::I444: to.I444(y, f.Stride, p1, f.Stride1, p2, f.Stride2, dst, dstStride, Constants(f), W, count); return;
+    case TPixelFormat::NV12: to.NV12(y, f.Stride, p1, f.Stride1, dst, dstStride, Constants(f), W, count); return;
+    case TPixelFormat::NV21: to.NV21(y, f.Stride, p1, f.Stride1, dst, dstStride, Constants(f), W, count); return;
+    case TPixelFormat::YUY2:
+    case TPixelFormat::UYVY:
+      ConvertPacked422(y, f.Stride, f.Pixel == TPixelFormat::UYVY, Constants(f), W, count, dst, dstStride, to.I422,
+                       pixelBytes);
       return;
-    case TPixelFormat::I444:
-      libyuv::I444ToRGB24Matrix(y, f.Stride, p1, f.Stride1, p2, f.Stride2, dst, dstStride, Constants(f), W, count);
-      return;
-    case TPixelFormat::NV12:
-      libyuv::NV12ToRGB24Matrix(y, f.Stride, p1, f.Stride1, dst, dstStride, Constants(f), W, count);
-      return;
-    case TPixelFormat::NV21:
-      libyuv::NV21ToRGB24Matrix(y, f.Stride, p1, f.Stride1, dst, dstStride, Constants(f), W, count);
-      return;
-    case TPixelFormat::YUY2: ConvertPacked422(y, f.Stride, false, Constants(f), W, count, dst, dstStride); return;
-    case TPixelFormat::UYVY: ConvertPacked422(y, f.Stride, true, Constants(f), W, count, dst, dstStride); return;
   }
 }
 

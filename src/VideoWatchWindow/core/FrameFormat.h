@@ -40,10 +40,14 @@ struct TFrameFormat {
 
 // Whether a buffer of `length` bytes holds the whole frame.
 bool FrameFits(const uint8_t* buffer, size_t length, const TFrameFormat& format);
-// Converts rows [first, first + count) of a frame that fits into 24-bit BGR rows `dst`
+// The layouts frames are converted into: the analysis's 24-bit bitmap, and 32-bit rows
+// with an opaque fourth byte (a QImage of Format_RGB32), which the preview draws fastest.
+enum class TRgbLayout : uint8_t { BGR24, BGRA32 };
+
+// Converts rows [first, first + count) of a frame that fits into rows `dst` of `layout`
 // (`dstStride` bytes apart, row `first` at `dst`). Allocates nothing.
 void ConvertFrameRows(const uint8_t* buffer, const TFrameFormat& format, int first, int count, uint8_t* dst,
-                      int dstStride);
+                      int dstStride, TRgbLayout layout = TRgbLayout::BGR24);
 const char* PixelFormatName(TPixelFormat format);
 
 }  // namespace qelvane
