@@ -80,6 +80,9 @@ double Median(std::vector<double> v) {
 
 struct Result {
   double analyseNs, copyNs, ratio;
+  // The analysis writes frames into two bitmaps by turns: the same copy into two buffers
+  // by turns, whose working set is twice as large (it no longer fits a small cache).
+  double pairCopyNs, pairRatio;
   uint64_t allocations;
   bool allAnalysed;
 };
@@ -98,12 +101,12 @@ Result Measure(int w, int h) {
   core.SetSamplingDistanceX(8);
   core.SetSamplingDistanceY(8);
   core.RequestReset();
-  std::vector<uint8_t> copy(bytes);
+  std::vector<uint8_t> copy(bytes), second(bytes);
 
   // Warm up: the first frames size the bitmaps and rebuild the reference.
   for (int i = 0; i < 2 * kFrames; ++i) core.AnalyseFrame(0.0, frames[i % kFrames].data(), bytes, format);
 
-  std::vector<double> analyseNs, copyNs, ratios;
+  std::vector<double> analyseNs, copyNs, ratios, pairCopyNs, pairRatios;
   uint64_t allocations = 0;
   bool allAnalysed = true;
   for (int rep = 0; rep < kRepetitions; ++rep) {
@@ -124,8 +127,19 @@ Result Measure(int w, int h) {
     stop = Clock::now();
     copyNs.push_back(std::chrono::duration<double, std::nano>(stop - start).count() / iterations);
     ratios.push_back(analyseNs.back() / copyNs.back());
+
+    start = Clock::now();
+    for (int i = 0; i < iterations; ++i) {
+      std::vector<uint8_t>& into = i & 1 ? second : copy;
+      std::memcpy(into.data(), frames[i % kFrames].data(), bytes);
+      Touch(into.data());
+    }
+    stop = Clock::now();
+    pairCopyNs.push_back(std::chrono::duration<double, std::nano>(stop - start).count() / iterations);
+    pairRatios.push_back(analyseNs.back() / pairCopyNs.back());
   }
-  return {Median(analyseNs), Median(copyNs), Median(ratios), allocations, allAnalysed};
+  return {Median(analyseNs), Median(copyNs), Median(ratios), Median(pairCopyNs), Median(pairRatios), allocations,
+          allAnalysed};
 }
 
 }  // namespace
@@ -137,7 +151,8 @@ int main() {
   const Size sizes[] = {{640, 480}, {1280, 720}, {1920, 1080}};
   std::printf("AnalyseFrame vs. one frame copy (sampling 8x8, learning on, every frame analysed;\n"
               "median of %d repetitions)\n\n", kRepetitions);
-  std::printf("%-11s %14s %14s %7s %12s\n", "resolution", "analyse ns", "copy ns", "ratio", "allocations");
+  std::printf("%-11s %12s %10s %7s %15s %7s %12s\n", "resolution", "analyse ns", "copy ns", "ratio", "copy by turns",
+              "ratio", "allocations");
   double ratio720 = 0;
   uint64_t allocations = 0;
   bool allAnalysed = true;
@@ -149,7 +164,8 @@ int main() {
     allAnalysed &= r.allAnalysed;
     char name[16];
     std::snprintf(name, sizeof name, "%dx%d", s.w, s.h);
-    std::printf("%-11s %14.0f %14.0f %7.2f %12llu\n", name, r.analyseNs, r.copyNs, ratio,
+    std::printf("%-11s %12.0f %10.0f %7.2f %15.0f %7.2f %12llu\n", name, r.analyseNs, r.copyNs, ratio, r.pairCopyNs,
+                r.pairRatio,
                 static_cast<unsigned long long>(r.allocations));
   }
   std::printf("\nheap allocations while analysing: %llu\n", static_cast<unsigned long long>(allocations));
