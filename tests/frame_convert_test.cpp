@@ -11,7 +11,6 @@
 
 #include "DetectionCore.h"
 #include "FrameFormat.h"
-#include "FrameScale.h"
 
 namespace qelvane {
 namespace {
@@ -197,30 +196,6 @@ TEST_P(FrameConvertTest, ThirtyTwoBitRowsHoldTheSameColoursOpaque) {
     for (int p = W * 4; p < Stride; ++p) mismatches += bgra[static_cast<size_t>(y) * Stride + p] != 0x5A;
   }
   EXPECT_EQ(mismatches, 0);
-}
-
-TEST_P(FrameConvertTest, AFrameShownSmallerIsScaledBeforeItIsConverted) {
-  const TLayoutCase& c = GetParam();
-  constexpr int W = 48, H = 32, w = W / 2, h = H / 2, Stride = w * 4 + 12;
-  const TTestFrame f = MakeFrame(c.Pixel, c.Matrix, c.Full, W, H, Blocks);
-  std::vector<uint8_t> bgra(static_cast<size_t>(Stride) * h + 64, 0x5A);
-  TFrameScaler scaler;
-  for (int pass = 0; pass < 2; ++pass) {  // the second frame reuses the scratch memory
-    scaler.ScaleToBgra(f.Bytes.data(), f.Format, w, h, bgra.data(), Stride);
-    int worst = 0, outside = 0;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const TRgb want = Blocks(2 * x, 2 * y);  // 8 × 8 blocks become 4 × 4
-        const uint8_t* got = &bgra[static_cast<size_t>(y) * Stride + 4 * x];
-        worst = std::max({worst, std::abs(got[0] - want.B), std::abs(got[1] - want.G), std::abs(got[2] - want.R),
-                          255 - got[3]});
-      }
-      for (int p = w * 4; p < Stride; ++p) outside += bgra[static_cast<size_t>(y) * Stride + p] != 0x5A;
-    }
-    for (size_t p = static_cast<size_t>(Stride) * h; p < bgra.size(); ++p) outside += bgra[p] != 0x5A;
-    EXPECT_LE(worst, c.Tolerance) << "largest channel error, pass " << pass;
-    EXPECT_EQ(outside, 0) << "bytes written beyond the rows";
-  }
 }
 
 TEST_P(FrameConvertTest, AShortBufferDoesNotFit) {

@@ -115,26 +115,20 @@ void TVideoWindow::paintEvent(QPaintEvent*) {
     if (OnPaint) OnPaint(painter);
     return;
   }
-  // Converted once per frame shown, into 32-bit pixels, the raster engine's own (a 24-bit
-  // picture would be converted again on every paint). A frame shown smaller is scaled down
-  // before it is converted, so only the shown pixels are; a larger one is scaled by the painter.
+  // Converted once per frame shown, scaled while painting. 32-bit pixels are the raster
+  // engine's own: a 24-bit picture would be converted again on every paint.
   const TFrameFormat& format = frame->Format;
-  const QRect target = VideoRect(QSize(format.Width, format.Height));
-  const qreal ratio = devicePixelRatioF();
-  const QSize shown = (QSizeF(target.size()) * ratio).toSize();
-  const QSize size = shown.width() < format.Width && shown.height() < format.Height ? shown
-                                                                                      : QSize(format.Width, format.Height);
-  if (number != FPictureNumber || FPicture.size() != size) {
-    if (FPicture.size() != size) FPicture = QImage(size, QImage::Format_RGB32);
-    const int stride = static_cast<int>(FPicture.bytesPerLine());
-    if (!FrameFits(frame->Data, frame->Length, format))
-      FPicture.fill(Qt::black);
-    else if (size.width() < format.Width)
-      FScaler.ScaleToBgra(frame->Data, format, size.width(), size.height(), FPicture.bits(), stride);
+  if (number != FPictureNumber) {
+    if (FPicture.width() != format.Width || FPicture.height() != format.Height)
+      FPicture = QImage(format.Width, format.Height, QImage::Format_RGB32);
+    if (FrameFits(frame->Data, frame->Length, format))
+      ConvertFrameRows(frame->Data, format, 0, format.Height, FPicture.bits(), static_cast<int>(FPicture.bytesPerLine()),
+                       TRgbLayout::BGRA32);
     else
-      ConvertFrameRows(frame->Data, format, 0, format.Height, FPicture.bits(), stride, TRgbLayout::BGRA32);
+      FPicture.fill(Qt::black);
     FPictureNumber = number;
   }
+  const QRect target = VideoRect(FPicture.size());
   if (target != rect()) painter.fillRect(rect(), Qt::black);
   painter.drawImage(target, FPicture);
   if (!FOverlay.isNull()) {

@@ -11,7 +11,6 @@
 #include <mutex>
 
 #include "CaptureGraph.h"
-#include "FrameScale.h"
 
 namespace qelvane {
 
@@ -77,11 +76,9 @@ class TVideoWindow : public QWidget {
   mutable std::mutex FFrameLock;
   TFramePtr FFrame;
   uint64_t FFrameNumber = 0;  // counts presented frames; under FFrameLock
-  // The shown frame in 32-bit pixels, converted when it is first painted (user-interface
-  // thread); at the size it is shown when that is smaller than the frame.
+  // The shown frame in 24-bit BGR, converted when it is first painted (user-interface thread).
   QImage FPicture;
   uint64_t FPictureNumber = 0;
-  TFrameScaler FScaler;
   std::atomic<bool> FRepaintQueued{false};
   QImage FOverlay;
   double FOverlayAlpha = 0.0;
