@@ -1,5 +1,6 @@
-// Frames of any supported layout into 24-bit BGR or 32-bit BGRA rows with libyuv. (libyuv's "RGB24" is
-// blue, green, red in memory, its "RAW" red, green, blue; its "ARGB" is B, G, R, A.)
+// Frames of any supported layout into 24-bit BGR or 32-bit BGRA rows with libyuv.
+// (libyuv's "RGB24" is blue, green, red in memory, its "RAW" red, green, blue; its "ARGB"
+// is B, G, R, A.)
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
 #include <libyuv/planar_functions.h>
@@ -166,12 +167,18 @@ void ConvertFrameRows(const uint8_t* buffer, const TFrameFormat& f, int first, i
     case TPixelFormat::BGR:
     case TPixelFormat::RGB:
     case TPixelFormat::BGRx: ConvertRgbRows(y, f, count, dst, dstStride, layout); return;
-    case TPixelFormat::I420: to.I420(y, f.Stride, p1, f.Stride1, p2, f.Stride2, dst, dstStride, Constants(f), W, count); return;
+    case TPixelFormat::I420:
+      to.I420(y, f.Stride, p1, f.Stride1, p2, f.Stride2, dst, dstStride, Constants(f), W, count);
+      return;
     case TPixelFormat::YV12:  // V comes first: swap the planes back
       to.I420(y, f.Stride, p2, f.Stride2, p1, f.Stride1, dst, dstStride, Constants(f), W, count);
       return;
-    case TPixelFormat::I422: to.I422(y, f.Stride, p1, f.Stride1, p2, f.Stride2, dst, dstStride, Constants(f), W, count); return;
-    case TPixelFormat::I444: to.I444(y, f.Stride, p1, f.Stride1, p2, f.Stride2, dst, dstStride, Constants(f), W, count); return;
+    case TPixelFormat::I422:
+      to.I422(y, f.Stride, p1, f.Stride1, p2, f.Stride2, dst, dstStride, Constants(f), W, count);
+      return;
+    case TPixelFormat::I444:
+      to.I444(y, f.Stride, p1, f.Stride1, p2, f.Stride2, dst, dstStride, Constants(f), W, count);
+      return;
     case TPixelFormat::NV12: to.NV12(y, f.Stride, p1, f.Stride1, dst, dstStride, Constants(f), W, count); return;
     case TPixelFormat::NV21: to.NV21(y, f.Stride, p1, f.Stride1, dst, dstStride, Constants(f), W, count); return;
     case TPixelFormat::YUY2:
