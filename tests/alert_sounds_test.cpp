@@ -21,6 +21,7 @@
 #include "GstPtr.h"
 #include "MediaBackend.h"
 #include "SoundResources.h"
+#include "sound_file_sink.h"
 #include "wav_file.h"
 
 using namespace qelvane;
@@ -97,29 +98,13 @@ TEST(BuiltInSoundLookup, TheLayoutResourceIsNoSound) {
   EXPECT_FALSE(FindWaveResource("hMusic"));
 }
 
-class SoundOutputTest : public ::testing::Test {
+class SoundOutputTest : public SoundFileSinkTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("qelvane-sounds-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    out = (dir / "out.wav").string();
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  // Written as fast as the pipeline runs, or, with Sync, at the pace of a sound card.
-  std::string FileSink(bool sync = false) const {
-    const std::string file = "wavenc ! filesink location=\"" + out + "\"";
-    if (!sync) return file;
-    return "tee name=t ! queue ! " + file + " t. ! queue max-size-time=100000000 ! fakesink sync=true";
-  }
   std::string WriteFile(const char* name, const std::vector<std::uint8_t>& bytes) const {
     const std::string file = (dir / name).string();
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return file;
   }
-
-  fs::path dir;
-  std::string out;
 };
 
 TEST_F(SoundOutputTest, PlaysABuiltInSoundByName) {

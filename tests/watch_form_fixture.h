@@ -44,8 +44,10 @@ class WatchFormFixture : public ::testing::Test {
     Application()->Terminate = [] { std::_Exit(1); };
   }
 
-  void Start() {
+  // The window after its start-up; LanguageOption as given on the command line.
+  void Start(const QString& LanguageOption = QString()) {
     form = std::make_unique<TWatchForm>();
+    form->LanguageOption = LanguageOption;
     QCoreApplication::processEvents();  // the deferred start-up
   }
   // A new window on what the last one left in the file (no closing, nothing saved).

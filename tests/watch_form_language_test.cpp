@@ -18,12 +18,10 @@
 #include "Properties.h"
 #include "StdCtrls.h"
 #include "WatchForm.h"
+#include "watch_form_fixture.h"
 
 using namespace qelvane;
 using namespace qelvane::toolkit;
-
-// Readable failures: texts as themselves.
-inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
 
 namespace {
 
@@ -42,38 +40,10 @@ QString Caption(TWatchForm& Form, const char* Name) {
   return GetProperty(Form.FindComponent(Name), "Caption").toString();
 }
 
-class WatchFormLanguageTest : public ::testing::Test {
+class WatchFormLanguageTest : public qelvane::testing::WatchFormFixture {
  protected:
-  void SetUp() override {
-    // The settings file goes into a folder of the test's own.
-    TWatchForm::ExecutableFolder = [this] { return folder.path(); };
-    TWatchForm::AutorunFolder = [this] { return folder.filePath("autostart"); };
-    TWatchForm::SoundSink = "fakesink";
-    auto scripted = std::make_unique<TScriptedDialogs>();
-    dialogs = scripted.get();
-    SetDialogs(std::move(scripted));
-    Application()->Terminate = [this] { ended = true; };
-  }
-  void TearDown() override {
-    form.reset();
-    SetDialogs(nullptr);
-    Application()->Terminate = [] { std::_Exit(1); };
-  }
-  // The window after its start-up; Option as given on the command line.
-  void Start(const QString& Option = QString()) {
-    form = std::make_unique<TWatchForm>();
-    form->LanguageOption = Option;
-    QCoreApplication::processEvents();  // the deferred start-up
-  }
-  void StoreLanguage(const QString& File) {
-    WriteAll(folder.filePath("Qelvane迎客器.ini"), ("[设置]\r\n语言文件=" + File + "\r\n").toUtf8());
-  }
+  void StoreLanguage(const QString& File) { WriteIni(("[设置]\r\n语言文件=" + File + "\r\n").toUtf8()); }
   QString File(const char* Name) const { return folder.filePath(Name); }
-
-  QTemporaryDir folder;
-  TScriptedDialogs* dialogs = nullptr;
-  bool ended = false;
-  std::unique_ptr<TWatchForm> form;
 };
 
 TEST_F(WatchFormLanguageTest, ExportOfTheLiveWindow) {
@@ -125,7 +95,7 @@ TEST_F(WatchFormLanguageTest, ExportThatCannotBeWrittenShowsTheErrorAndGoesOn) {
   ASSERT_EQ(dialogs->Asked.size(), 1u);
   EXPECT_TRUE(dialogs->Asked[0].Text.startsWith("Cannot create file \"ChineseSimp.lag\"."));
   EXPECT_EQ(dialogs->Asked[0].Caption, "错误");
-  EXPECT_FALSE(ended);
+  EXPECT_FALSE(terminated);
 }
 
 TEST_F(WatchFormLanguageTest, ExportedFileLoadedUnchangedStopsAtTheFontStepAndGoesOn) {
@@ -147,7 +117,7 @@ TEST_F(WatchFormLanguageTest, ExportedFileLoadedUnchangedStopsAtTheFontStepAndGo
   EXPECT_EQ(dialogs->Asked[0].Text, "'FontSize' is not a valid integer value");
   EXPECT_EQ(dialogs->Asked[0].Caption, "错误");
   EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Error);
-  EXPECT_FALSE(ended);
+  EXPECT_FALSE(terminated);
   EXPECT_TRUE(form->isVisible());
 }
 
@@ -180,7 +150,7 @@ TEST_F(WatchFormLanguageTest, StoredFileThatFailsShowsItsErrorAtStartUpAndThePro
   EXPECT_EQ(dialogs->Asked[0].Caption, "错误");
   EXPECT_EQ(Caption(*form, "Button1"), "Go");
   EXPECT_EQ(Caption(*form, "Button3"), "暂停(&T)");
-  EXPECT_FALSE(ended);
+  EXPECT_FALSE(terminated);
   EXPECT_TRUE(form->isVisible());
 }
 

@@ -16,39 +16,24 @@
 #include "VideoWatchWindow.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
+#include "watch_form_fixture.h"
 
 using namespace qelvane;
 using namespace qelvane::toolkit;
 
 namespace {
 
-class WatchFormTest : public ::testing::Test {
+class WatchFormTest : public qelvane::testing::WatchFormFixture {
  protected:
   void SetUp() override {
-    // The settings file goes into a folder of the test's own.
-    TWatchForm::ExecutableFolder = [this] { return folder.path(); };
-    TWatchForm::AutorunFolder = [this] { return folder.filePath("autostart"); };
-    TWatchForm::SoundSink = "fakesink";
-    auto scripted = std::make_unique<TScriptedDialogs>();
-    dialogs = scripted.get();
-    SetDialogs(std::move(scripted));
-    form = std::make_unique<TWatchForm>();
-    QCoreApplication::processEvents();  // the deferred start-up
-  }
-  void TearDown() override {
-    form.reset();
-    SetDialogs(nullptr);
-    Application()->Terminate = [] { std::_Exit(1); };
+    WatchFormFixture::SetUp();
+    Start();
   }
   TComponent* Find(const char* name) const { return form->FindComponent(name); }
   QWidget* Widget(const char* name) const {
     auto* c = dynamic_cast<TControl*>(Find(name));
     return c ? c->Widget() : nullptr;
   }
-
-  QTemporaryDir folder;
-  TScriptedDialogs* dialogs = nullptr;
-  std::unique_ptr<TWatchForm> form;
 };
 
 struct ControlCase {

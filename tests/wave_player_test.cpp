@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "WavePlayer.h"
+#include "sound_file_sink.h"
 #include "wav_file.h"
 
 using namespace qelvane;
@@ -23,26 +24,7 @@ TSoundBytes Sound(const char* name) {
 
 std::vector<std::uint8_t> HeadOf(const TSoundBytes& bytes, std::size_t n) { return {bytes->begin(), bytes->begin() + n}; }
 
-class WavePlayerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("qelvane-wave-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    out = (dir / "out.wav").string();
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  // Written as fast as the pipeline runs, or, with Sync, at the pace of a sound card: a
-  // second branch plays to the clock and holds the file's branch back to 0.1 s ahead.
-  std::string FileSink(bool sync = false) const {
-    const std::string file = "wavenc ! filesink location=\"" + out + "\"";
-    if (!sync) return file;
-    return "tee name=t ! queue ! " + file + " t. ! queue max-size-time=100000000 ! fakesink sync=true";
-  }
-
-  fs::path dir;
-  std::string out;
-};
+using WavePlayerTest = SoundFileSinkTest;
 
 TEST_F(WavePlayerTest, PlaysTheGreetingWithItsPreludeFromMemory) {
   TWavePlayer player(FileSink());
