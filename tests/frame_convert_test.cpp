@@ -198,6 +198,45 @@ TEST_P(FrameConvertTest, ThirtyTwoBitRowsHoldTheSameColoursOpaque) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// The preview converts a frame straight at the size it is shown, nearest pixel: each
+// output row is the whole conversion's row under its middle, each pixel one of the
+// pixels under its middle (within one column), and the rows' padding stays as it was.
+TEST_P(FrameConvertTest, APictureOfAnotherSizeShowsThePixelsUnderIt) {
+  const TLayoutCase& c = GetParam();
+  constexpr int W = 38, H = 27;
+  std::mt19937 rng(13);
+  std::vector<TRgb> picture(W * H);
+  for (TRgb& p : picture) p = {static_cast<int>(rng() % 256), static_cast<int>(rng() % 256), static_cast<int>(rng() % 256)};
+  const TTestFrame f = MakeFrame(c.Pixel, c.Matrix, c.Full, W, H, [&](int x, int y) { return picture[y * W + x]; });
+  std::vector<uint32_t> whole(static_cast<size_t>(W) * H);
+  ConvertFrameRows(f.Bytes.data(), f.Format, 0, H, reinterpret_cast<uint8_t*>(whole.data()), W * 4, TRgbLayout::BGRA32);
+  struct TSize {
+    int W, H;
+  };
+  // Smaller both ways, as wide, larger both ways, the frame's own size, one pixel.
+  for (const TSize s : {TSize{17, 11}, TSize{W, 13}, TSize{61, 50}, TSize{W, H}, TSize{1, 1}}) {
+    const int stride = s.W + 3;  // in pixels; the padding is 0x5A5A5A5A
+    std::vector<uint32_t> shown(static_cast<size_t>(stride) * s.H, 0x5A5A5A5Au);
+    std::vector<uint8_t> row;
+    ConvertFrameScaled(f.Bytes.data(), f.Format, reinterpret_cast<uint8_t*>(shown.data()), stride * 4, s.W, s.H, row);
+    int misplaced = 0, padding = 0;
+    for (int y = 0; y < s.H; ++y) {
+      const int sy = (2 * y + 1) * H / (2 * s.H);
+      for (int x = 0; x < s.W; ++x) {
+        const uint32_t got = shown[static_cast<size_t>(y) * stride + x];
+        const int centre = (2 * x + 1) * W / (2 * s.W);
+        bool found = false;
+        for (int sx = std::max(centre - 1, 0); sx <= std::min(centre + 1, W - 1); ++sx)
+          found |= got == whole[static_cast<size_t>(sy) * W + sx];
+        misplaced += !found;
+      }
+      for (int x = s.W; x < stride; ++x) padding += shown[static_cast<size_t>(y) * stride + x] != 0x5A5A5A5Au;
+    }
+    EXPECT_EQ(misplaced, 0) << s.W << "x" << s.H;
+    EXPECT_EQ(padding, 0) << s.W << "x" << s.H;
+  }
+}
+
 TEST_P(FrameConvertTest, AShortBufferDoesNotFit) {
   const TLayoutCase& c = GetParam();
   const TTestFrame f = MakeFrame(c.Pixel, c.Matrix, c.Full, 16, 10, Blocks);

@@ -115,22 +115,23 @@ void TVideoWindow::paintEvent(QPaintEvent*) {
     if (OnPaint) OnPaint(painter);
     return;
   }
-  // Converted once per frame shown, scaled while painting. 32-bit pixels are the raster
-  // engine's own: a 24-bit picture would be converted again on every paint.
+  // Converted once per frame shown, straight at the size it is shown (nearest pixel, as
+  // an unfiltered scaled drawing would pick): only the rows on screen are converted and
+  // the painter copies the picture as it is. 32-bit pixels are the raster engine's own.
   const TFrameFormat& format = frame->Format;
-  if (number != FPictureNumber) {
-    if (FPicture.width() != format.Width || FPicture.height() != format.Height)
-      FPicture = QImage(format.Width, format.Height, QImage::Format_RGB32);
+  const QRect target = VideoRect(QSize(format.Width, format.Height));
+  if (target != rect()) painter.fillRect(rect(), Qt::black);
+  if (target.isEmpty()) return;
+  if (number != FPictureNumber || FPicture.size() != target.size()) {
+    if (FPicture.size() != target.size()) FPicture = QImage(target.size(), QImage::Format_RGB32);
     if (FrameFits(frame->Data, frame->Length, format))
-      ConvertFrameRows(frame->Data, format, 0, format.Height, FPicture.bits(), static_cast<int>(FPicture.bytesPerLine()),
-                       TRgbLayout::BGRA32);
+      ConvertFrameScaled(frame->Data, format, FPicture.bits(), static_cast<int>(FPicture.bytesPerLine()),
+                         FPicture.width(), FPicture.height(), FSourceRow);
     else
       FPicture.fill(Qt::black);
     FPictureNumber = number;
   }
-  const QRect target = VideoRect(FPicture.size());
-  if (target != rect()) painter.fillRect(rect(), Qt::black);
-  painter.drawImage(target, FPicture);
+  painter.drawImage(target.topLeft(), FPicture);
   if (!FOverlay.isNull()) {
     painter.setOpacity(FOverlayAlpha);
     painter.drawImage(rect(), FOverlay);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "CaptureGraph.h"
 
@@ -76,8 +77,10 @@ class TVideoWindow : public QWidget {
   mutable std::mutex FFrameLock;
   TFramePtr FFrame;
   uint64_t FFrameNumber = 0;  // counts presented frames; under FFrameLock
-  // The shown frame in 24-bit BGR, converted when it is first painted (user-interface thread).
+  // The shown frame at the size it is shown, converted when it is first painted
+  // (user-interface thread), and the scratch row of that conversion.
   QImage FPicture;
+  std::vector<uint8_t> FSourceRow;
   uint64_t FPictureNumber = 0;
   std::atomic<bool> FRepaintQueued{false};
   QImage FOverlay;

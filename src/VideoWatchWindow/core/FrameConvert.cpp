@@ -4,6 +4,7 @@
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
 #include <libyuv/planar_functions.h>
+#include <libyuv/scale_argb.h>
 
 #include <algorithm>
 #include <cstring>
@@ -148,11 +149,12 @@ void ConvertFrameRows(const uint8_t* buffer, const TFrameFormat& f, int first, i
                       int dstStride, TRgbLayout layout) {
   if (count <= 0) return;
   const int W = f.Width;
-  // Chroma halved vertically pairs rows: a band starting on an odd row is converted from
-  // the row above it, which comes out as it already is.
+  // Chroma halved vertically pairs rows: a band of several rows starting on an odd row is
+  // converted from the row above it, which comes out as it already is. A lone row takes
+  // its chroma row as it is.
   const bool pairs = f.Pixel == TPixelFormat::I420 || f.Pixel == TPixelFormat::YV12 ||
                      f.Pixel == TPixelFormat::NV12 || f.Pixel == TPixelFormat::NV21;
-  if (pairs && (first & 1)) {
+  if (pairs && (first & 1) && count > 1) {
     --first;
     ++count;
     dst -= dstStride;
@@ -186,6 +188,35 @@ void ConvertFrameRows(const uint8_t* buffer, const TFrameFormat& f, int first, i
       ConvertPacked422(y, f.Stride, f.Pixel == TPixelFormat::UYVY, Constants(f), W, count, dst, dstStride, to.I422,
                        pixelBytes);
       return;
+  }
+}
+
+void ConvertFrameScaled(const uint8_t* buffer, const TFrameFormat& f, uint8_t* dst, int dstStride, int dstWidth,
+                        int dstHeight, std::vector<uint8_t>& row) {
+  const int W = f.Width, H = f.Height;
+  if (dstWidth <= 0 || dstHeight <= 0) return;
+  if (dstWidth == W && dstHeight == H) {
+    ConvertFrameRows(buffer, f, 0, H, dst, dstStride, TRgbLayout::BGRA32);
+    return;
+  }
+  const bool sameWidth = dstWidth == W;
+  if (!sameWidth) row.resize(static_cast<size_t>(W) * 4);
+  int converted = -1;  // the source row the last output row came from
+  for (int y = 0; y < dstHeight; ++y) {
+    uint8_t* out = dst + static_cast<size_t>(y) * dstStride;
+    // The source row under the middle of the output row.
+    const int source = static_cast<int>((2 * int64_t{y} + 1) * H / (2 * int64_t{dstHeight}));
+    if (source == converted) {  // enlarged: the row above is the same
+      std::memcpy(out, out - dstStride, static_cast<size_t>(dstWidth) * 4);
+      continue;
+    }
+    converted = source;
+    if (sameWidth) {
+      ConvertFrameRows(buffer, f, source, 1, out, dstStride, TRgbLayout::BGRA32);
+      continue;
+    }
+    ConvertFrameRows(buffer, f, source, 1, row.data(), W * 4, TRgbLayout::BGRA32);
+    libyuv::ARGBScale(row.data(), W * 4, W, 1, out, dstStride, dstWidth, 1, libyuv::kFilterNone);
   }
 }
 

@@ -4,6 +4,7 @@
 // A frame is one buffer; its planes lie at offsets into it.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace qelvane {
 
@@ -48,6 +49,11 @@ enum class TRgbLayout : uint8_t { BGR24, BGRA32 };
 // (`dstStride` bytes apart, row `first` at `dst`). Allocates nothing.
 void ConvertFrameRows(const uint8_t* buffer, const TFrameFormat& format, int first, int count, uint8_t* dst,
                       int dstStride, TRgbLayout layout = TRgbLayout::BGR24);
+// Converts a frame that fits into a 32-bit picture (BGRA32) of another size, nearest pixel:
+// only the rows the picture shows are converted, one at a time through `row` (scratch
+// that grows once to a row of the frame).
+void ConvertFrameScaled(const uint8_t* buffer, const TFrameFormat& format, uint8_t* dst, int dstStride, int dstWidth,
+                        int dstHeight, std::vector<uint8_t>& row);
 const char* PixelFormatName(TPixelFormat format);
 
 }  // namespace qelvane
