@@ -109,6 +109,34 @@ TEST(BusErrorTest, KeepsTheElementNameAndTheDebugText) {
   EXPECT_TRUE(PopBusError(nullptr).Empty());
 }
 
+// Video decoders added anywhere inside a graph, at any depth, get one decoding thread;
+// decoders outside it keep libav's own choice.
+TEST(DecoderThreadsTest, VideoDecodersAddedLaterDecodeOnOneThread) {
+  EnsureGstInit();
+  GstPtr<GstElement> pipeline(static_cast<GstElement*>(gst_object_ref_sink(gst_pipeline_new(nullptr))));
+  DecodeVideoOnOneThread(pipeline.get());
+  GstElement* inner = gst_bin_new("inner");
+  GstElement* innermost = gst_bin_new("innermost");
+  ASSERT_TRUE(gst_bin_add(GST_BIN(pipeline.get()), inner));
+  ASSERT_TRUE(gst_bin_add(GST_BIN(inner), innermost));
+  for (const char* factory : {"avdec_h264", "avdec_mpeg4"}) {
+    GstElement* top = gst_element_factory_make(factory, nullptr);
+    GstElement* deep = gst_element_factory_make(factory, nullptr);
+    ASSERT_TRUE(top && deep) << factory;
+    ASSERT_TRUE(gst_bin_add(GST_BIN(pipeline.get()), top));
+    ASSERT_TRUE(gst_bin_add(GST_BIN(innermost), deep));
+    for (GstElement* decoder : {top, deep}) {
+      int threads = -1;
+      g_object_get(decoder, "max-threads", &threads, nullptr);
+      EXPECT_EQ(threads, 1) << factory << " in " << GST_OBJECT_NAME(GST_OBJECT_PARENT(decoder));
+    }
+  }
+  GstPtr<GstElement> outside(static_cast<GstElement*>(gst_object_ref_sink(gst_element_factory_make("avdec_h264", nullptr))));
+  int threads = -1;
+  g_object_get(outside.get(), "max-threads", &threads, nullptr);
+  EXPECT_EQ(threads, 0) << "a decoder of no such graph is left alone";
+}
+
 // The frame handler now takes the camera's or decoder's own layout and converts it with
 // libyuv. Against the scene as drawn (BGR straight from the source) the picture must be at
 // least as true as videoconvert's was, and within a few levels of what it showed.

@@ -180,6 +180,18 @@ void AcceptVideoMeta(GstElement* appsink) {
       nullptr, nullptr);
 }
 
+void DecodeVideoOnOneThread(GstElement* bin) {
+  g_signal_connect(bin, "deep-element-added", G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer) {
+                     GstElementFactory* factory = gst_element_get_factory(element);
+                     const char* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+                     GParamSpec* threads = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads");
+                     if (klass && std::strstr(klass, "Decoder") && std::strstr(klass, "Video") && threads &&
+                         threads->value_type == G_TYPE_INT)
+                       g_object_set(element, "max-threads", 1, nullptr);
+                   }),
+                   nullptr);
+}
+
 TFramePtr FrameFromSample(void* sampleHandle) {
   SamplePtr sample(static_cast<GstSample*>(sampleHandle));
   GstVideoInfo info;
@@ -272,6 +284,7 @@ void TCaptureGraph::Build(const TGraphSettings& settings) {
 void TCaptureGraph::BuildInto(const TGraphSettings& settings) {
   GstPtr<GstElement> pipeline(static_cast<GstElement*>(gst_object_ref_sink(gst_pipeline_new("qelvane-capture"))));
   GstElement* bin = pipeline.get();
+  DecodeVideoOnOneThread(bin);
 
   GstElement* source = Add(bin, settings.Video.CreateElement("camera"), "camera");
   GstElement* format = AddCapsFilter(bin, settings.VideoCaps);
@@ -344,6 +357,7 @@ void TCaptureGraph::BuildFile(const std::string& fileName) {
   if (!frames) Fail(error ? error->message : "cannot build the player");
   // The player takes the floating bin.
   g_object_set(player.get(), "video-sink", frames, nullptr);
+  DecodeVideoOnOneThread(player.get());
   GstPtr<GstElement> sink(gst_bin_get_by_name(GST_BIN(frames), "frames"));
   AcceptVideoMeta(sink.get());
   GstAppSinkCallbacks callbacks{};

@@ -132,6 +132,11 @@ class TCaptureGraph {
 // strides), so the decoder hands its frames over instead of copying each one.
 void AcceptVideoMeta(GstElement* appsink);
 
+// Video decoders that the bin (or any bin inside it) adds later decode on one thread:
+// libav's frame threads cost a third more CPU for the same frames here, and one core
+// decodes a 1080p H.264 stream several times faster than real time.
+void DecodeVideoOnOneThread(GstElement* bin);
+
 // A frame from an appsink sample of kFrameCaps, its layout, planes and colorimetry read
 // from the caps (and the buffer's video meta); keeps the sample mapped in the frame.
 // Null for a layout outside kFrameCaps.

@@ -34,6 +34,7 @@ bool TFileFrameReader::Open(const std::string& path, std::string& error) {
     return false;
   }
   GstPtr<GstElement> pipeline(static_cast<GstElement*>(gst_object_ref_sink(parsed)));
+  DecodeVideoOnOneThread(pipeline.get());
   {
     GstPtr<GstElement> source(gst_bin_get_by_name(GST_BIN(pipeline.get()), "source"));
     g_object_set(source.get(), "uri", uri.get(), nullptr);
