@@ -180,16 +180,21 @@ void AcceptVideoMeta(GstElement* appsink) {
       nullptr, nullptr);
 }
 
+namespace {
+
+// "deep-element-added": a video decoder with libav's thread count gets one thread.
+void DecodeOnOneThread(GstBin*, GstBin*, GstElement* element, gpointer) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  const char* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+  if (!klass || !std::strstr(klass, "Decoder") || !std::strstr(klass, "Video")) return;
+  GParamSpec* threads = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads");
+  if (threads && threads->value_type == G_TYPE_INT) g_object_set(element, "max-threads", 1, nullptr);
+}
+
+}  // namespace
+
 void DecodeVideoOnOneThread(GstElement* bin) {
-  g_signal_connect(bin, "deep-element-added", G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer) {
-                     GstElementFactory* factory = gst_element_get_factory(element);
-                     const char* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
-                     GParamSpec* threads = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads");
-                     if (klass && std::strstr(klass, "Decoder") && std::strstr(klass, "Video") && threads &&
-                         threads->value_type == G_TYPE_INT)
-                       g_object_set(element, "max-threads", 1, nullptr);
-                   }),
-                   nullptr);
+  g_signal_connect(bin, "deep-element-added", G_CALLBACK(DecodeOnOneThread), nullptr);
 }
 
 TFramePtr FrameFromSample(void* sampleHandle) {

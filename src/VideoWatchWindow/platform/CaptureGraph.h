@@ -133,7 +133,7 @@ class TCaptureGraph {
 void AcceptVideoMeta(GstElement* appsink);
 
 // Video decoders that the bin (or any bin inside it) adds later decode on one thread:
-// libav's frame threads cost a third more CPU for the same frames here, and one core
+// libav's frame threads took two thirds more CPU for the same frames here, and one core
 // decodes a 1080p H.264 stream several times faster than real time.
 void DecodeVideoOnOneThread(GstElement* bin);
 
