@@ -11,13 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "FileFrameReader.h"
 #include "GstPtr.h"
 #include "PlatformError.h"
 #include "VideoWatchWindow.h"
+#include "VideoWindow.h"
 #include "VirtualCamera.h"
 #include "virtual_camera_fixture.h"
 
@@ -199,6 +202,54 @@ TEST_F(WatchControlTest, VanishingCameraStopsTheGraph) {
   VW.Play(false);
   EXPECT_EQ(VW.WatchState(), wsWatch);
   VW.Stop();
+}
+
+// The preview letter-boxes a frame whose shape differs from the window's: black bars on
+// the sides that the picture leaves free, the frame's colour inside, and the whole window
+// filled when the aspect ratio is not kept. Rendered over white, so a bar left unpainted
+// shows.
+TEST(VideoWindowTest, LetterBoxedPictureHasBlackBarsBeside) {
+  struct Case {
+    QSize window;
+    bool keepAspect;
+    QPoint bar, picture;  // a point of a bar (or none), a point of the picture
+  };
+  const Case cases[] = {
+      {{297, 217}, true, {1, 108}, {148, 108}},    // wider than 4:3: bars left and right
+      {{297, 217}, true, {295, 108}, {290, 108}},  // the right bar, next to the picture's edge
+      {{200, 300}, true, {100, 74}, {100, 75}},    // taller: bars above and below
+      {{200, 300}, true, {100, 290}, {100, 224}},  // the lower bar, the picture's last row
+      {{297, 217}, false, {-1, -1}, {1, 108}},     // stretched: no bar at all
+  };
+  const uint8_t blue = 10, green = 200, red = 30;
+  std::vector<uint8_t> pixels(640 * 480 * 3);
+  for (size_t i = 0; i < pixels.size(); i += 3) pixels[i] = blue, pixels[i + 1] = green, pixels[i + 2] = red;
+  auto frame = std::make_shared<TVideoFrame>();
+  frame->Data = pixels.data();
+  frame->Length = pixels.size();
+  frame->Format = TFrameFormat{640, 480, 640 * 3};
+  for (const Case& c : cases) {
+    TVideoWindow window(nullptr);
+    window.resize(c.window);
+    window.SetKeepAspectRatio(c.keepAspect);
+    window.PresentFrame(frame);
+    QImage shown(c.window, QImage::Format_RGB32);
+    shown.fill(Qt::white);
+    window.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+    const std::string where = std::to_string(c.window.width()) + "x" + std::to_string(c.window.height());
+    if (c.bar.x() >= 0) {
+      EXPECT_EQ(shown.pixel(c.bar), qRgb(0, 0, 0)) << where;
+    }
+    EXPECT_EQ(shown.pixel(c.picture), qRgb(red, green, blue)) << where;
+    // Nothing is left unpainted.
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        if (shown.pixel(x, y) == qRgb(255, 255, 255)) {
+          ADD_FAILURE() << where << ": unpainted at " << x << "," << y;
+          y = shown.height();
+          break;
+        }
+  }
 }
 
 TEST(CaptureGraphTest, DeviceThatCannotBeOpenedRaisesItsError) {

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace qelvane {
 
@@ -120,7 +121,8 @@ void TVideoWindow::paintEvent(QPaintEvent*) {
   // the painter copies the picture as it is. 32-bit pixels are the raster engine's own.
   const TFrameFormat& format = frame->Format;
   const QRect target = VideoRect(QSize(format.Width, format.Height));
-  if (target != rect()) painter.fillRect(rect(), Qt::black);
+  // Only the bars beside the picture are filled: the picture covers the rest.
+  for (const QRect& bar : QRegion(rect()).subtracted(target)) painter.fillRect(bar, Qt::black);
   if (target.isEmpty()) return;
   if (number != FPictureNumber || FPicture.size() != target.size()) {
     if (FPicture.size() != target.size()) FPicture = QImage(target.size(), QImage::Format_RGB32);
