@@ -1,5 +1,6 @@
 // The watch control's 100 ms tick: alter counts, burst pacing, the timed end of a
 // recording, and the overlay with its font sizes.
+#include <QDateTime>
 #include <QtTest/QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -122,6 +123,25 @@ TEST(WatchTickTest, OverlayKeysOutSilverAndCarriesTheText) {
         if (qAlpha(o.pixel(x, y)) != 0) allClear = false;
     EXPECT_TRUE(allClear);
   }
+}
+
+// The overlay is rebuilt at the first tick of each new second of the clock, and at no
+// other tick: a tick later in the same second keeps the picture it has.
+TEST(WatchTickTest, OverlayIsRedrawnAtTheFirstTickOfEachSecond) {
+  TickedWindow VW;
+  VW.resize(200, 150);
+  // Start early in a second, so that two ticks in a row fall into it.
+  ASSERT_TRUE(QTest::qWaitFor([] { return QDateTime::currentMSecsSinceEpoch() % 1000 < 300; }, 2000));
+  const qint64 second = QDateTime::currentSecsSinceEpoch();
+  VW.TimerTick();
+  const qint64 first = VW.FVideoWindow->Overlay().cacheKey();
+  EXPECT_FALSE(VW.FVideoWindow->Overlay().isNull());
+  VW.TimerTick();
+  if (QDateTime::currentSecsSinceEpoch() != second) GTEST_SKIP() << "the two ticks fell into two seconds";
+  EXPECT_EQ(VW.FVideoWindow->Overlay().cacheKey(), first);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentSecsSinceEpoch() > second; }, 2000));
+  VW.TimerTick();
+  EXPECT_NE(VW.FVideoWindow->Overlay().cacheKey(), first);
 }
 
 TEST(WatchTickTest, TimedRecordingEndsAtThe11thTickOfASecondAndWatchingResumes) {

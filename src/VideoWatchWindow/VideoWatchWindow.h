@@ -207,6 +207,7 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   QString FAlterRecordFile, FPlayFilename;
   QTimer FTimer;
   QString OldDateTime;
+  qint64 FOverlaySecond = -1;  // clock second of the last look at OldDateTime
   QImage FPicture;
   int FAudioVolume = 10000;
   bool FKeepAspectRatio = true;

@@ -47,13 +47,19 @@ void TVideoWatchWindow::DrawOverlay() {
 }
 
 void TVideoWatchWindow::TimerTick() {
-  const QDateTime now = QDateTime::currentDateTime();
-  const QLocale locale = QLocale::system();
-  const QString stamp =
-      locale.toString(now.date(), QLocale::ShortFormat) + " " + locale.toString(now.time(), QLocale::LongFormat);
-  if (stamp != OldDateTime) {
-    OldDateTime = stamp;
-    DrawOverlay();
+  // The text shows whole seconds: within the same second of the clock it cannot differ,
+  // so the local time is looked up and formatted once a second, not at every tick.
+  const qint64 second = QDateTime::currentSecsSinceEpoch();
+  if (second != FOverlaySecond) {
+    FOverlaySecond = second;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale = QLocale::system();
+    const QString stamp =
+        locale.toString(now.date(), QLocale::ShortFormat) + " " + locale.toString(now.time(), QLocale::LongFormat);
+    if (stamp != OldDateTime) {
+      OldDateTime = stamp;
+      DrawOverlay();
+    }
   }
 
   TickAlterCounts();
