@@ -1,11 +1,15 @@
 #include "VideoWindow.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+
+#include <algorithm>
+#include <cstring>
 
 namespace qelvane {
 
@@ -35,6 +39,12 @@ void TVMRBitmap::DrawTo(TVideoWindow& window, double alpha) {
 TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent), FHomeParent(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
+  // A window of its own on X, which frames can be put into directly (UsePresenter); not
+  // when Qt itself is told to keep off shared memory.
+  if (QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM")) {
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_NativeWindow);
+  }
 }
 
 void TVideoWindow::PresentFrame(const TFramePtr& frame) {
@@ -56,6 +66,7 @@ void TVideoWindow::ClearFrame() {
     FFrame.reset();
   }
   FOverlay = QImage();
+  FOverlayShows = false;
   update();
 }
 
@@ -68,6 +79,12 @@ void TVideoWindow::SetOverlay(QImage keyed, double alpha) {
   // Premultiplied once here: the raster engine would do it on every paint otherwise.
   FOverlay = std::move(keyed).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   FOverlayAlpha = alpha;
+  // Without text the keyed overlay is all transparent: blending it would change nothing.
+  FOverlayShows = false;
+  for (int y = 0; y < FOverlay.height() && !FOverlayShows; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(FOverlay.constScanLine(y));
+    FOverlayShows = std::any_of(line, line + FOverlay.width(), [](QRgb p) { return qAlpha(p) != 0; });
+  }
 }
 
 void TVideoWindow::SetKeepAspectRatio(bool keep) {
@@ -103,7 +120,6 @@ void TVideoWindow::SetFullScreen(bool on) {
 }
 
 void TVideoWindow::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
   TFramePtr frame;
   uint64_t number = 0;
   {
@@ -111,34 +127,90 @@ void TVideoWindow::paintEvent(QPaintEvent*) {
     frame = FFrame;
     number = FFrameNumber;
   }
-  if (!frame) {
+  const QRect target = frame ? VideoRect(QSize(frame->Format.Width, frame->Format.Height)) : QRect();
+  if (FPresenter) {
+    uint8_t* memory = FPresenterWindow == winId() ? FPresenter->Next(width(), height()) : nullptr;
+    if (!memory) {
+      // A new native window (full screen and back), whose visual is checked afresh, or no
+      // shared memory for the new size: Qt paints again until then.
+      DropPresenter();
+      return;
+    }
+    // Converted straight into the memory the X server reads, then put into the window.
+    QImage screen(memory, width(), height(), width() * 4, QImage::Format_RGB32);
+    if (frame && !target.isEmpty()) {
+      uint8_t* topLeft = memory + static_cast<size_t>(target.y()) * screen.bytesPerLine() + target.x() * 4;
+      ConvertShownFrame(*frame, topLeft, static_cast<int>(screen.bytesPerLine()), target.size());
+    }
+    QPainter painter(&screen);
+    PaintAround(painter, frame != nullptr, target);
+    painter.end();
+    FPresenter->Put(static_cast<uint32_t>(FPresenterWindow));
+    return;
+  }
+  QPainter painter(this);
+  if (frame && !target.isEmpty()) {
+    // Converted once per frame shown, straight at the size it is shown: the painter then
+    // copies the picture as it is. 32-bit pixels are the raster engine's own.
+    if (number != FPictureNumber || FPicture.size() != target.size()) {
+      if (FPicture.size() != target.size()) FPicture = QImage(target.size(), QImage::Format_RGB32);
+      ConvertShownFrame(*frame, FPicture.bits(), static_cast<int>(FPicture.bytesPerLine()), target.size());
+      FPictureNumber = number;
+    }
+    painter.drawImage(target.topLeft(), FPicture);
+  }
+  PaintAround(painter, frame != nullptr, target);
+  if (!FPresenterTried) UsePresenter();
+}
+
+// Nearest pixel, as an unfiltered scaled drawing would pick: only the rows on screen are
+// converted.
+void TVideoWindow::ConvertShownFrame(const TVideoFrame& frame, uint8_t* dst, int dstStride, QSize size) {
+  if (FrameFits(frame.Data, frame.Length, frame.Format)) {
+    ConvertFrameScaled(frame.Data, frame.Format, dst, dstStride, size.width(), size.height(), FSourceRow);
+    return;
+  }
+  for (int y = 0; y < size.height(); ++y) std::memset(dst + static_cast<size_t>(y) * dstStride, 0, size.width() * 4);
+}
+
+// Everything but the picture: with a frame, the bars beside it and the overlay over the
+// whole window; without one, black and what the owner paints.
+void TVideoWindow::PaintAround(QPainter& painter, bool hasFrame, const QRect& target) {
+  if (!hasFrame) {
     painter.fillRect(rect(), Qt::black);
     if (OnPaint) OnPaint(painter);
     return;
   }
-  // Converted once per frame shown, straight at the size it is shown (nearest pixel, as
-  // an unfiltered scaled drawing would pick): only the rows on screen are converted and
-  // the painter copies the picture as it is. 32-bit pixels are the raster engine's own.
-  const TFrameFormat& format = frame->Format;
-  const QRect target = VideoRect(QSize(format.Width, format.Height));
   // Only the bars beside the picture are filled: the picture covers the rest.
   for (const QRect& bar : QRegion(rect()).subtracted(target)) painter.fillRect(bar, Qt::black);
-  if (target.isEmpty()) return;
-  if (number != FPictureNumber || FPicture.size() != target.size()) {
-    if (FPicture.size() != target.size()) FPicture = QImage(target.size(), QImage::Format_RGB32);
-    if (FrameFits(frame->Data, frame->Length, format))
-      ConvertFrameScaled(frame->Data, format, FPicture.bits(), static_cast<int>(FPicture.bytesPerLine()),
-                         FPicture.width(), FPicture.height(), FSourceRow);
-    else
-      FPicture.fill(Qt::black);
-    FPictureNumber = number;
-  }
-  painter.drawImage(target.topLeft(), FPicture);
-  if (!FOverlay.isNull()) {
+  if (!target.isEmpty() && FOverlayShows) {
     painter.setOpacity(FOverlayAlpha);
     painter.drawImage(rect(), FOverlay);
   }
 }
+
+// On an X server that shares memory with this process, later frames go straight to the
+// window (XShmPresenter.h); Qt no longer paints it.
+void TVideoWindow::UsePresenter() {
+  FPresenterTried = true;
+  if (!testAttribute(Qt::WA_NativeWindow) || devicePixelRatioF() != 1.0) return;
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return;
+  FPresenterWindow = winId();
+  FPresenter = TXShmPresenter::Create(x11->connection(), static_cast<uint32_t>(FPresenterWindow));
+  if (!FPresenter) return;
+  setAttribute(Qt::WA_PaintOnScreen);
+  update();
+}
+
+void TVideoWindow::DropPresenter() {
+  FPresenter.reset();
+  FPresenterTried = false;
+  setAttribute(Qt::WA_PaintOnScreen, false);
+  update();
+}
+
+QPaintEngine* TVideoWindow::paintEngine() const { return FPresenter ? nullptr : QWidget::paintEngine(); }
 
 void TVideoWindow::mousePressEvent(QMouseEvent* e) {
   FPressed = true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CaptureGraph.h"
+#include "XShmPresenter.h"
 
 namespace qelvane {
 
@@ -45,6 +46,8 @@ class TVideoWindow : public QWidget {
   // Forgets the frame shown (the graph stopped).
   void ClearFrame();
   bool HasFrame() const;
+  // Whether frames go straight into the window's X window (XShmPresenter.h).
+  bool PaintsDirectly() const { return FPresenter != nullptr; }
 
   void SetOverlay(QImage keyed, double alpha);
   const QImage& Overlay() const { return FOverlay; }
@@ -66,6 +69,7 @@ class TVideoWindow : public QWidget {
   std::function<void(QPainter&)> OnPaint;
 
  protected:
+  QPaintEngine* paintEngine() const override;
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
@@ -74,6 +78,11 @@ class TVideoWindow : public QWidget {
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  void ConvertShownFrame(const TVideoFrame& frame, uint8_t* dst, int dstStride, QSize size);
+  void PaintAround(QPainter& painter, bool hasFrame, const QRect& target);
+  void UsePresenter();
+  void DropPresenter();
+
   mutable std::mutex FFrameLock;
   TFramePtr FFrame;
   uint64_t FFrameNumber = 0;  // counts presented frames; under FFrameLock
@@ -82,9 +91,13 @@ class TVideoWindow : public QWidget {
   QImage FPicture;
   std::vector<uint8_t> FSourceRow;
   uint64_t FPictureNumber = 0;
+  std::unique_ptr<TXShmPresenter> FPresenter;  // set when frames go straight to X
+  WId FPresenterWindow = 0;                     // the native window it was made for
+  bool FPresenterTried = false;
   std::atomic<bool> FRepaintQueued{false};
   QImage FOverlay;
   double FOverlayAlpha = 0.0;
+  bool FOverlayShows = false;  // some pixel of the overlay is not transparent
   bool FKeepAspectRatio = true;
   bool FFullScreen = false;
   bool FTopMost = false;
