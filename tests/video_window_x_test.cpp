@@ -5,34 +5,14 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "VideoWindow.h"
+#include "solid_frame.h"
 
 using namespace qelvane;
 
 namespace {
-
-// A 640×480 frame of one colour in the bitmap's own layout.
-struct TSolidFrame {
-  std::vector<uint8_t> Pixels;
-  TFramePtr Frame;
-
-  TSolidFrame(QRgb colour) : Pixels(640 * 480 * 3) {
-    for (size_t i = 0; i < Pixels.size(); i += 3) {
-      Pixels[i] = static_cast<uint8_t>(qBlue(colour));
-      Pixels[i + 1] = static_cast<uint8_t>(qGreen(colour));
-      Pixels[i + 2] = static_cast<uint8_t>(qRed(colour));
-    }
-    auto frame = std::make_shared<TVideoFrame>();
-    frame->Data = Pixels.data();
-    frame->Length = Pixels.size();
-    frame->Format = TFrameFormat{640, 480, 640 * 3};
-    Frame = frame;
-  }
-};
 
 // What the X server shows at a point of the widget.
 QRgb ShownAt(QWidget& widget, QPoint point) {

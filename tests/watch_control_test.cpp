@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "VideoWatchWindow.h"
 #include "VideoWindow.h"
 #include "VirtualCamera.h"
+#include "solid_frame.h"
 #include "virtual_camera_fixture.h"
 
 using namespace qelvane;
@@ -221,18 +221,13 @@ TEST(VideoWindowTest, LetterBoxedPictureHasBlackBarsBeside) {
       {{200, 300}, true, {100, 290}, {100, 224}},  // the lower bar, the picture's last row
       {{297, 217}, false, {-1, -1}, {1, 108}},     // stretched: no bar at all
   };
-  const uint8_t blue = 10, green = 200, red = 30;
-  std::vector<uint8_t> pixels(640 * 480 * 3);
-  for (size_t i = 0; i < pixels.size(); i += 3) pixels[i] = blue, pixels[i + 1] = green, pixels[i + 2] = red;
-  auto frame = std::make_shared<TVideoFrame>();
-  frame->Data = pixels.data();
-  frame->Length = pixels.size();
-  frame->Format = TFrameFormat{640, 480, 640 * 3};
+  const QRgb colour = qRgb(30, 200, 10);
+  const TSolidFrame frame(colour);
   for (const Case& c : cases) {
     TVideoWindow window(nullptr);
     window.resize(c.window);
     window.SetKeepAspectRatio(c.keepAspect);
-    window.PresentFrame(frame);
+    window.PresentFrame(frame.Frame);
     QImage shown(c.window, QImage::Format_RGB32);
     shown.fill(Qt::white);
     window.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -240,7 +235,7 @@ TEST(VideoWindowTest, LetterBoxedPictureHasBlackBarsBeside) {
     if (c.bar.x() >= 0) {
       EXPECT_EQ(shown.pixel(c.bar), qRgb(0, 0, 0)) << where;
     }
-    EXPECT_EQ(shown.pixel(c.picture), qRgb(red, green, blue)) << where;
+    EXPECT_EQ(shown.pixel(c.picture), colour) << where;
     // Nothing is left unpainted.
     for (int y = 0; y < shown.height(); ++y)
       for (int x = 0; x < shown.width(); ++x)
