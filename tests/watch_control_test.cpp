@@ -247,6 +247,25 @@ TEST(VideoWindowTest, LetterBoxedPictureHasBlackBarsBeside) {
   }
 }
 
+// The overlay is blended over the picture where it is not transparent (white at 0.8 over
+// black gives 204, give or take the blend's rounding), and leaves the picture as it is elsewhere.
+TEST(VideoWindowTest, OverlayIsBlendedWhereItShows) {
+  const TSolidFrame frame(qRgb(0, 0, 0));
+  TVideoWindow window(nullptr);
+  window.resize(320, 240);
+  window.PresentFrame(frame.Frame);
+  QImage overlay(320, 240, QImage::Format_ARGB32);
+  overlay.fill(Qt::transparent);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) overlay.setPixel(x, y, qRgb(255, 255, 255));
+  window.SetOverlay(overlay, 0.8);
+  QImage shown(320, 240, QImage::Format_RGB32);
+  window.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+  EXPECT_NEAR(qRed(shown.pixel(5, 5)), 204, 1);
+  EXPECT_EQ(qRed(shown.pixel(5, 5)), qBlue(shown.pixel(5, 5)));
+  EXPECT_EQ(shown.pixel(50, 50), qRgb(0, 0, 0));
+}
+
 TEST(CaptureGraphTest, DeviceThatCannotBeOpenedRaisesItsError) {
   EnsureGstInit();
   GstPtr<GstElementFactory> v4l2(gst_element_factory_find("v4l2src"));
