@@ -129,11 +129,13 @@ void TVideoWindow::paintEvent(QPaintEvent*) {
   }
   const QRect target = frame ? VideoRect(QSize(frame->Format.Width, frame->Format.Height)) : QRect();
   if (FPresenter) {
-    uint8_t* memory = FPresenterWindow == winId() ? FPresenter->Next(width(), height()) : nullptr;
+    const bool sameWindow = FPresenterWindow == winId();
+    uint8_t* memory = sameWindow ? FPresenter->Next(width(), height()) : nullptr;
     if (!memory) {
-      // A new native window (full screen and back), whose visual is checked afresh, or no
-      // shared memory for the new size: Qt paints again until then.
-      DropPresenter();
+      // Qt paints again: for good when no shared memory could be had for this size (trying
+      // again would repaint without end), until it is checked when the native window is
+      // a new one (full screen and back).
+      DropPresenter(!sameWindow);
       return;
     }
     // Converted straight into the memory the X server reads, then put into the window.
@@ -203,9 +205,9 @@ void TVideoWindow::UsePresenter() {
   update();
 }
 
-void TVideoWindow::DropPresenter() {
+void TVideoWindow::DropPresenter(bool tryAgain) {
   FPresenter.reset();
-  FPresenterTried = false;
+  FPresenterTried = !tryAgain;
   setAttribute(Qt::WA_PaintOnScreen, false);
   update();
 }

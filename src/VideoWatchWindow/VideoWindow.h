@@ -81,7 +81,7 @@ class TVideoWindow : public QWidget {
   void ConvertShownFrame(const TVideoFrame& frame, uint8_t* dst, int dstStride, QSize size);
   void PaintAround(QPainter& painter, bool hasFrame, const QRect& target);
   void UsePresenter();
-  void DropPresenter();
+  void DropPresenter(bool tryAgain);
 
   mutable std::mutex FFrameLock;
   TFramePtr FFrame;
