@@ -129,7 +129,7 @@ void TVideoWindow::paintEvent(QPaintEvent*) {
   }
   const QRect target = frame ? VideoRect(QSize(frame->Format.Width, frame->Format.Height)) : QRect();
   if (FPresenter) {
-    const bool sameWindow = FPresenterWindow == winId();
+    const bool sameWindow = FPresenter->Window() == winId();
     uint8_t* memory = sameWindow ? FPresenter->Next(width(), height()) : nullptr;
     if (!memory) {
       // Qt paints again: for good when no shared memory could be had for this size (trying
@@ -147,7 +147,7 @@ void TVideoWindow::paintEvent(QPaintEvent*) {
     QPainter painter(&screen);
     PaintAround(painter, frame != nullptr, target);
     painter.end();
-    FPresenter->Put(static_cast<uint32_t>(FPresenterWindow));
+    FPresenter->Put();
     return;
   }
   QPainter painter(this);
@@ -198,8 +198,7 @@ void TVideoWindow::UsePresenter() {
   if (!testAttribute(Qt::WA_NativeWindow) || devicePixelRatioF() != 1.0) return;
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!x11) return;
-  FPresenterWindow = winId();
-  FPresenter = TXShmPresenter::Create(x11->connection(), static_cast<uint32_t>(FPresenterWindow));
+  FPresenter = TXShmPresenter::Create(x11->connection(), static_cast<uint32_t>(winId()));
   if (!FPresenter) return;
   setAttribute(Qt::WA_PaintOnScreen);
   update();

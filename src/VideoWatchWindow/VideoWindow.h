@@ -92,7 +92,6 @@ class TVideoWindow : public QWidget {
   std::vector<uint8_t> FSourceRow;
   uint64_t FPictureNumber = 0;
   std::unique_ptr<TXShmPresenter> FPresenter;  // set when frames go straight to X
-  WId FPresenterWindow = 0;                     // the native window it was made for
   bool FPresenterTried = false;
   std::atomic<bool> FRepaintQueued{false};
   QImage FOverlay;

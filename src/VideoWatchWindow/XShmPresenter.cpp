@@ -77,13 +77,17 @@ bool HasBgrxVisual(xcb_connection_t* c, uint32_t window) {
 
 }  // namespace
 
-TXShmPresenter::TXShmPresenter(xcb_connection_t* connection) : FConnection(connection) {}
+TXShmPresenter::TXShmPresenter(xcb_connection_t* connection, uint32_t window)
+    : FConnection(connection), FWindow(window), FGc(xcb_generate_id(connection)) {
+  const uint32_t noExposures = 0;
+  xcb_create_gc(FConnection, FGc, FWindow, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+}
 
 std::unique_ptr<TXShmPresenter> TXShmPresenter::Create(xcb_connection_t* c, uint32_t window) {
   if (!c || !window) return nullptr;
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
   if (!shm || !shm->present || !HasBgrxVisual(c, window)) return nullptr;
-  std::unique_ptr<TXShmPresenter> presenter(new TXShmPresenter(c));
+  std::unique_ptr<TXShmPresenter> presenter(new TXShmPresenter(c, window));
   // A first segment proves that the server can reach this process's shared memory (it
   // cannot across machines or some sandboxes).
   if (!presenter->Next(1, 1)) return nullptr;
@@ -91,7 +95,7 @@ std::unique_ptr<TXShmPresenter> TXShmPresenter::Create(xcb_connection_t* c, uint
 }
 
 TXShmPresenter::~TXShmPresenter() {
-  if (FGc) xcb_free_gc(FConnection, FGc);
+  xcb_free_gc(FConnection, FGc);
   for (auto& segment : FSegments) segment.reset();
   xcb_flush(FConnection);
 }
@@ -122,18 +126,11 @@ uint8_t* TXShmPresenter::Next(int width, int height) {
   return segment->Memory;
 }
 
-void TXShmPresenter::Put(uint32_t window) {
+void TXShmPresenter::Put() {
   TSegment* segment = FSegments[FCurrent].get();
-  if (!segment || !window) return;
-  if (window != FWindow) {
-    if (FGc) xcb_free_gc(FConnection, FGc);
-    FGc = xcb_generate_id(FConnection);
-    const uint32_t noExposures = 0;
-    xcb_create_gc(FConnection, FGc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-    FWindow = window;
-  }
+  if (!segment) return;
   const auto w = static_cast<uint16_t>(segment->Width), h = static_cast<uint16_t>(segment->Height);
-  xcb_shm_put_image(FConnection, window, FGc, w, h, 0, 0, w, h, 0, 0, 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment->Seg, 0);
+  xcb_shm_put_image(FConnection, FWindow, FGc, w, h, 0, 0, w, h, 0, 0, 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment->Seg, 0);
   // Answered once the server has read the picture: requests are handled in order.
   segment->Done = xcb_get_input_focus(FConnection);
   segment->Pending = true;

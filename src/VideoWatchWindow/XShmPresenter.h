@@ -15,28 +15,30 @@ namespace qelvane {
 
 class TXShmPresenter {
  public:
-  // Null when the X server offers no shared memory, or the window's visual is not 24-bit
-  // true colour with blue, green, red in the low, middle and high bytes of a pixel.
+  // A presenter for one window. Null when the X server offers no shared memory, or the
+  // window's visual is not 24-bit true colour with blue, green, red in the low, middle and
+  // high bytes of a pixel.
   static std::unique_ptr<TXShmPresenter> Create(xcb_connection_t* connection, uint32_t window);
   ~TXShmPresenter();
   TXShmPresenter(const TXShmPresenter&) = delete;
   TXShmPresenter& operator=(const TXShmPresenter&) = delete;
 
+  uint32_t Window() const { return FWindow; }
   // The buffer to draw the next picture into: `width` × `height` pixels of 4 bytes (blue,
   // green, red, unused), rows `width` × 4 bytes apart. Null when no memory could be had.
   uint8_t* Next(int width, int height);
-  // Puts the picture drawn into the buffer Next gave into `window`, at its top left corner.
-  void Put(uint32_t window);
+  // Puts the picture drawn into the buffer Next gave into the window, at its top left corner.
+  void Put();
 
  private:
   struct TSegment;
-  explicit TXShmPresenter(xcb_connection_t* connection);
+  TXShmPresenter(xcb_connection_t* connection, uint32_t window);
   void Wait(TSegment& segment);
 
   xcb_connection_t* FConnection;
   std::unique_ptr<TSegment> FSegments[2];
   int FCurrent = 0;
-  uint32_t FWindow = 0, FGc = 0;  // the graphics context belongs to the window it was made for
+  uint32_t FWindow, FGc;
 };
 
 }  // namespace qelvane
