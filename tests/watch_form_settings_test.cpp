@@ -11,7 +11,9 @@
 #include <linux/videodev2.h>
 
 #include <cstdlib>
+#include <functional>
 #include <random>
+#include <stdexcept>
 
 #include "WatchControl.h"
 #include "fake_v4l2_device.h"
@@ -614,6 +616,16 @@ TEST_F(SettingsFormTest, ErrorInAHandlerRunFromAWidgetReachesTheOneHandler) {
   ASSERT_EQ(dialogs->Asked.size(), 1u);
   EXPECT_EQ(dialogs->Asked[0].Text, form->Message(1) + QChar('\r') + "摄像头坏了");
   EXPECT_TRUE(terminated);
+}
+
+// Start-up reaches the window through its own posted event, not a bound handler.
+TEST_F(SettingsFormTest, ErrorInTheDeferredStartUpReachesTheOneHandler) {
+  TWatchForm::ExecutableFolder = []() -> QString { throw std::runtime_error("设置读不了"); };
+  Start();
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(1) + QChar('\r') + "设置读不了");
+  EXPECT_TRUE(terminated);
+  EXPECT_FALSE(form->Timer1->Enabled());
 }
 
 }  // namespace
