@@ -23,19 +23,27 @@ using namespace qelvane;
 using namespace qelvane::toolkit;
 using namespace qelvane::testing;
 
-// ---- Cameras of the test: two of the same name, and one that cannot be opened ----
+// ---- Cameras of the test: two of the same name, one that cannot be opened, and one that
+// opens only as often as the test allows (a camera another program takes meanwhile) ----
 
 struct QelvaneFormCam {
   GstDevice parent;
   gboolean broken;
+  gboolean fickle;
 };
 struct QelvaneFormCamClass {
   GstDeviceClass parent_class;
 };
 G_DEFINE_TYPE(QelvaneFormCam, qelvane_form_cam, GST_TYPE_DEVICE)
 
+// How many more times the fickle camera opens; below 0 without end.
+static int gFickleOpensLeft = -1;
+
 static GstElement* CreateCamSource(GstDevice* device, const gchar* name) {
-  if (reinterpret_cast<QelvaneFormCam*>(device)->broken) {
+  auto* cam = reinterpret_cast<QelvaneFormCam*>(device);
+  const bool refuses = cam->fickle && gFickleOpensLeft == 0;
+  if (cam->fickle && gFickleOpensLeft > 0) --gFickleOpensLeft;
+  if (cam->broken || refuses) {
     GstElement* source = gst_element_factory_make("v4l2src", name);
     g_object_set(source, "device", "/dev/video-missing", nullptr);
     return source;
@@ -61,12 +69,16 @@ namespace {
 
 constexpr char kTwin[] = "Twin camera";
 constexpr char kBroken[] = "Broken camera";
+constexpr char kFickle[] = "Fickle camera";
 
 constexpr char kTwinNode[] = "/dev/video-twin";
 
 // The twins name a V4L2 node, so their image controls reach the test's fake device.
-GstDevice* MakeCam(const char* name, bool broken) {
-  GstCaps* caps = gst_caps_from_string("video/x-raw,format=YUY2,width=320,height=240,framerate=30/1");
+GstDevice* MakeCam(const char* name, bool broken, bool fickle = false) {
+  GstCaps* caps = gst_caps_from_string(
+      fickle ? "video/x-raw,format=YUY2,width=320,height=240,framerate=30/1;"
+               "video/x-raw,format=YUY2,width=160,height=120,framerate=30/1"
+             : "video/x-raw,format=YUY2,width=320,height=240,framerate=30/1");
   GstStructure* props = gst_structure_new_empty("properties");
   if (!broken)
     gst_structure_set(props, "device.api", G_TYPE_STRING, "v4l2", "device.path", G_TYPE_STRING, kTwinNode, nullptr);
@@ -74,6 +86,7 @@ GstDevice* MakeCam(const char* name, bool broken) {
                                                       "device-class", "Video/Source", "caps", caps, "properties",
                                                       props, nullptr));
   reinterpret_cast<QelvaneFormCam*>(device)->broken = broken;
+  reinterpret_cast<QelvaneFormCam*>(device)->fickle = fickle;
   gst_caps_unref(caps);
   gst_structure_free(props);
   return device;
@@ -82,7 +95,8 @@ GstDevice* MakeCam(const char* name, bool broken) {
 GList* ProbeCams(GstDeviceProvider*) {
   GList* devices = g_list_append(nullptr, MakeCam(kTwin, false));
   devices = g_list_append(devices, MakeCam(kTwin, false));
-  return g_list_append(devices, MakeCam(kBroken, true));
+  devices = g_list_append(devices, MakeCam(kBroken, true));
+  return g_list_append(devices, MakeCam(kFickle, false, true));
 }
 
 }  // namespace
@@ -106,6 +120,15 @@ class SettingsFormTest : public WatchFormFixture {
         gst_device_provider_register(nullptr, "qelvaneformcams", GST_RANK_PRIMARY, qelvane_form_cams_get_type());
     ASSERT_TRUE(registered);
   }
+  void TearDown() override {
+    gFickleOpensLeft = -1;
+    WatchFormFixture::TearDown();
+  }
+  // The status indicator's colour and text.
+  QString Indicator() const {
+    return GetProperty(form->AlterStatePanel, "Brush.Color").toString() + " " + form->AlterStateLabel->Caption();
+  }
+  QString Stopped() const { return "clGreen " + form->Message(6); }
 };
 
 TEST_F(SettingsFormTest, FirstStartShowsTheDesignedValuesAndWatchesNothing) {
@@ -279,12 +302,70 @@ TEST_F(SettingsFormTest, CameraThatCannotBeOpenedWarnsAndSaysWhyInTheList) {
   const QStringList log = LogTexts();
   ASSERT_EQ(log.size(), 2);
   EXPECT_FALSE(log[1].isEmpty());
-  // The start button's indicator timer shows watching half a second later all the same.
-  form->Button1->Click();
-  EXPECT_TRUE(form->AlterStateTimer->Enabled());
-  form->AlterStateTimer->Fire();
-  EXPECT_EQ(form->AlterStateLabel->Caption(), form->Message(18));
+  // Nothing is watched, and the indicator says so; no timer turns it to "watching".
+  EXPECT_EQ(Indicator(), Stopped());
   EXPECT_FALSE(form->AlterStateTimer->Enabled());
+  // The start button tries again and fails the same way.
+  form->Button1->Click();
+  EXPECT_EQ(dialogs->Asked.size(), 2u);
+  EXPECT_EQ(LogTexts().size(), 3);
+  EXPECT_FALSE(form->AlterStateTimer->Enabled());
+  EXPECT_EQ(Indicator(), Stopped());
+}
+
+TEST_F(SettingsFormTest, FailedPickWhileWatchingDropsThePendingWatchingIndicator) {
+  Start();
+  PickCamera(kVirtualCameraName);
+  ASSERT_EQ(form->VW->WatchState(), wsWatch);
+  form->AlterStateTimer->Fire();
+  ASSERT_EQ(Indicator(), "clGreen " + form->Message(18));
+  form->Button1->Click();  // "watching" again in half a second
+  ASSERT_TRUE(form->AlterStateTimer->Enabled());
+  PickCamera(kBroken);
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  EXPECT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(Indicator(), Stopped());
+  EXPECT_FALSE(form->AlterStateTimer->Enabled());
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(4));
+}
+
+// A resolution whose restart fails ends watching as a failed start does, and the program
+// goes on.
+TEST_F(SettingsFormTest, ResolutionWhoseRestartFailsWarnsAndShowsTheStop) {
+  Start();
+  PickCamera(kFickle);
+  ASSERT_EQ(form->VW->WatchState(), wsWatch);
+  ASSERT_EQ(form->VideoDescriptionComboBox->count(), 2);
+  form->AlterStateTimer->Fire();
+  const qsizetype lines = LogTexts().size();
+  gFickleOpensLeft = 0;
+  form->IniChange = false;
+  Pick(form->VideoDescriptionComboBox, 1);
+  EXPECT_FALSE(terminated);
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(7));
+  EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Warning);
+  EXPECT_EQ(LogTexts().size(), lines + 1);  // the platform's reason
+  EXPECT_EQ(Indicator(), Stopped());
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(4));
+  EXPECT_TRUE(form->IniChange);
+}
+
+TEST_F(SettingsFormTest, StoredFormatThatFailsAtStartUpWarnsAndTheProgramGoesOn) {
+  Start();
+  const int camera = CameraIndex(kFickle);
+  ASSERT_GE(camera, 0);
+  WriteIni(QStringLiteral("[设置]\n摄像头=Fickle camera\n摄像头编号=%1\n分辨率=1\n").arg(camera).toUtf8());
+  gFickleOpensLeft = 1;  // the camera opens in its first format, then is taken
+  Restart();
+  EXPECT_FALSE(terminated);
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(7));
+  EXPECT_EQ(LogTexts().size(), 2);  // start-up line and the platform's reason
+  EXPECT_EQ(Indicator(), Stopped());
+  EXPECT_EQ(form->VideoDescriptionComboBox->currentIndex(), 1);
 }
 
 TEST_F(SettingsFormTest, UnwritableSettingsFileIsSaidAndTheProgramGoesOn) {
@@ -441,9 +522,11 @@ TEST_F(SettingsFormTest, PauseStopsOnceAndLogsOnce) {
   ASSERT_EQ(form->VW->WatchState(), wsWatch);
   form->Button1->Click();  // already watching: no new start
   EXPECT_EQ(form->VW->WatchState(), wsWatch);
+  ASSERT_TRUE(form->AlterStateTimer->Enabled());
   form->Button3->Click();
   form->Button3->Click();
   EXPECT_EQ(form->VW->WatchState(), wsStop);
+  EXPECT_FALSE(form->AlterStateTimer->Enabled());  // no "watching" half a second later
   EXPECT_EQ(LogTexts().mid(1), QStringList{form->Message(6)});
   EXPECT_EQ(form->AlterStateLabel->Caption(), form->Message(6));
   EXPECT_EQ(GetProperty(form->AlterStatePanel, "Brush.Color").toString(), "clGreen");

@@ -264,6 +264,12 @@ class TWatchForm : public toolkit::TForm {
   // start that failed.
   void PlayCamera();
   void WarnNoCamera();
+  // A step that starts the graph, its failure written to the event list; a new format for
+  // the graph; the indicator and face list when nothing is watched; all of a failed start.
+  void TryGraphStart(const std::function<void()>& Start);
+  void SelectVideoFormat(int Index);
+  void ShowWatchStopped();
+  void WatchStartFailed();
   // Alarm reaction: the change rate at the moment of the alarm being handled.
   double AlarmRate() const;
   // Alert sounds: starts the sound chosen on the alarm page; posts that start.

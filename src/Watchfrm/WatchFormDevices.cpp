@@ -28,9 +28,7 @@ void TWatchForm::CameraLost(const QString& Text) {
   const QString line = Message(33) + Text;
   AddErrorLine(line);
   GroupBox7->setEnabled(false);
-  ShowFaceList(false);
-  AlterStatePanel->Brush()->SetColor(QStringLiteral("clGreen"));
-  AlterStateLabel->SetCaption(Message(6));
+  ShowWatchStopped();
   if (TrayHintCheckBox->isChecked()) {
     TrayIcon1->ShowBalloonHint(Message(11), line, TBalloonHintIcon::bitWarning, 10);
     HideTrayHintTime = kDeviceBalloonTicks;

@@ -180,8 +180,7 @@ void TWatchForm::RestoreCamera(const TIniFile& Ini) {
     ShowFaceList(true);
     AlterStateLabel->SetCaption(Message(18));
   } else {
-    WarnNoCamera();
-    AlterStateLabel->SetCaption(QString());
+    WatchStartFailed();
   }
 
   QStringList formats;
@@ -191,7 +190,7 @@ void TWatchForm::RestoreCamera(const TIniFile& Ini) {
   int format = read.Int("分辨率", VideoDescriptionComboBox->currentIndex());
   if (format >= count) format = count - 1;
   VideoDescriptionComboBox->SetItemIndex(format);
-  VW->SetVideoDescriptionIndex(format);
+  SelectVideoFormat(format);
 
   FLock = true;
   LoadCameraRanges(false);
