@@ -2,6 +2,7 @@
 // camera choice, on the virtual camera and the cameras of a test device provider.
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -573,6 +574,49 @@ TEST_F(SettingsFormTest, RestoreAndDefaultButtons) {
   EXPECT_TRUE(form->MinTrayCheckBox->isChecked());
   EXPECT_TRUE(form->TestSoundButton->isEnabled());
   EXPECT_TRUE(form->IniChange);
+}
+
+// The snapshot folder and the alarm-only box, changed by the user, are asked about on
+// closing and saved; a folder dialog cancelled changes nothing.
+TEST_F(SettingsFormTest, SnapshotFolderAndAlarmOnlyBoxAreSavedOnClosing) {
+  const QString shop = folder.filePath("shop");
+  ASSERT_TRUE(QDir().mkpath(shop));
+  const auto leave = [&] {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(form->CapPathEdit, &out);
+  };
+  const QByteArray shopLine = ("拍照路径=" + shop + "/\n").toUtf8();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    QByteArray stored;  // empty: nothing changed, nothing asked
+  };
+  const Case cases[] = {
+      {"folder chosen", [&] { dialogs->Choices = {shop}; form->CapPathButton->Click(); }, shopLine},
+      {"folder typed", [&] { form->CapPathEdit->setText(shop); leave(); }, shopLine},
+      {"alarm-only box", [&] { form->OnlyShowAlarmCheckBox->click(); }, "只显示警报信息=0\n"},
+      {"folder dialog cancelled", [&] { dialogs->Choices = {QString()}; form->CapPathButton->Click(); }, {}},
+      {"same folder typed", [&] { form->CapPathEdit->setText(folder.path()); leave(); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(IniPath());
+    Restart();
+    dialogs->Asked.clear();
+    ASSERT_FALSE(form->IniChange);
+    c.change();
+    EXPECT_EQ(form->IniChange, !c.stored.isEmpty());
+    dialogs->Answers = {TModalResult::Yes};
+    form->Button4Click(nullptr);
+    if (c.stored.isEmpty()) {
+      EXPECT_TRUE(dialogs->Asked.empty());
+      EXPECT_EQ(IniKeys(), (QStringList{"界面", "左", "上"}));
+      continue;
+    }
+    ASSERT_EQ(dialogs->Asked.size(), 1u);
+    EXPECT_EQ(dialogs->Asked[0].Text, form->Message(19));
+    EXPECT_TRUE(ReadIni().contains(c.stored)) << ReadIni().toStdString();
+  }
 }
 
 TEST_F(SettingsFormTest, ClosingUnchangedWritesOnlyFaceAndPosition) {

@@ -117,6 +117,7 @@ class TWatchForm : public toolkit::TForm {
   Q_INVOKABLE void SaveButtonClick(QObject* Sender);
   Q_INVOKABLE void AutorunCheckBoxClick(QObject* Sender);
   Q_INVOKABLE void TrayHintCheckBoxClick(QObject* Sender);
+  Q_INVOKABLE void OnlyShowAlarmCheckBoxClick(QObject* Sender);
   // Presets and option editors.
   Q_INVOKABLE void UseRadioGroupClick(QObject* Sender);
   Q_INVOKABLE void SensitiveRadioGroupClick(QObject* Sender);
@@ -207,6 +208,8 @@ class TWatchForm : public toolkit::TForm {
   void SetSnapshotFolder(const QString& Folder);
   // The folder's edit, button and label follow the snapshot switch.
   void EnableSnapshotFolder();
+  // A folder the user chose or typed: set, and the settings marked changed if it differs.
+  void ChooseSnapshotFolder(const QString& Folder);
 
   // ---- Alert sounds ----
   // Where the sounds go: the desktop's sound server, or a file in tests. Read when the

@@ -319,6 +319,7 @@ void TWatchForm::Button5Click(QObject*) {
 
 void TWatchForm::AutorunCheckBoxClick(QObject*) { IniChange = true; }
 void TWatchForm::TrayHintCheckBoxClick(QObject*) { IniChange = true; }
+void TWatchForm::OnlyShowAlarmCheckBoxClick(QObject*) { IniChange = true; }
 
 // The face list offers full screen only during a watch run.
 void TWatchForm::ShowFaceList(bool Watching) { FaceComboBox->Items()->SetCommaText(Message(Watching ? 9 : 4)); }
