@@ -413,6 +413,30 @@ TEST_F(SettingsFormTest, UnwritableProgramFolderKeepsTheFileInTheUsersConfigFold
   qunsetenv("XDG_CONFIG_HOME");
 }
 
+TEST_F(SettingsFormTest, ReadOnlyFileBesideTheProgramIsReadAndTheUsersFileWritten) {
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  const QString own = config.path() + "/Qelvane迎客器/" + kIni;
+  const QByteArray prepared("[设置]\n阈值=30\n[店铺]\n名称=小店\n");
+  WriteIni(prepared);
+  ASSERT_TRUE(QFile::setPermissions(IniPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  Start();
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 30);
+  EXPECT_EQ(form->IniFileName(), own);
+  form->VideoAlterLimenUpDown->SetPosition(40);
+  form->SaveButton->Click();
+  EXPECT_EQ(ReadIni(), prepared);
+  QFile written(own);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QByteArray text = written.readAll();
+  EXPECT_TRUE(text.contains("阈值=40\n"));
+  EXPECT_TRUE(text.contains("名称=小店\n"));  // what else the prepared file held goes along
+  // From now on the user's file is the one read.
+  Restart();
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 40);
+  qunsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(SettingsFormTest, FileFromAChineseWindowsLoads) {
   QStringEncoder gb("GB18030");
   ASSERT_TRUE(gb.isValid());

@@ -181,9 +181,12 @@ class TWatchForm : public toolkit::TForm {
   void LoadSettings(bool StartUp);
   // False when the file could not be written (the user has been told).
   bool SaveSettings(bool Explicit);
-  // The settings file: beside the executable, or in the user's configuration folder when
-  // the executable's folder cannot be written.
+  // The settings file written: beside the executable, or in the user's configuration
+  // folder when the executable's folder or the file beside it cannot be written.
   QString IniFileName() const;
+  // The settings file read: the one written once it exists, else the one beside the
+  // executable (which may be read-only).
+  QString IniFileToRead() const;
   // The folder the program's files are looked for in; tests point it elsewhere.
   static std::function<QString()> ExecutableFolder;
 
