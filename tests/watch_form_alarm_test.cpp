@@ -174,5 +174,29 @@ TEST_F(AlarmFormTest, EventListLimitAndClearing) {
   EXPECT_EQ(form->Label19->Caption(), "1");
 }
 
+// While only alarms are shown (as designed), the lines that are written keep the list
+// within its limit too.
+TEST_F(AlarmFormTest, EveryLineWrittenKeepsTheListWithinItsLimit) {
+  ASSERT_TRUE(form->OnlyShowAlarmCheckBox->isChecked());
+  const struct {
+    const char* name;
+    std::function<void()> write;
+  } lines[] = {
+      {"alarm line", [&] { Raise({kVideoAlter}); }},
+      {"failure line", [&] { form->AddErrorLine("camera gone"); }},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.name);
+    form->ListView1->ClearItems();
+    while (form->ListView1->ItemCount() < 10000) form->ListView1->InsertItem(-1, "x", {"t", "e"});
+    line.write();
+    ASSERT_EQ(form->ListView1->ItemCount(), 10001);
+    EXPECT_EQ(form->ListView1->ItemCaption(10000), "10000");
+    line.write();
+    ASSERT_EQ(form->ListView1->ItemCount(), 1);
+    EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
+  }
+}
+
 }  // namespace
 

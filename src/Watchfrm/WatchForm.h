@@ -231,8 +231,8 @@ class TWatchForm : public toolkit::TForm {
   void UnregisterAutorun();
 
   // ---- Event log ----
-  // An ordinary line: skipped while only alarms are shown; a list past 10000 lines is
-  // cleared first.
+  // An ordinary line: skipped while only alarms are shown. Before any line is added, a
+  // list past 10000 lines is cleared.
   void AddLogLine(const QString& Text);
   // A failure the user must learn of (a camera that cannot be opened): written always.
   void AddErrorLine(const QString& Text);
