@@ -45,7 +45,8 @@ QDateTime FromDays(double days);
 
 // A change rate as the window shows it: "#0.0%".
 QString FormatRate(double Percent);
-// A duration as "0000-0-0 hh:mm:ss:zzz", the hours taken modulo one day.
+// A duration as "0000-0-d hh:mm:ss:zzz": d counts the whole days, the rest is the time
+// within the last day. A duration has no calendar, so year and month stay 0.
 QString FormatDuration(qint64 Ms);
 
 class TWatchForm : public toolkit::TForm {
