@@ -1,5 +1,6 @@
 // The main window's alarm reaction: the status indicator, the event list, the balloon, the
 // alarm count and the change-rate bar, driven by the watch control's events.
+#include <functional>
 #include <thread>
 
 #include "WatchControl.h"
@@ -141,9 +142,26 @@ TEST_F(AlarmFormTest, BarAndRateTextFollowTheChangeRateWhileWatching) {
   form->VW->SetWatchState(wsStop);
 }
 
+// Whole days go into the day field; a duration has no calendar, so year and month stay 0.
+TEST(WatchDurationText, CountsWholeDays) {
+  constexpr qint64 kDay = 86400000;
+  const struct {
+    qint64 ms;
+    const char* text;
+  } cases[] = {
+      {0, "0000-0-0 00:00:00:000"},
+      {3723004, "0000-0-0 01:02:03:004"},
+      {kDay - 1, "0000-0-0 23:59:59:999"},
+      {kDay, "0000-0-1 00:00:00:000"},
+      {kDay + 61000, "0000-0-1 00:01:01:000"},
+      {31 * kDay + 3723004, "0000-0-31 01:02:03:004"},
+      {400 * kDay + 23 * 3600000 + 5, "0000-0-400 23:00:00:005"},
+      {-5000, "0000-0-0 00:00:00:000"},  // the clock set back after the start
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatDuration(c.ms), c.text) << c.ms;
+}
+
 TEST_F(AlarmFormTest, WatchDurationOnTheReportPage) {
-  EXPECT_EQ(FormatDuration(3723004), "0000-0-0 01:02:03:004");
-  EXPECT_EQ(FormatDuration(86400000 + 61000), "0000-0-0 00:01:01:000");
   form->VW->SetWatchState(wsWatch);
   form->LongDateTime -= 1.0 / 24;  // started an hour ago
   form->Timer1->Fire();
@@ -151,6 +169,9 @@ TEST_F(AlarmFormTest, WatchDurationOnTheReportPage) {
   form->PageControl1->SetActivePage(form->ReportTabSheet);
   form->Timer1->Fire();
   EXPECT_TRUE(form->Label14->Caption().startsWith("0000-0-0 01:00:")) << form->Label14->Caption().toStdString();
+  form->LongDateTime -= 2;  // two days more
+  form->Timer1->Fire();
+  EXPECT_TRUE(form->Label14->Caption().startsWith("0000-0-2 01:00:")) << form->Label14->Caption().toStdString();
   form->VW->SetWatchState(wsStop);
 }
 
@@ -172,6 +193,30 @@ TEST_F(AlarmFormTest, EventListLimitAndClearing) {
   Raise({kVideoAlter});
   EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
   EXPECT_EQ(form->Label19->Caption(), "1");
+}
+
+// While only alarms are shown (as designed), the lines that are written keep the list
+// within its limit too.
+TEST_F(AlarmFormTest, EveryLineWrittenKeepsTheListWithinItsLimit) {
+  ASSERT_TRUE(form->OnlyShowAlarmCheckBox->isChecked());
+  const struct {
+    const char* name;
+    std::function<void()> write;
+  } lines[] = {
+      {"alarm line", [&] { Raise({kVideoAlter}); }},
+      {"failure line", [&] { form->AddErrorLine("camera gone"); }},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.name);
+    form->ListView1->ClearItems();
+    while (form->ListView1->ItemCount() < 10000) form->ListView1->InsertItem(-1, "x", {"t", "e"});
+    line.write();
+    ASSERT_EQ(form->ListView1->ItemCount(), 10001);
+    EXPECT_EQ(form->ListView1->ItemCaption(10000), "10000");
+    line.write();
+    ASSERT_EQ(form->ListView1->ItemCount(), 1);
+    EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
+  }
 }
 
 }  // namespace

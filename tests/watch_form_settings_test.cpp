@@ -2,6 +2,7 @@
 // camera choice, on the virtual camera and the cameras of a test device provider.
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,7 +12,9 @@
 #include <linux/videodev2.h>
 
 #include <cstdlib>
+#include <functional>
 #include <random>
+#include <stdexcept>
 
 #include "WatchControl.h"
 #include "fake_v4l2_device.h"
@@ -21,19 +24,27 @@ using namespace qelvane;
 using namespace qelvane::toolkit;
 using namespace qelvane::testing;
 
-// ---- Cameras of the test: two of the same name, and one that cannot be opened ----
+// ---- Cameras of the test: two of the same name, one that cannot be opened, and one that
+// opens only as often as the test allows (a camera another program takes meanwhile) ----
 
 struct QelvaneFormCam {
   GstDevice parent;
   gboolean broken;
+  gboolean fickle;
 };
 struct QelvaneFormCamClass {
   GstDeviceClass parent_class;
 };
 G_DEFINE_TYPE(QelvaneFormCam, qelvane_form_cam, GST_TYPE_DEVICE)
 
+// How many more times the fickle camera opens; below 0 without end.
+static int gFickleOpensLeft = -1;
+
 static GstElement* CreateCamSource(GstDevice* device, const gchar* name) {
-  if (reinterpret_cast<QelvaneFormCam*>(device)->broken) {
+  auto* cam = reinterpret_cast<QelvaneFormCam*>(device);
+  const bool refuses = cam->fickle && gFickleOpensLeft == 0;
+  if (cam->fickle && gFickleOpensLeft > 0) --gFickleOpensLeft;
+  if (cam->broken || refuses) {
     GstElement* source = gst_element_factory_make("v4l2src", name);
     g_object_set(source, "device", "/dev/video-missing", nullptr);
     return source;
@@ -59,12 +70,16 @@ namespace {
 
 constexpr char kTwin[] = "Twin camera";
 constexpr char kBroken[] = "Broken camera";
+constexpr char kFickle[] = "Fickle camera";
 
 constexpr char kTwinNode[] = "/dev/video-twin";
 
 // The twins name a V4L2 node, so their image controls reach the test's fake device.
-GstDevice* MakeCam(const char* name, bool broken) {
-  GstCaps* caps = gst_caps_from_string("video/x-raw,format=YUY2,width=320,height=240,framerate=30/1");
+GstDevice* MakeCam(const char* name, bool broken, bool fickle = false) {
+  GstCaps* caps = gst_caps_from_string(
+      fickle ? "video/x-raw,format=YUY2,width=320,height=240,framerate=30/1;"
+               "video/x-raw,format=YUY2,width=160,height=120,framerate=30/1"
+             : "video/x-raw,format=YUY2,width=320,height=240,framerate=30/1");
   GstStructure* props = gst_structure_new_empty("properties");
   if (!broken)
     gst_structure_set(props, "device.api", G_TYPE_STRING, "v4l2", "device.path", G_TYPE_STRING, kTwinNode, nullptr);
@@ -72,6 +87,7 @@ GstDevice* MakeCam(const char* name, bool broken) {
                                                       "device-class", "Video/Source", "caps", caps, "properties",
                                                       props, nullptr));
   reinterpret_cast<QelvaneFormCam*>(device)->broken = broken;
+  reinterpret_cast<QelvaneFormCam*>(device)->fickle = fickle;
   gst_caps_unref(caps);
   gst_structure_free(props);
   return device;
@@ -80,7 +96,8 @@ GstDevice* MakeCam(const char* name, bool broken) {
 GList* ProbeCams(GstDeviceProvider*) {
   GList* devices = g_list_append(nullptr, MakeCam(kTwin, false));
   devices = g_list_append(devices, MakeCam(kTwin, false));
-  return g_list_append(devices, MakeCam(kBroken, true));
+  devices = g_list_append(devices, MakeCam(kBroken, true));
+  return g_list_append(devices, MakeCam(kFickle, false, true));
 }
 
 }  // namespace
@@ -104,6 +121,15 @@ class SettingsFormTest : public WatchFormFixture {
         gst_device_provider_register(nullptr, "qelvaneformcams", GST_RANK_PRIMARY, qelvane_form_cams_get_type());
     ASSERT_TRUE(registered);
   }
+  void TearDown() override {
+    gFickleOpensLeft = -1;
+    WatchFormFixture::TearDown();
+  }
+  // The status indicator's colour and text.
+  QString Indicator() const {
+    return GetProperty(form->AlterStatePanel, "Brush.Color").toString() + " " + form->AlterStateLabel->Caption();
+  }
+  QString Stopped() const { return "clGreen " + form->Message(6); }
 };
 
 TEST_F(SettingsFormTest, FirstStartShowsTheDesignedValuesAndWatchesNothing) {
@@ -277,12 +303,70 @@ TEST_F(SettingsFormTest, CameraThatCannotBeOpenedWarnsAndSaysWhyInTheList) {
   const QStringList log = LogTexts();
   ASSERT_EQ(log.size(), 2);
   EXPECT_FALSE(log[1].isEmpty());
-  // The start button's indicator timer shows watching half a second later all the same.
-  form->Button1->Click();
-  EXPECT_TRUE(form->AlterStateTimer->Enabled());
-  form->AlterStateTimer->Fire();
-  EXPECT_EQ(form->AlterStateLabel->Caption(), form->Message(18));
+  // Nothing is watched, and the indicator says so; no timer turns it to "watching".
+  EXPECT_EQ(Indicator(), Stopped());
   EXPECT_FALSE(form->AlterStateTimer->Enabled());
+  // The start button tries again and fails the same way.
+  form->Button1->Click();
+  EXPECT_EQ(dialogs->Asked.size(), 2u);
+  EXPECT_EQ(LogTexts().size(), 3);
+  EXPECT_FALSE(form->AlterStateTimer->Enabled());
+  EXPECT_EQ(Indicator(), Stopped());
+}
+
+TEST_F(SettingsFormTest, FailedPickWhileWatchingDropsThePendingWatchingIndicator) {
+  Start();
+  PickCamera(kVirtualCameraName);
+  ASSERT_EQ(form->VW->WatchState(), wsWatch);
+  form->AlterStateTimer->Fire();
+  ASSERT_EQ(Indicator(), "clGreen " + form->Message(18));
+  form->Button1->Click();  // "watching" again in half a second
+  ASSERT_TRUE(form->AlterStateTimer->Enabled());
+  PickCamera(kBroken);
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  EXPECT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(Indicator(), Stopped());
+  EXPECT_FALSE(form->AlterStateTimer->Enabled());
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(4));
+}
+
+// A resolution whose restart fails ends watching as a failed start does, and the program
+// goes on.
+TEST_F(SettingsFormTest, ResolutionWhoseRestartFailsWarnsAndShowsTheStop) {
+  Start();
+  PickCamera(kFickle);
+  ASSERT_EQ(form->VW->WatchState(), wsWatch);
+  ASSERT_EQ(form->VideoDescriptionComboBox->count(), 2);
+  form->AlterStateTimer->Fire();
+  const qsizetype lines = LogTexts().size();
+  gFickleOpensLeft = 0;
+  form->IniChange = false;
+  Pick(form->VideoDescriptionComboBox, 1);
+  EXPECT_FALSE(terminated);
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(7));
+  EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Warning);
+  EXPECT_EQ(LogTexts().size(), lines + 1);  // the platform's reason
+  EXPECT_EQ(Indicator(), Stopped());
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(4));
+  EXPECT_TRUE(form->IniChange);
+}
+
+TEST_F(SettingsFormTest, StoredFormatThatFailsAtStartUpWarnsAndTheProgramGoesOn) {
+  Start();
+  const int camera = CameraIndex(kFickle);
+  ASSERT_GE(camera, 0);
+  WriteIni(QStringLiteral("[设置]\n摄像头=Fickle camera\n摄像头编号=%1\n分辨率=1\n").arg(camera).toUtf8());
+  gFickleOpensLeft = 1;  // the camera opens in its first format, then is taken
+  Restart();
+  EXPECT_FALSE(terminated);
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(7));
+  EXPECT_EQ(LogTexts().size(), 2);  // start-up line and the platform's reason
+  EXPECT_EQ(Indicator(), Stopped());
+  EXPECT_EQ(form->VideoDescriptionComboBox->currentIndex(), 1);
 }
 
 TEST_F(SettingsFormTest, UnwritableSettingsFileIsSaidAndTheProgramGoesOn) {
@@ -326,6 +410,30 @@ TEST_F(SettingsFormTest, UnwritableProgramFolderKeepsTheFileInTheUsersConfigFold
   EXPECT_TRUE(QFile::exists(expected));
   Restart();
   EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 30);
+  qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(SettingsFormTest, ReadOnlyFileBesideTheProgramIsReadAndTheUsersFileWritten) {
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  const QString own = config.path() + "/Qelvane迎客器/" + kIni;
+  const QByteArray prepared("[设置]\n阈值=30\n[店铺]\n名称=小店\n");
+  WriteIni(prepared);
+  ASSERT_TRUE(QFile::setPermissions(IniPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  Start();
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 30);
+  EXPECT_EQ(form->IniFileName(), own);
+  form->VideoAlterLimenUpDown->SetPosition(40);
+  form->SaveButton->Click();
+  EXPECT_EQ(ReadIni(), prepared);
+  QFile written(own);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QByteArray text = written.readAll();
+  EXPECT_TRUE(text.contains("阈值=40\n"));
+  EXPECT_TRUE(text.contains("名称=小店\n"));  // what else the prepared file held goes along
+  // From now on the user's file is the one read.
+  Restart();
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 40);
   qunsetenv("XDG_CONFIG_HOME");
 }
 
@@ -439,9 +547,11 @@ TEST_F(SettingsFormTest, PauseStopsOnceAndLogsOnce) {
   ASSERT_EQ(form->VW->WatchState(), wsWatch);
   form->Button1->Click();  // already watching: no new start
   EXPECT_EQ(form->VW->WatchState(), wsWatch);
+  ASSERT_TRUE(form->AlterStateTimer->Enabled());
   form->Button3->Click();
   form->Button3->Click();
   EXPECT_EQ(form->VW->WatchState(), wsStop);
+  EXPECT_FALSE(form->AlterStateTimer->Enabled());  // no "watching" half a second later
   EXPECT_EQ(LogTexts().mid(1), QStringList{form->Message(6)});
   EXPECT_EQ(form->AlterStateLabel->Caption(), form->Message(6));
   EXPECT_EQ(GetProperty(form->AlterStatePanel, "Brush.Color").toString(), "clGreen");
@@ -488,6 +598,49 @@ TEST_F(SettingsFormTest, RestoreAndDefaultButtons) {
   EXPECT_TRUE(form->MinTrayCheckBox->isChecked());
   EXPECT_TRUE(form->TestSoundButton->isEnabled());
   EXPECT_TRUE(form->IniChange);
+}
+
+// The snapshot folder and the alarm-only box, changed by the user, are asked about on
+// closing and saved; a folder dialog cancelled changes nothing.
+TEST_F(SettingsFormTest, SnapshotFolderAndAlarmOnlyBoxAreSavedOnClosing) {
+  const QString shop = folder.filePath("shop");
+  ASSERT_TRUE(QDir().mkpath(shop));
+  const auto leave = [&] {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(form->CapPathEdit, &out);
+  };
+  const QByteArray shopLine = ("拍照路径=" + shop + "/\n").toUtf8();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    QByteArray stored;  // empty: nothing changed, nothing asked
+  };
+  const Case cases[] = {
+      {"folder chosen", [&] { dialogs->Choices = {shop}; form->CapPathButton->Click(); }, shopLine},
+      {"folder typed", [&] { form->CapPathEdit->setText(shop); leave(); }, shopLine},
+      {"alarm-only box", [&] { form->OnlyShowAlarmCheckBox->click(); }, "只显示警报信息=0\n"},
+      {"folder dialog cancelled", [&] { dialogs->Choices = {QString()}; form->CapPathButton->Click(); }, {}},
+      {"same folder typed", [&] { form->CapPathEdit->setText(folder.path()); leave(); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(IniPath());
+    Restart();
+    dialogs->Asked.clear();
+    ASSERT_FALSE(form->IniChange);
+    c.change();
+    EXPECT_EQ(form->IniChange, !c.stored.isEmpty());
+    dialogs->Answers = {TModalResult::Yes};
+    form->Button4Click(nullptr);
+    if (c.stored.isEmpty()) {
+      EXPECT_TRUE(dialogs->Asked.empty());
+      EXPECT_EQ(IniKeys(), (QStringList{"界面", "左", "上"}));
+      continue;
+    }
+    ASSERT_EQ(dialogs->Asked.size(), 1u);
+    EXPECT_EQ(dialogs->Asked[0].Text, form->Message(19));
+    EXPECT_TRUE(ReadIni().contains(c.stored)) << ReadIni().toStdString();
+  }
 }
 
 TEST_F(SettingsFormTest, ClosingUnchangedWritesOnlyFaceAndPosition) {
@@ -614,6 +767,16 @@ TEST_F(SettingsFormTest, ErrorInAHandlerRunFromAWidgetReachesTheOneHandler) {
   ASSERT_EQ(dialogs->Asked.size(), 1u);
   EXPECT_EQ(dialogs->Asked[0].Text, form->Message(1) + QChar('\r') + "摄像头坏了");
   EXPECT_TRUE(terminated);
+}
+
+// Start-up reaches the window through its own posted event, not a bound handler.
+TEST_F(SettingsFormTest, ErrorInTheDeferredStartUpReachesTheOneHandler) {
+  TWatchForm::ExecutableFolder = []() -> QString { throw std::runtime_error("设置读不了"); };
+  Start();
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(1) + QChar('\r') + "设置读不了");
+  EXPECT_TRUE(terminated);
+  EXPECT_FALSE(form->Timer1->Enabled());
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ const QSet<QString> kHandlers = {
     "AutorunCheckBoxClick", "OptionTimeUpDownsChanging", "OptionUpDownsChanging", "UpdownChange",
     "LearnCheckBoxClick", "CamUpDownChanging", "CamUpDownChange", "WelcomeButtonClick", "TestSoundButtonClick",
     "StopSoundButtonClick", "CustomSoundFileButtonClick", "SoundFileNameEditChange", "DingDangCountEditChange",
-    "DingDangCountUpDownChanging", "TrayHintCheckBoxClick", "EnCapCheckBoxClick", "CapPathButtonClick",
-    "CapPathEditExit", "Shape3MouseDown", "Shape1MouseDown", "L7834234MouseDown"};
+    "DingDangCountUpDownChanging", "TrayHintCheckBoxClick", "OnlyShowAlarmCheckBoxClick", "EnCapCheckBoxClick",
+    "CapPathButtonClick", "CapPathEditExit", "Shape3MouseDown", "Shape1MouseDown", "L7834234MouseDown"};
 
 struct Placed {
   const Object* object;

@@ -45,7 +45,8 @@ QDateTime FromDays(double days);
 
 // A change rate as the window shows it: "#0.0%".
 QString FormatRate(double Percent);
-// A duration as "0000-0-0 hh:mm:ss:zzz", the hours taken modulo one day.
+// A duration as "0000-0-d hh:mm:ss:zzz": d counts the whole days, the rest is the time
+// within the last day. A duration has no calendar, so year and month stay 0.
 QString FormatDuration(qint64 Ms);
 
 class TWatchForm : public toolkit::TForm {
@@ -117,6 +118,7 @@ class TWatchForm : public toolkit::TForm {
   Q_INVOKABLE void SaveButtonClick(QObject* Sender);
   Q_INVOKABLE void AutorunCheckBoxClick(QObject* Sender);
   Q_INVOKABLE void TrayHintCheckBoxClick(QObject* Sender);
+  Q_INVOKABLE void OnlyShowAlarmCheckBoxClick(QObject* Sender);
   // Presets and option editors.
   Q_INVOKABLE void UseRadioGroupClick(QObject* Sender);
   Q_INVOKABLE void SensitiveRadioGroupClick(QObject* Sender);
@@ -180,9 +182,12 @@ class TWatchForm : public toolkit::TForm {
   void LoadSettings(bool StartUp);
   // False when the file could not be written (the user has been told).
   bool SaveSettings(bool Explicit);
-  // The settings file: beside the executable, or in the user's configuration folder when
-  // the executable's folder cannot be written.
+  // The settings file written: beside the executable, or in the user's configuration
+  // folder when the executable's folder or the file beside it cannot be written.
   QString IniFileName() const;
+  // The settings file read: the one written once it exists, else the one beside the
+  // executable (which may be read-only).
+  QString IniFileToRead() const;
   // The folder the program's files are looked for in; tests point it elsewhere.
   static std::function<QString()> ExecutableFolder;
 
@@ -207,6 +212,8 @@ class TWatchForm : public toolkit::TForm {
   void SetSnapshotFolder(const QString& Folder);
   // The folder's edit, button and label follow the snapshot switch.
   void EnableSnapshotFolder();
+  // A folder the user chose or typed: set, and the settings marked changed if it differs.
+  void ChooseSnapshotFolder(const QString& Folder);
 
   // ---- Alert sounds ----
   // Where the sounds go: the desktop's sound server, or a file in tests. Read when the
@@ -225,8 +232,8 @@ class TWatchForm : public toolkit::TForm {
   void UnregisterAutorun();
 
   // ---- Event log ----
-  // An ordinary line: skipped while only alarms are shown; a list past 10000 lines is
-  // cleared first.
+  // An ordinary line: skipped while only alarms are shown. Before any line is added, a
+  // list past 10000 lines is cleared.
   void AddLogLine(const QString& Text);
   // A failure the user must learn of (a camera that cannot be opened): written always.
   void AddErrorLine(const QString& Text);
@@ -264,6 +271,12 @@ class TWatchForm : public toolkit::TForm {
   // start that failed.
   void PlayCamera();
   void WarnNoCamera();
+  // A step that starts the graph, its failure written to the event list; a new format for
+  // the graph; the indicator and face list when nothing is watched; all of a failed start.
+  void TryGraphStart(const std::function<void()>& Start);
+  void SelectVideoFormat(int Index);
+  void ShowWatchStopped();
+  void WatchStartFailed();
   // Alarm reaction: the change rate at the moment of the alarm being handled.
   double AlarmRate() const;
   // Alert sounds: starts the sound chosen on the alarm page; posts that start.

@@ -41,8 +41,12 @@ TStateLook LookOf(TAlterState State) {
 QString FormatRate(double Percent) { return QString::number(Percent, 'f', 1) + QLatin1Char('%'); }
 
 QString FormatDuration(qint64 Ms) {
-  const qint64 ofDay = ((Ms % 86400000) + 86400000) % 86400000;
-  return QStringLiteral("0000-0-0 %1:%2:%3:%4")
+  constexpr qint64 kDayMs = 86400000;
+  // A clock set back makes the elapsed time negative: that reads as no time at all.
+  Ms = std::max<qint64>(Ms, 0);
+  const qint64 ofDay = Ms % kDayMs;
+  return QStringLiteral("0000-0-%1 %2:%3:%4:%5")
+      .arg(Ms / kDayMs)
       .arg(ofDay / 3600000, 2, 10, QLatin1Char('0'))
       .arg(ofDay / 60000 % 60, 2, 10, QLatin1Char('0'))
       .arg(ofDay / 1000 % 60, 2, 10, QLatin1Char('0'))

@@ -1,5 +1,6 @@
 // Cameras that go away and come back, and files that cannot be written: each is said in
 // the event list, and watching resumes by itself when the camera is there again.
+#include "Application.h"
 #include "IniFile.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
@@ -13,21 +14,21 @@ namespace {
 constexpr int kDeviceBalloonTicks = 50;
 }  // namespace
 
+// The control calls these from the device monitor's and the graph's callbacks: an error in
+// them goes to the one handler before it could unwind into GStreamer.
 void TWatchForm::BindDeviceEvents() {
-  VW->OnCameraLost = [this](const QString& Text) { CameraLost(Text); };
-  VW->OnCameraBack = [this](const QString& Name) { CameraBack(Name); };
-  VW->OnCameraAdded = [this](const QString& Name) { CameraAdded(Name); };
-  VW->OnRecordFailed = [this](const QString& Text) { AddErrorLine(Message(36) + Text); };
-  VW->OnSnapshotsFailing = [this](const QString& Text) { AddErrorLine(Message(37) + Text); };
+  VW->OnCameraLost = [this](const QString& Text) { Guarded([&] { CameraLost(Text); }); };
+  VW->OnCameraBack = [this](const QString& Name) { Guarded([&] { CameraBack(Name); }); };
+  VW->OnCameraAdded = [this](const QString& Name) { Guarded([&] { CameraAdded(Name); }); };
+  VW->OnRecordFailed = [this](const QString& Text) { Guarded([&] { AddErrorLine(Message(36) + Text); }); };
+  VW->OnSnapshotsFailing = [this](const QString& Text) { Guarded([&] { AddErrorLine(Message(37) + Text); }); };
 }
 
 void TWatchForm::CameraLost(const QString& Text) {
   const QString line = Message(33) + Text;
   AddErrorLine(line);
   GroupBox7->setEnabled(false);
-  ShowFaceList(false);
-  AlterStatePanel->Brush()->SetColor(QStringLiteral("clGreen"));
-  AlterStateLabel->SetCaption(Message(6));
+  ShowWatchStopped();
   if (TrayHintCheckBox->isChecked()) {
     TrayIcon1->ShowBalloonHint(Message(11), line, TBalloonHintIcon::bitWarning, 10);
     HideTrayHintTime = kDeviceBalloonTicks;

@@ -9,7 +9,10 @@ namespace {
 constexpr int kMaxLogLines = 10000;
 }
 
+// Every line counts towards the limit, alarm lines too: a greeter left running for months
+// with only alarms shown would otherwise grow without end.
 void TWatchForm::AppendLogItem(const QString& Text, int ImageIndex) {
+  if (ListView1->ItemCount() > kMaxLogLines) ListView1->ClearItems();
   // Numbered by the count of items before it, so numbers restart at 0 after clearing.
   const QString number = QString::number(ListView1->ItemCount());
   const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-M-d H:mm:ss"));
@@ -19,7 +22,6 @@ void TWatchForm::AppendLogItem(const QString& Text, int ImageIndex) {
 
 void TWatchForm::AddLogLine(const QString& Text) {
   if (OnlyShowAlarmCheckBox->isChecked()) return;
-  if (ListView1->ItemCount() > kMaxLogLines) ListView1->ClearItems();
   AppendLogItem(Text, -1);
 }
 

@@ -69,11 +69,27 @@ static bool IsSystemFolder(const QString& Folder) {
 
 static bool KeepsFilesBeside(const QString& Folder) { return !IsSystemFolder(Folder) && CanWriteIn(Folder); }
 
+// A file whose mode lets nobody write it is read-only, for root too, who could.
+static bool IsWritableFile(const QString& Path) {
+  const QFileInfo file(Path);
+  return file.isWritable() && (file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+}
+
+static QString BesideIniName() { return QDir(TWatchForm::ExecutableFolder()).filePath(kIniName); }
+
 QString TWatchForm::IniFileName() const {
-  const QString beside = QDir(ExecutableFolder()).filePath(kIniName);
-  if (KeepsFilesBeside(ExecutableFolder()) && (!QFileInfo::exists(beside) || QFileInfo(beside).isWritable()))
-    return beside;
+  const QString beside = BesideIniName();
+  if (KeepsFilesBeside(ExecutableFolder()) && (!QFileInfo::exists(beside) || IsWritableFile(beside))) return beside;
   return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(kIniName);
+}
+
+// The user's own file once there is one; before that, a file beside the program that the
+// program may not write (a shop's prepared settings) is where the settings come from.
+QString TWatchForm::IniFileToRead() const {
+  const QString own = IniFileName();
+  if (QFileInfo::exists(own)) return own;
+  const QString beside = BesideIniName();
+  return QFileInfo::exists(beside) ? beside : own;
 }
 
 // Snapshots go beside the executable; an installed copy, which cannot write there, uses
@@ -86,7 +102,7 @@ static QString DefaultSnapshotFolder(const QString& ExeFolder) {
 void TWatchForm::LoadSettings(bool StartUp) {
   OldWidth = width();
   OldHeight = height();
-  const QString path = IniFileName();
+  const QString path = IniFileToRead();
   const TIniFile ini = TIniFile::Read(path.toStdString()).value_or(TIniFile());
   qCInfo(lcSettings) << "reading settings from" << path;
   const TSettingsReader read(ini);
@@ -180,8 +196,7 @@ void TWatchForm::RestoreCamera(const TIniFile& Ini) {
     ShowFaceList(true);
     AlterStateLabel->SetCaption(Message(18));
   } else {
-    WarnNoCamera();
-    AlterStateLabel->SetCaption(QString());
+    WatchStartFailed();
   }
 
   QStringList formats;
@@ -191,7 +206,7 @@ void TWatchForm::RestoreCamera(const TIniFile& Ini) {
   int format = read.Int("分辨率", VideoDescriptionComboBox->currentIndex());
   if (format >= count) format = count - 1;
   VideoDescriptionComboBox->SetItemIndex(format);
-  VW->SetVideoDescriptionIndex(format);
+  SelectVideoFormat(format);
 
   FLock = true;
   LoadCameraRanges(false);
@@ -204,8 +219,9 @@ void TWatchForm::RestoreCamera(const TIniFile& Ini) {
 }
 
 bool TWatchForm::SaveSettings(bool Explicit) {
+  // What else the file read holds (other sections) goes on into the file written.
   const QString path = IniFileName();
-  TIniFile ini = TIniFile::Read(path.toStdString()).value_or(TIniFile());
+  TIniFile ini = TIniFile::Read(IniFileToRead().toStdString()).value_or(TIniFile());
   std::vector<std::pair<const char*, TSettingValue>> values;
   if (IniChange || Explicit) {
     const bool write = Explicit || Dialogs().MessageBox(this, Message(19), Message(3), TMsgButtons::YesNo,
@@ -320,6 +336,7 @@ void TWatchForm::Button5Click(QObject*) {
 
 void TWatchForm::AutorunCheckBoxClick(QObject*) { IniChange = true; }
 void TWatchForm::TrayHintCheckBoxClick(QObject*) { IniChange = true; }
+void TWatchForm::OnlyShowAlarmCheckBoxClick(QObject*) { IniChange = true; }
 
 // The face list offers full screen only during a watch run.
 void TWatchForm::ShowFaceList(bool Watching) { FaceComboBox->Items()->SetCommaText(Message(Watching ? 9 : 4)); }

@@ -15,16 +15,23 @@ void TWatchForm::SetSnapshotFolder(const QString& Folder) {
   if (CapPathEdit->text() != VW->RecordFile()) CapPathEdit->setText(VW->RecordFile());
 }
 
+// The user's choice of folder; a different folder is a change of the settings.
+void TWatchForm::ChooseSnapshotFolder(const QString& Folder) {
+  const QString before = VW->RecordFile();
+  SetSnapshotFolder(Folder);
+  if (VW->RecordFile() != before) IniChange = true;
+}
+
 void TWatchForm::CapPathButtonClick(QObject*) {
   QString folder = VW->RecordFile();
   Dialogs().BrowseFolder(this, Message(27), folder);
-  SetSnapshotFolder(folder);
+  ChooseSnapshotFolder(folder);
 }
 
 // A typed folder must exist; otherwise the previous one comes back and the focus stays.
 void TWatchForm::CapPathEditExit(QObject*) {
   const QString typed = CapPathEdit->text();
-  if (!typed.isEmpty() && QFileInfo(typed).isDir()) return SetSnapshotFolder(typed);
+  if (!typed.isEmpty() && QFileInfo(typed).isDir()) return ChooseSnapshotFolder(typed);
   Dialogs().MessageBox(nullptr, Message(28) + typed + Message(29), Message(30), TMsgButtons::Ok, TMsgIcon::Warning);
   CapPathEdit->setText(VW->RecordFile());
   CapPathEdit->setFocus();

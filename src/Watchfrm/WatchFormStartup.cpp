@@ -155,13 +155,15 @@ void TWatchForm::ApplicationException(const QString& Text) {
   if (Application() && Application()->Terminate) Application()->Terminate();
 }
 
+// The window's own posted events reach its code here, not through a handler bound by
+// name: they take the same guard.
 bool TWatchForm::event(QEvent* e) {
   if (e->type() == static_cast<QEvent::Type>(WM_DEFERRED_STARTUP)) {
-    DeferredStartup();
+    Guarded([this] { DeferredStartup(); });
     return true;
   }
   if (e->type() == static_cast<QEvent::Type>(WM_START_SOUND)) {
-    WMStartSound();
+    Guarded([this] { WMStartSound(); });
     return true;
   }
   return TForm::event(e);

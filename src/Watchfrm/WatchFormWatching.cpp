@@ -1,4 +1,4 @@
-// Watch start and pause, and the choice of camera and resolution.
+// Watch start, pause, and the choice of camera and resolution.
 #include <exception>
 
 #include "WatchControl.h"
@@ -8,22 +8,48 @@ namespace qelvane {
 
 using namespace toolkit;
 
-// Starts the graph with recording off and detection on. A camera that cannot be opened
-// (busy, unplugged, no permission) leaves the control stopped; its reason goes into the
-// event list, and the caller tells the user.
-void TWatchForm::PlayCamera() {
+// A camera or format that cannot be opened (busy, unplugged, no permission, a format the
+// camera refuses) leaves the control stopped; its reason goes into the event list, and the
+// caller tells the user.
+void TWatchForm::TryGraphStart(const std::function<void()>& Start) {
   try {
-    VW->Play(false);
+    Start();
   } catch (const std::exception& e) {
     AddErrorLine(QString::fromUtf8(e.what()));
   }
+}
+
+// Starts the graph with recording off and detection on.
+void TWatchForm::PlayCamera() {
+  TryGraphStart([this] { VW->Play(false); });
   VW->SetEnabledWatch(true);
+}
+
+// A new format restarts a running preview; when that restart fails, watching has ended.
+void TWatchForm::SelectVideoFormat(int Index) {
+  const bool watching = VW->WatchState() == wsWatch;
+  TryGraphStart([&] { VW->SetVideoDescriptionIndex(Index); });
+  if (watching && VW->WatchState() != wsWatch) WatchStartFailed();
 }
 
 void TWatchForm::WarnNoCamera() {
   Dialogs().MessageBox(this, Message(7), Message(8), TMsgButtons::Ok, TMsgIcon::Warning);
   PageControl1->SetActivePage(ShortcutTabSheet);
   CameraComboBox->setFocus();
+}
+
+// Nothing is watched: the indicator says so at once, and a "watching" it was about to show
+// is dropped.
+void TWatchForm::ShowWatchStopped() {
+  AlterStateTimer->SetEnabled(false);
+  ShowFaceList(false);
+  AlterStatePanel->Brush()->SetColor(QStringLiteral("clGreen"));
+  AlterStateLabel->SetCaption(Message(6));
+}
+
+void TWatchForm::WatchStartFailed() {
+  ShowWatchStopped();
+  WarnNoCamera();
 }
 
 void TWatchForm::StartWatching() {
@@ -34,28 +60,28 @@ void TWatchForm::StartWatching() {
   ApplyOptions();
   PlayCamera();
   if (VW->WatchState() == wsWatch) ShowFaceList(true);
-  else WarnNoCamera();
+  else WatchStartFailed();
   GroupBox7->setEnabled(true);
 }
 
+// Half a second after a start the indicator shows watching; a start that failed shows
+// the stopped state instead.
 void TWatchForm::Button1Click(QObject*) {
   if (VW->WatchState() != wsWatch) StartWatching();
-  AlterStateTimer->SetEnabled(true);
+  if (VW->WatchState() == wsWatch) AlterStateTimer->SetEnabled(true);
 }
 
 void TWatchForm::Button3Click(QObject*) {
   if (VW->WatchState() != wsWatch) return;
   VW->Stop();
   GroupBox7->setEnabled(false);
-  ShowFaceList(false);
-  AlterStatePanel->Brush()->SetColor(QStringLiteral("clGreen"));
-  AlterStateLabel->SetCaption(Message(6));
+  ShowWatchStopped();
   AddLogLine(Message(6));
 }
 
 void TWatchForm::CameraComboBoxChange(QObject*) {
   StartWatching();
-  AlterStateTimer->SetEnabled(true);
+  if (VW->WatchState() == wsWatch) AlterStateTimer->SetEnabled(true);
   QStringList formats;
   VW->GetVideoDescription(&formats);
   VideoDescriptionComboBox->Items()->Assign(formats);
@@ -64,7 +90,7 @@ void TWatchForm::CameraComboBoxChange(QObject*) {
 }
 
 void TWatchForm::VideoDescriptionComboBoxChange(QObject*) {
-  VW->SetVideoDescriptionIndex(VideoDescriptionComboBox->currentIndex());
+  SelectVideoFormat(VideoDescriptionComboBox->currentIndex());
   IniChange = true;
 }
 

@@ -26,14 +26,9 @@ QString TApplication::DefaultErrorText() {
 }
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {
-  try {
-    return QApplication::notify(Receiver, Event);
-  } catch (const std::exception& e) {
-    HandleException(QString::fromUtf8(e.what()));
-  } catch (...) {
-    HandleException("Unknown error");
-  }
-  return false;
+  bool handled = false;
+  Guarded([&] { handled = QApplication::notify(Receiver, Event); });
+  return handled;
 }
 
 void TApplication::HandleException(const QString& Text) {

@@ -4,7 +4,9 @@
 // carriage return and the error's own text, then the application ends without saving.
 #include <QApplication>
 
+#include <exception>
 #include <functional>
+#include <utility>
 
 namespace qelvane::toolkit {
 
@@ -31,5 +33,20 @@ TApplication* Application();
 // Hands an error to the application's one handler; without a TApplication it is logged and
 // the process aborts, as an unhandled exception would.
 void HandleApplicationException(const QString& Text);
+
+// Runs Step; an exception it throws goes to the application's one handler right here.
+// Every way into the program's code that is not a handler bound by name (an event of its
+// own, a callback from the platform or a C library) runs through it, so no exception
+// unwinds through Qt's or GLib's frames.
+template <typename F>
+void Guarded(F&& Step) {
+  try {
+    std::forward<F>(Step)();
+  } catch (const std::exception& e) {
+    HandleApplicationException(QString::fromUtf8(e.what()));
+  } catch (...) {
+    HandleApplicationException(QStringLiteral("Unknown error"));
+  }
+}
 
 }  // namespace qelvane::toolkit

@@ -205,13 +205,7 @@ namespace {
 // through our frames only (Qt's libraries have no unwind tables for it) and reaches the
 // application's one error handler, as the queued events' exceptions do.
 void Invoke(QObject* Target, const QMetaMethod& M, void** Args) {
-  try {
-    Target->qt_metacall(QMetaObject::InvokeMetaMethod, M.methodIndex(), Args);
-  } catch (const std::exception& e) {
-    HandleApplicationException(QString::fromUtf8(e.what()));
-  } catch (...) {
-    HandleApplicationException(QStringLiteral("Unknown error"));
-  }
+  Guarded([&] { Target->qt_metacall(QMetaObject::InvokeMetaMethod, M.methodIndex(), Args); });
 }
 
 bool TakesArgs(const QMetaMethod& M, std::initializer_list<QMetaType> Types) {
