@@ -1,8 +1,11 @@
 #pragma once
-// A V4L2 device in memory: the controls its driver has, and a log of every request.
+// A V4L2 device in memory: the controls its driver has, a log of every request, and the
+// handles open on it.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "CameraControls.h"
@@ -27,6 +30,12 @@ class TFakeV4l2Device : public IV4l2Device {
 
   std::map<uint32_t, TFakeControl> Controls;
   std::vector<TRequest> Requests;
+  // The paths the device was opened at through Opener, in order, and the handles still open.
+  std::vector<std::string> Opened;
+  int OpenHandles = 0;
+
+  // A device opener for the watch control that hands out this device at any path.
+  TV4l2DeviceOpener Opener();
 
   void Add(uint32_t id, TV4l2ControlRange range, int32_t value, std::set<int32_t> menu = {}) {
     Controls[id] = {range, value, std::move(menu)};
@@ -73,14 +82,24 @@ class TFakeV4l2Device : public IV4l2Device {
 };
 
 // A handle on a fake device that the test keeps, as the watch control's device opener
-// hands one out for each call.
+// hands one out for each opening.
 struct TFakeV4l2Handle : IV4l2Device {
-  explicit TFakeV4l2Handle(TFakeV4l2Device& d) : D(d) {}
+  explicit TFakeV4l2Handle(TFakeV4l2Device& d) : D(d) { ++D.OpenHandles; }
+  ~TFakeV4l2Handle() override { --D.OpenHandles; }
+  TFakeV4l2Handle(const TFakeV4l2Handle&) = delete;
+  TFakeV4l2Handle& operator=(const TFakeV4l2Handle&) = delete;
   bool QueryControl(uint32_t id, TV4l2ControlRange& r) override { return D.QueryControl(id, r); }
   bool QueryMenuItem(uint32_t id, int32_t index) override { return D.QueryMenuItem(id, index); }
   bool GetControl(uint32_t id, int32_t& value) override { return D.GetControl(id, value); }
   bool SetControl(uint32_t id, int32_t value) override { return D.SetControl(id, value); }
   TFakeV4l2Device& D;
 };
+
+inline TV4l2DeviceOpener TFakeV4l2Device::Opener() {
+  return [this](const std::string& path) -> std::unique_ptr<IV4l2Device> {
+    Opened.push_back(path);
+    return std::make_unique<TFakeV4l2Handle>(*this);
+  };
+}
 
 }  // namespace qelvane

@@ -1,7 +1,8 @@
-// The watch control's image controls reach the chosen camera's V4L2 node, and nothing
-// at all when no camera is chosen or the camera has no such node. Besides the virtual
-// camera, the cameras here come from a device provider of the test: one that names a V4L2
-// node and one that names none.
+// The watch control's image controls reach the watched camera's V4L2 node, held open while
+// it is watched, or else the chosen camera's node, opened for each call; nothing at all
+// when no camera is chosen or the camera has no such node. Besides the virtual camera, the
+// cameras here come from a device provider of the test.
+#include <QtTest/QTest>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
@@ -13,61 +14,10 @@
 #include "VideoWatchWindow.h"
 #include "VirtualCamera.h"
 #include "fake_v4l2_device.h"
+#include "v4l2_test_cameras.h"
 
 using namespace qelvane;
-
-// ---- Cameras of the test's own device provider ----
-
-struct QelvaneTestCam {
-  GstDevice parent;
-};
-struct QelvaneTestCamClass {
-  GstDeviceClass parent_class;
-};
-G_DEFINE_TYPE(QelvaneTestCam, qelvane_test_cam, GST_TYPE_DEVICE)
-static void qelvane_test_cam_class_init(QelvaneTestCamClass*) {}
-static void qelvane_test_cam_init(QelvaneTestCam*) {}
-
-struct QelvaneTestCams {
-  GstDeviceProvider parent;
-};
-struct QelvaneTestCamsClass {
-  GstDeviceProviderClass parent_class;
-};
-G_DEFINE_TYPE(QelvaneTestCams, qelvane_test_cams, GST_TYPE_DEVICE_PROVIDER)
-
-namespace {
-
-constexpr char kV4l2Camera[] = "Test V4L2 camera";
-constexpr char kPlainCamera[] = "Test camera without node";
-constexpr char kNode[] = "/dev/video-test";
-
-GstDevice* MakeCamera(const char* name, const char* node) {
-  GstCaps* caps = gst_caps_from_string("video/x-raw,format=YUY2,width=320,height=240");
-  GstStructure* props = gst_structure_new_empty("properties");
-  if (node) gst_structure_set(props, "device.api", G_TYPE_STRING, "v4l2", "device.path", G_TYPE_STRING, node, nullptr);
-  auto* device = static_cast<GstDevice*>(g_object_new(qelvane_test_cam_get_type(), "display-name", name,
-                                                      "device-class", "Video/Source", "caps", caps, "properties",
-                                                      props, nullptr));
-  gst_caps_unref(caps);
-  gst_structure_free(props);
-  return device;
-}
-
-GList* ProbeCameras(GstDeviceProvider*) {
-  GList* devices = g_list_append(nullptr, MakeCamera(kV4l2Camera, kNode));
-  return g_list_append(devices, MakeCamera(kPlainCamera, nullptr));
-}
-
-}  // namespace
-
-static void qelvane_test_cams_class_init(QelvaneTestCamsClass* klass) {
-  GstDeviceProviderClass* provider = GST_DEVICE_PROVIDER_CLASS(klass);
-  provider->probe = ProbeCameras;
-  gst_device_provider_class_set_static_metadata(provider, "Test cameras", "Source/Video", "Cameras of the test",
-                                                "Qelvane");
-}
-static void qelvane_test_cams_init(QelvaneTestCams*) {}
+using namespace qelvane::testcams;
 
 namespace {
 
@@ -79,18 +29,17 @@ class WatchCameraControlsTest : public ::testing::Test {
   static void SetUpTestSuite() {
     EnsureGstInit();
     ASSERT_TRUE(RegisterVirtualCameras());
-    static const bool registered =
-        gst_device_provider_register(nullptr, "qelvanetestcams", GST_RANK_PRIMARY, qelvane_test_cams_get_type());
-    ASSERT_TRUE(registered);
+    ASSERT_TRUE(RegisterTestCameras());
   }
 
   void SetUp() override {
-    VW.OpenCameraDevice = [this](const std::string& path) -> std::unique_ptr<IV4l2Device> {
-      Opened.push_back(path);
-      return std::make_unique<TFakeV4l2Handle>(Device);
-    };
+    VW.OpenCameraDevice = Device.Opener();
     Device.Add(V4L2_CID_BRIGHTNESS, {-64, 64, 1, 0}, 12);
     Device.Add(V4L2_CID_ZOOM_ABSOLUTE, {100, 500, 10, 100}, 150);
+  }
+  void TearDown() override {
+    VW.Stop();
+    SetTestCameraPresent(kCameraA, true);
   }
 
   void Choose(const char* camera) {
@@ -121,44 +70,123 @@ class WatchCameraControlsTest : public ::testing::Test {
     return outs;
   }
 
+  void Watch(const char* camera) {
+    Choose(camera);
+    VW.Play(false);
+    ASSERT_EQ(VW.WatchState(), wsWatch);
+  }
+
+  // The out values of CallAll on the fake device.
+  static std::vector<int32_t> DeviceOuts() {
+    return {VideoProcAmp_Flags_Manual, 33, -64, 64, 1, 0, VideoProcAmp_Flags_Manual,
+            CameraControl_Flags_Manual, 240, 100, 500, 10, 100, CameraControl_Flags_Manual};
+  }
+
+  TFakeV4l2Device Device;  // outlives the watch control, which may hold a handle on it
   TVideoWatchWindow VW;
-  TFakeV4l2Device Device;
-  std::vector<std::string> Opened;
 };
 
 TEST_F(WatchCameraControlsTest, TheChosenV4l2CameraIsReachedThroughItsNode) {
-  Choose(kV4l2Camera);
-  const std::vector<int32_t> outs = CallAll();
-  EXPECT_EQ(outs, (std::vector<int32_t>{VideoProcAmp_Flags_Manual, 33, -64, 64, 1, 0, VideoProcAmp_Flags_Manual,
-                                        CameraControl_Flags_Manual, 240, 100, 500, 10, 100,
-                                        CameraControl_Flags_Manual}));
-  EXPECT_EQ(Opened, std::vector<std::string>(6, kNode));
+  Choose(kCameraA.Name);
+  EXPECT_EQ(CallAll(), DeviceOuts());
+  EXPECT_EQ(Device.Opened, std::vector<std::string>(6, kCameraA.Node));
+  EXPECT_EQ(Device.OpenHandles, 0);
+}
+
+TEST_F(WatchCameraControlsTest, WhileWatchingEveryCallGoesToTheOneOpenNode) {
+  Watch(kCameraA.Name);
+  EXPECT_EQ(Device.Opened, std::vector<std::string>{kCameraA.Node});
+  const size_t ioctls = Device.Requests.size();
+  EXPECT_EQ(CallAll(), DeviceOuts());
+  EXPECT_EQ(CallAll(), DeviceOuts());
+  EXPECT_EQ(Device.Opened.size(), 1u);
+  EXPECT_EQ(Device.OpenHandles, 1);
+  EXPECT_GT(Device.Requests.size(), ioctls);
+
+  // Stopped, the node is closed and each call opens the chosen camera's node again.
+  VW.Stop();
+  EXPECT_EQ(Device.OpenHandles, 0);
+  EXPECT_EQ(CallAll(), DeviceOuts());
+  EXPECT_EQ(Device.Opened.size(), 7u);
+  EXPECT_EQ(Device.OpenHandles, 0);
+}
+
+TEST_F(WatchCameraControlsTest, ARestartInAnotherFormatKeepsTheNodeOpen) {
+  Watch(kCameraA.Name);
+  const uint64_t openings = VW.CameraDeviceOpenings();
+  VW.SetVideoDescriptionIndex(1);
+  ASSERT_EQ(VW.WatchState(), wsWatch);
+  EXPECT_EQ(Device.Opened, std::vector<std::string>{kCameraA.Node});
+  EXPECT_EQ(Device.OpenHandles, 1);
+  EXPECT_EQ(VW.CameraDeviceOpenings(), openings);
+  EXPECT_EQ(CallAll(), DeviceOuts());
+}
+
+TEST_F(WatchCameraControlsTest, AnotherCameraOpensItsNodeOnceInPlaceOfTheOld) {
+  Watch(kCameraA.Name);
+  const uint64_t openings = VW.CameraDeviceOpenings();
+  Choose(kCameraB.Name);
+  ASSERT_EQ(VW.WatchState(), wsWatch);
+  EXPECT_EQ(Device.Opened, (std::vector<std::string>{kCameraA.Node, kCameraB.Node}));
+  EXPECT_EQ(Device.OpenHandles, 1);
+  EXPECT_EQ(VW.CameraDeviceOpenings(), openings + 1);
+  EXPECT_EQ(CallAll(), DeviceOuts());
+  EXPECT_EQ(Device.Opened.size(), 2u);
+}
+
+TEST_F(WatchCameraControlsTest, ALostCameraClosesItsNodeAndOpensItAgainWhenBack) {
+  Watch(kCameraA.Name);
+  bool lost = false, back = false;
+  VW.OnCameraLost = [&](const QString&) { lost = true; };
+  VW.OnCameraBack = [&](const QString&) { back = true; };
+  SetTestCameraPresent(kCameraA, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lost; }, 5000));
+  EXPECT_EQ(Device.OpenHandles, 0);
+  const uint64_t openings = VW.CameraDeviceOpenings();
+  SetTestCameraPresent(kCameraA, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return back; }, 8000));
+  ASSERT_EQ(VW.WatchState(), wsWatch);
+  EXPECT_EQ(Device.Opened, (std::vector<std::string>{kCameraA.Node, kCameraA.Node}));
+  EXPECT_EQ(Device.OpenHandles, 1);
+  EXPECT_GT(VW.CameraDeviceOpenings(), openings);
+  EXPECT_EQ(CallAll(), DeviceOuts());
+  EXPECT_EQ(Device.ValueOf(V4L2_CID_BRIGHTNESS), 33);
 }
 
 TEST_F(WatchCameraControlsTest, NoCameraChosenAsksNothing) {
   ASSERT_EQ(VW.VideoInputDeviceIndex(), -1);
   EXPECT_EQ(CallAll(), std::vector<int32_t>(14, kUntouched));
-  EXPECT_TRUE(Opened.empty());
+  EXPECT_TRUE(Device.Opened.empty());
 }
 
-TEST_F(WatchCameraControlsTest, ACameraWithoutV4l2NodeAsksNothing) {
-  for (const char* camera : {kPlainCamera, kVirtualCameraName}) {
+TEST_F(WatchCameraControlsTest, ACameraWithoutV4l2NodeAsksNothingChosenOrWatched) {
+  for (const char* camera : {kCameraWithoutNode.Name, kVirtualCameraName}) {
     SCOPED_TRACE(camera);
     Choose(camera);
     EXPECT_EQ(CallAll(), std::vector<int32_t>(14, kUntouched));
+    VW.Play(false);
+    ASSERT_EQ(VW.WatchState(), wsWatch);
+    EXPECT_EQ(CallAll(), std::vector<int32_t>(14, kUntouched));
+    VW.Stop();
   }
-  EXPECT_TRUE(Opened.empty());
+  EXPECT_TRUE(Device.Opened.empty());
   EXPECT_TRUE(Device.Requests.empty());
 }
 
 TEST_F(WatchCameraControlsTest, ANodeThatCannotBeOpenedLeavesTheOutValues) {
-  VW.OpenCameraDevice = [this](const std::string& path) -> std::unique_ptr<IV4l2Device> {
-    Opened.push_back(path);
+  std::vector<std::string> opened;
+  VW.OpenCameraDevice = [&](const std::string& path) -> std::unique_ptr<IV4l2Device> {
+    opened.push_back(path);
     return nullptr;
   };
-  Choose(kV4l2Camera);
+  Choose(kCameraA.Name);
   EXPECT_EQ(CallAll(), std::vector<int32_t>(14, kUntouched));
-  EXPECT_EQ(Opened.size(), 6u);
+  EXPECT_EQ(opened.size(), 6u);
+  // Watched, it is tried once, at the start.
+  VW.Play(false);
+  ASSERT_EQ(VW.WatchState(), wsWatch);
+  EXPECT_EQ(CallAll(), std::vector<int32_t>(14, kUntouched));
+  EXPECT_EQ(opened.size(), 7u);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   QImage GetVideoBitmap() const;
   void TimerTick();
 
-  // ---- Camera image controls, on the chosen camera's device node ----
+  // ---- Camera image controls, on the watched (else the chosen) camera's device node ----
   void SetVideoProcAmpProperty(tagVideoProcAmpProperty prop, tagVideoProcAmpFlags flags, int32_t val);
   void GetVideoProcAmpProperty(tagVideoProcAmpProperty prop, tagVideoProcAmpFlags& flags, int32_t& val);
   void GetVideoProcAmpPropertyRange(tagVideoProcAmpProperty prop, int32_t& pMin, int32_t& pMax,
@@ -76,6 +76,10 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
                                           int32_t& pSteppingDelta, int32_t& pDefault, int32_t& pCapsFlags);
   // Opens a camera's device node for the image controls; tests put a fake device here.
   TV4l2DeviceOpener OpenCameraDevice = OpenV4l2Device;
+  // How often a watched camera's device node has been opened for the image controls: a
+  // value set before the latest opening may not be on the device now open (another
+  // camera, or the same one plugged in again).
+  uint64_t CameraDeviceOpenings() const { return FCameraDeviceOpenings; }
 
   // ---- Properties ----
   int VideoInputDeviceIndex() const { return FVideoInputDeviceIndex; }
@@ -188,6 +192,17 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   void ResumeLostCamera();
   // Ends a recording that failed and watches on; a file it left unfinished is removed.
   void AbandonRecording(const QString& text);
+  // The watched camera's device node, held open for the image controls while it is
+  // watched: the node `previous` when the camera's is the same (a restart in another
+  // format), else a new opening.
+  struct TCameraDevice {
+    std::string Path;
+    std::unique_ptr<IV4l2Device> Device;  // null: the camera has no node, or it cannot be opened
+  };
+  std::unique_ptr<TCameraDevice> HoldCameraDevice(std::unique_ptr<TCameraDevice> previous, const std::string& path);
+  // Runs `call` on the image controls of the watched camera, or of the chosen one.
+  template <typename Call>
+  void WithCameraControls(Call call);
   int ListMediaTypes(TDeviceCategory category, int index, QStringList& List);
   int ListAudioInputLines(QStringList* List);
   void ForwardMouse(const TMouseEvent& handler, QMouseEvent* e);
@@ -231,6 +246,8 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   int FRetryMs = 0;
   std::atomic<uint64_t> FWatchRun{0};
   TWavePlayer FSoundPlayer;
+  std::unique_ptr<TCameraDevice> FCameraDevice;  // null while no camera is watched
+  uint64_t FCameraDeviceOpenings = 0;
 };
 
 }  // namespace qelvane

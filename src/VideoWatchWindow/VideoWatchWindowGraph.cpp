@@ -178,6 +178,8 @@ void TVideoWatchWindow::Play(bool IsRecord) {
   ++FWatchRun;
   FPlayedCamera.reset();
   FLostCamera.reset();
+  // Closed unless the same camera runs again.
+  std::unique_ptr<TCameraDevice> previousDevice = std::move(FCameraDevice);
   FVideoWindow->ClearFrame();
   RequestReset();
 
@@ -222,6 +224,7 @@ void TVideoWatchWindow::Play(bool IsRecord) {
     throw;
   }
   FPlayedCamera = TPlayedCamera{{settings.Video.FriendlyName(), settings.Video.DevicePath()}, settings.VideoCaps};
+  FCameraDevice = HoldCameraDevice(std::move(previousDevice), FPlayedCamera->Camera.DevicePath);
   WatchDevices();
   FTimer.start();
 }
@@ -232,6 +235,7 @@ bool TVideoWatchWindow::Stop() {
   ++FWatchRun;
   FPlayedCamera.reset();
   FLostCamera.reset();
+  FCameraDevice.reset();
   FVideoWindow->ClearFrame();
   FWatchState = wsStop;
   SetCaption(Text());

@@ -45,6 +45,7 @@ void TVideoWatchWindow::PlayFile(const QString& FileName, bool doRepaint) {
   FTimer.stop();
   FFilterGraph.Stop();
   ++FWatchRun;
+  FCameraDevice.reset();
   FVideoWindow->ClearFrame();
   FWatchState = wsPlayFile;
   if (doRepaint) FVideoWindow->repaint();

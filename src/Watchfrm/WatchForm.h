@@ -16,8 +16,11 @@
 #include <QDateTime>
 #include <QEvent>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,7 +202,9 @@ class TWatchForm : public toolkit::TForm {
 
   // ---- Camera image panel ----
   void LoadCameraRanges(bool UseDefaults);
+  // Sends all six values; ApplyChangedCameraValues only those the camera was not sent.
   void ApplyCameraValues();
+  void ApplyChangedCameraValues();
 
   // ---- Faces and tray ----
   // The face the layout shows now: 0 normal, 1 list, 2 small.
@@ -294,6 +299,11 @@ class TWatchForm : public toolkit::TForm {
   void StopAwaitingCamera();
   std::shared_ptr<class TIniFile> FAwaitedSettings;
   QString FAwaitedCamera;
+  // Camera image panel: the value last sent for each row, to the camera device opening
+  // FCameraSentOpening of the watch control.
+  void SendCameraValue(size_t Row, int32_t Value);
+  std::array<std::optional<int32_t>, 6> FCameraSent;
+  uint64_t FCameraSentOpening = 0;
   // Event log: appends an item and scrolls to it.
   void AppendLogItem(const QString& Text, int ImageIndex);
 };

@@ -1,7 +1,10 @@
 // The camera image panel: six image controls of the camera, each an up-down with its
 // edit. Adjusting one rests the motion detection for LockTimer's 3000 ms, counted from the
-// first change of a series.
+// first change of a series, and sends the camera what it was not sent yet: the stepped
+// value, a value typed into an edit, or all six once another device has been opened.
 #include <QApplication>
+
+#include <iterator>
 
 #include "WatchControl.h"
 #include "WatchForm.h"
@@ -27,7 +30,8 @@ constexpr TCameraRow kCameraRows[] = {
 // A control the camera does not offer leaves the row as it is: the watch control then
 // reports nothing and changes none of the values asked for.
 void TWatchForm::LoadCameraRanges(bool UseDefaults) {
-  for (const TCameraRow& row : kCameraRows) {
+  for (size_t i = 0; i < std::size(kCameraRows); ++i) {
+    const TCameraRow& row = kCameraRows[i];
     TUpDown* upDown = this->*row.UpDown;
     tagVideoProcAmpFlags flags = VideoProcAmp_Flags_Manual, caps = VideoProcAmp_Flags_Manual;
     int32_t value = upDown->Position(), min = upDown->Min(), max = upDown->Max(), step = 1, def = value;
@@ -38,16 +42,34 @@ void TWatchForm::LoadCameraRanges(bool UseDefaults) {
     upDown->SetMin(min);
     if (UseDefaults) {
       upDown->SetPosition(def);
-      VW->SetVideoProcAmpProperty(row.Property, VideoProcAmp_Flags_Manual, def);
+      SendCameraValue(i, def);
     } else {
       upDown->SetPosition(value);
     }
   }
 }
 
+void TWatchForm::SendCameraValue(size_t Row, int32_t Value) {
+  static_assert(std::size(kCameraRows) == std::tuple_size_v<decltype(FCameraSent)>);
+  if (FCameraSentOpening != VW->CameraDeviceOpenings()) {
+    FCameraSent.fill(std::nullopt);
+    FCameraSentOpening = VW->CameraDeviceOpenings();
+  }
+  VW->SetVideoProcAmpProperty(kCameraRows[Row].Property, VideoProcAmp_Flags_Manual, Value);
+  FCameraSent[Row] = Value;
+}
+
 void TWatchForm::ApplyCameraValues() {
-  for (const TCameraRow& row : kCameraRows)
-    VW->SetVideoProcAmpProperty(row.Property, VideoProcAmp_Flags_Manual, (this->*row.UpDown)->Position());
+  for (size_t i = 0; i < std::size(kCameraRows); ++i) SendCameraValue(i, (this->*kCameraRows[i].UpDown)->Position());
+}
+
+// What was sent to an earlier opening counts as not sent.
+void TWatchForm::ApplyChangedCameraValues() {
+  const bool sameDevice = FCameraSentOpening == VW->CameraDeviceOpenings();
+  for (size_t i = 0; i < std::size(kCameraRows); ++i) {
+    const int32_t position = (this->*kCameraRows[i].UpDown)->Position();
+    if (!sameDevice || FCameraSent[i] != position) SendCameraValue(i, position);
+  }
 }
 
 void TWatchForm::Button8Click(QObject*) { LoadCameraRanges(true); }
@@ -57,7 +79,7 @@ void TWatchForm::CamUpDownChanging(QObject*, bool&) {
   FLock = true;
   VW->SetEnabledWatch(false);
   LockTimer->SetEnabled(true);
-  ApplyCameraValues();
+  ApplyChangedCameraValues();
   IniChange = true;
   FLock = false;
 }
@@ -68,7 +90,7 @@ void TWatchForm::CamUpDownChange(QObject* Sender) {
   if (VW->WatchState() == wsWatch && Sender == ActiveControl()) {
     VW->SetEnabledWatch(false);
     LockTimer->SetEnabled(true);
-    ApplyCameraValues();
+    ApplyChangedCameraValues();
     IniChange = true;
   }
   FLock = false;
