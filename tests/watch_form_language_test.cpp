@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -303,6 +304,53 @@ INSTANTIATE_TEST_SUITE_P(Files, CodePageLanguageTest,
                                            CodePageCase{"ChineseBig5InGb18030", "ChineseBig5", "GB18030"},
                                            CodePageCase{"ChineseSimpInGb18030", "ChineseSimp", "GB18030"}),
                          [](const ::testing::TestParamInfo<CodePageCase>& info) { return std::string(info.param.name); });
+
+// The change rate as text, in each shipped language, with no language file at all, and
+// with a file of nothing but a larger font.
+class RateTextTest : public WatchFormLanguageTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  QString LanguageFile() {
+    if (QString(GetParam()) != "LargerFont") return lang::FindLanguageFile(GetParam());
+    WriteAll(File("larger.lag"),
+             "WatchForm.FontCharset.Caption=1\r\nWatchForm.FontSize.Caption=11\r\n"
+             "WatchForm.FontName.Caption=WenQuanYi Micro Hei\r\n");
+    return File("larger.lag");
+  }
+};
+
+TEST_P(RateTextTest, ShowsEveryDigitUpToAHundredPercent) {
+  Start();
+  const QRect designed = form->Label2->geometry();
+  form->VW->SetWatchState(wsWatch);
+  form->VW->FFrameDifference = 100.0;
+  form->Timer1->Fire();
+  // A rate already shown, then the language with its font.
+  if (*GetParam()) {
+    form->LanguageFileName = LanguageFile();
+    ASSERT_FALSE(form->LanguageFileName.isEmpty());
+    form->ApplyLanguageFile();
+    ASSERT_TRUE(dialogs->Asked.empty()) << dialogs->Asked[0].Text.toStdString();
+  }
+  for (double rate : {100.0, 11.7, 150.0}) {
+    SCOPED_TRACE(rate);
+    form->VW->FFrameDifference = rate;
+    form->Timer1->Fire();
+    const QString text = form->Label2->Caption();
+    EXPECT_EQ(text, rate < 100 ? "11.7%" : "100.0%");
+    EXPECT_LE(QFontMetrics(form->Label2->font()).horizontalAdvance(text), form->Label2->contentsRect().width());
+    // It grows to the left only: the right edge stays by the indicator, the left one
+    // inside the bar's frame.
+    EXPECT_EQ(form->Label2->geometry().right(), designed.right());
+    EXPECT_GE(form->Label2->x(), form->Bevel2->x());
+    EXPECT_EQ(form->Label2->y(), designed.y());
+  }
+  form->VW->SetWatchState(wsStop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RateTextTest, ::testing::Values("", "ChineseSimp", "ChineseBig5", "English", "LargerFont"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return *info.param ? std::string(info.param) : std::string("Designed");
+                         });
 
 // Texts that stay the same in every language: symbols, the product name, addresses and
 // the list of the languages themselves.

@@ -102,6 +102,16 @@ void TWatchForm::Timer1Timer(QObject*) {
   if (width == ScaleShape->width()) return;
   ScaleShape->resize(width, ScaleShape->height());
   Label2->SetCaption(FormatRate(shown));
+  FitRateLabel();
+}
+
+// The layout's width holds "0.0%" only; from 10 % on the leading digit would be cut. The
+// label grows over the bar's frame, where the text stays readable on the bar.
+void TWatchForm::FitRateLabel() {
+  const int needed = Label2->fontMetrics().horizontalAdvance(Label2->Caption());
+  if (needed <= Label2->width()) return;
+  const int right = Label2->x() + Label2->width();
+  Label2->setGeometry(right - needed, Label2->y(), needed, Label2->height());
 }
 
 }  // namespace qelvane
