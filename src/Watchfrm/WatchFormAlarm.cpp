@@ -105,8 +105,8 @@ void TWatchForm::Timer1Timer(QObject*) {
   FitRateLabel();
 }
 
-// The layout's width holds "0.0%" only; from 10 % on the leading digit would be cut. The
-// label grows over the bar's frame, where the text stays readable on the bar.
+// The layout's 24 pixels are too narrow for a rate from 10 % up ("1.7%" would show for
+// 11.7 %). The label grows over the bar's frame, where the text stays readable on the bar.
 void TWatchForm::FitRateLabel() {
   const int needed = Label2->fontMetrics().horizontalAdvance(Label2->Caption());
   if (needed <= Label2->width()) return;

@@ -26,8 +26,10 @@ QByteArray GuessedCharset(const QByteArray& Bytes) {
 QString DecodeChineseCodePage(const QByteArray& Bytes) {
   if (GuessedCharset(Bytes) == "BIG5") {
     QStringDecoder big5("Big5", QStringConverter::Flag::Stateless);
-    const QString text = big5.isValid() ? big5(Bytes) : QString();
-    if (big5.isValid() && !big5.hasError()) return text;
+    if (big5.isValid()) {
+      const QString text = big5(Bytes);
+      if (!big5.hasError()) return text;
+    }
   }
   QStringDecoder gb18030("GB18030", QStringConverter::Flag::Stateless);
   return gb18030.isValid() ? gb18030(Bytes) : QString::fromUtf8(Bytes);
