@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libglib2.0-dev
   xvfb xauth
   libcairo2-dev
+  libuchardet-dev
   desktop-file-utils appstream man-db file dpkg-dev
 )
 

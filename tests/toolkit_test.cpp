@@ -259,6 +259,49 @@ TEST(ToolkitProperties, StringListsAndCollectionsAreObjects) {
   EXPECT_EQ(list->ItemImageIndex(0), 1);
 }
 
+TEST(ToolkitListView, GridLinesRunBelowEachRowAndAtEachColumnsRightEdge) {
+  TForm form;
+  auto* list = Make<TListView>(&form, &form, "ListView1");
+  list->setGeometry(0, 0, 297, 115);
+  for (int i = 0; i < 3; ++i) list->Columns()->Add();
+  SetProperty(list, "Columns[1].Width", 120);
+  list->InsertItem(-1, "0", {"", ""});
+  list->InsertItem(-1, "1", {"", ""});
+  form.show();
+  const QRect row0 = list->visualItemRect(list->topLevelItem(0));
+  const QRect row1 = list->visualItemRect(list->topLevelItem(1));
+  const int edge1 = list->columnViewportPosition(1) + list->columnWidth(1) - 1;
+  const int inColumn2 = list->columnViewportPosition(2) + 20;
+  const auto shot = [&](bool Grid) {
+    EXPECT_EQ(SetProperty(list, "GridLines", Grid), TPropStatus::Ok);
+    EXPECT_EQ(GetProperty(list, "GridLines"), Grid);
+    return list->viewport()->grab().toImage();
+  };
+  const QImage plain = shot(false), grid = shot(true);
+  const QRgb line = grid.pixel(inColumn2, row0.bottom());
+  const struct {
+    const char* name;
+    QPoint at;
+    bool onLine;
+  } cases[] = {
+      {"below row 0", {inColumn2, row0.bottom()}, true},
+      {"below row 1, first column", {5, row1.bottom()}, true},
+      {"right edge of column 1 in row 0", {edge1, row0.center().y()}, true},
+      {"right edge of column 0 in row 1", {list->columnWidth(0) - 1, row1.center().y()}, true},
+      {"inside a cell", {inColumn2, row0.center().y()}, false},
+      {"below the last row", {inColumn2, row1.bottom() + 6}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.onLine) {
+      EXPECT_NE(plain.pixel(c.at), grid.pixel(c.at));
+      EXPECT_EQ(grid.pixel(c.at), line);
+    } else {
+      EXPECT_EQ(plain.pixel(c.at), grid.pixel(c.at));
+    }
+  }
+}
+
 TEST(ToolkitProperties, PicturesFromStoredData) {
   TForm form;
   auto* image = Make<TImage>(&form, &form, "erioewry");

@@ -3,7 +3,10 @@
 // replaces the end of the program, and the shipped languages.
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -98,27 +101,43 @@ TEST_F(WatchFormLanguageTest, ExportThatCannotBeWrittenShowsTheErrorAndGoesOn) {
   EXPECT_FALSE(terminated);
 }
 
-TEST_F(WatchFormLanguageTest, ExportedFileLoadedUnchangedStopsAtTheFontStepAndGoesOn) {
+TEST_F(WatchFormLanguageTest, ExportedFileLoadsBackWithEveryLineAndTheWindowsFont) {
   Start();
-  QStringList lines = lang::ExportLines({form.get()});
+  // The font the window's controls are drawn in.
+  const QFontInfo shown(form->font());
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder.path()));
+  form->DicCreateBtnClick(nullptr);
+  QDir::setCurrent(before);
+  QStringList lines = lang::SplitLines(lang::DecodeLanguageText(ReadAll(File("ChineseSimp.lag"))));
+  // The font labels carry the font itself, not their names.
+  EXPECT_TRUE(lines.contains("WatchForm.FontName.Caption=" + shown.family()));
+  EXPECT_TRUE(lines.contains(QString("WatchForm.FontSize.Caption=%1").arg(shown.pointSize())));
+  EXPECT_TRUE(lines.contains("WatchForm.FontCharset.Caption=1"));  // DEFAULT_CHARSET
+
+  // A translator changes two texts and loads the file back.
   lines.replaceInStrings(QRegularExpression("^WatchForm.message31.Caption=.*$"), "WatchForm.message31.Caption=Zeit");
   lines.replaceInStrings(QRegularExpression("^WatchForm.Button1.Caption=.*$"), "WatchForm.Button1.Caption=Start");
-  WriteAll(File("ChineseSimp.lag"), lines.join("\r\n").toUtf8());
+  WriteAll(File("ChineseSimp.lag"), (lines.join("\r\n") + "\r\n").toUtf8());
   form->IniChange = false;
   form->LanguageFileName = File("ChineseSimp.lag");
   form->ApplyLanguageFile();
-  // Every text is applied; the font labels still read "FontSize", so the font step stops
-  // and the columns keep their captions.
-  EXPECT_EQ(Caption(*form, "Button1"), "Start");
-  EXPECT_EQ(form->Message(31), "Zeit");
-  EXPECT_EQ(form->ListView1->headerItem()->text(1), "时间");
+  EXPECT_TRUE(dialogs->Asked.empty()) << dialogs->Asked[0].Text.toStdString();
   EXPECT_TRUE(form->IniChange);
-  ASSERT_EQ(dialogs->Asked.size(), 1u);
-  EXPECT_EQ(dialogs->Asked[0].Text, "'FontSize' is not a valid integer value");
-  EXPECT_EQ(dialogs->Asked[0].Caption, "错误");
-  EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Error);
+  // Every line took effect, the column captions with them.
+  const QStringList now = lang::ExportLines({form.get()});
+  for (const QString& line : lines) EXPECT_TRUE(now.contains(line)) << line.toStdString();
+  EXPECT_EQ(Caption(*form, "Button1"), "Start");
+  EXPECT_EQ(form->ListView1->headerItem()->text(1), "Zeit");
+  EXPECT_EQ(form->ListView1->headerItem()->text(2), "事件");
+  // Every control keeps the look it had, those with a font of their own included.
+  for (int i = 0; i < form->ComponentCount(); ++i)
+    if (auto* w = qobject_cast<QWidget*>(form->Components(i)->Object())) {
+      SCOPED_TRACE(form->Components(i)->Name().toStdString());
+      EXPECT_EQ(QFontInfo(w->font()).family(), shown.family());
+      EXPECT_EQ(QFontInfo(w->font()).pointSize(), shown.pointSize());
+    }
   EXPECT_FALSE(terminated);
-  EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(WatchFormLanguageTest, LoadButtonAppliesTheChosenFile) {
@@ -237,6 +256,101 @@ TEST_P(ShippedLanguageTest, CoversEveryTextAndAppliesWithItsFont) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShippedLanguageTest, ::testing::Values("English", "ChineseBig5", "ChineseSimp"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A shipped language saved without byte-order mark in a Chinese Windows code page, as a
+// Simplified or a Traditional Chinese system writes it.
+struct CodePageCase {
+  const char* name;
+  const char* language;
+  const char* encoding;
+};
+
+void PrintTo(const CodePageCase& Case, std::ostream* Out) { *Out << Case.name; }
+
+class CodePageLanguageTest : public WatchFormLanguageTest, public ::testing::WithParamInterface<CodePageCase> {};
+
+TEST_P(CodePageLanguageTest, ReadsAsItWasWritten) {
+  const QStringList original =
+      lang::SplitLines(QString::fromUtf8(ReadAll(lang::FindLanguageFile(GetParam().language))));
+  ASSERT_FALSE(original.isEmpty());
+  // Lines the code page cannot hold (the language list's "简体中文" in Big5) are left out.
+  QStringList kept;
+  QByteArray bytes;
+  for (const QString& line : original) {
+    QStringEncoder encoder(GetParam().encoding);
+    ASSERT_TRUE(encoder.isValid());
+    const QByteArray encoded = encoder(line);
+    if (encoder.hasError()) continue;
+    kept << line;
+    bytes += encoded + "\r\n";
+  }
+  EXPECT_GE(kept.size(), original.size() - 1);
+  QStringDecoder utf8(QStringConverter::Utf8);
+  const QString asUtf8 = utf8(bytes);
+  ASSERT_TRUE(utf8.hasError()) << "the file must not pass as UTF-8";
+
+  EXPECT_EQ(lang::SplitLines(lang::DecodeLanguageText(bytes)), kept);
+  WriteAll(File("saved.lag"), bytes);
+  Start();
+  form->LanguageFileName = File("saved.lag");
+  form->ApplyLanguageFile();
+  EXPECT_TRUE(dialogs->Asked.empty()) << dialogs->Asked[0].Text.toStdString();
+  const QStringList now = lang::ExportLines({form.get()});
+  for (const QString& line : kept) EXPECT_TRUE(now.contains(line)) << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CodePageLanguageTest,
+                         ::testing::Values(CodePageCase{"ChineseBig5InBig5", "ChineseBig5", "Big5"},
+                                           CodePageCase{"ChineseBig5InGb18030", "ChineseBig5", "GB18030"},
+                                           CodePageCase{"ChineseSimpInGb18030", "ChineseSimp", "GB18030"}),
+                         [](const ::testing::TestParamInfo<CodePageCase>& info) { return std::string(info.param.name); });
+
+// The change rate as text, in each shipped language, with no language file at all, and
+// with a file of nothing but a larger font.
+class RateTextTest : public WatchFormLanguageTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  QString LanguageFile() {
+    if (QString(GetParam()) != "LargerFont") return lang::FindLanguageFile(GetParam());
+    WriteAll(File("larger.lag"),
+             "WatchForm.FontCharset.Caption=1\r\nWatchForm.FontSize.Caption=11\r\n"
+             "WatchForm.FontName.Caption=WenQuanYi Micro Hei\r\n");
+    return File("larger.lag");
+  }
+};
+
+TEST_P(RateTextTest, ShowsEveryDigitUpToAHundredPercent) {
+  Start();
+  const QRect designed = form->Label2->geometry();
+  form->VW->SetWatchState(wsWatch);
+  form->VW->FFrameDifference = 100.0;
+  form->Timer1->Fire();
+  // A rate already shown, then the language with its font.
+  if (*GetParam()) {
+    form->LanguageFileName = LanguageFile();
+    ASSERT_FALSE(form->LanguageFileName.isEmpty());
+    form->ApplyLanguageFile();
+    ASSERT_TRUE(dialogs->Asked.empty()) << dialogs->Asked[0].Text.toStdString();
+  }
+  for (double rate : {100.0, 11.7, 150.0}) {
+    SCOPED_TRACE(rate);
+    form->VW->FFrameDifference = rate;
+    form->Timer1->Fire();
+    const QString text = form->Label2->Caption();
+    EXPECT_EQ(text, rate < 100 ? "11.7%" : "100.0%");
+    EXPECT_LE(QFontMetrics(form->Label2->font()).horizontalAdvance(text), form->Label2->contentsRect().width());
+    // It grows to the left only: the right edge stays by the indicator, the left one
+    // inside the bar's frame.
+    EXPECT_EQ(form->Label2->geometry().right(), designed.right());
+    EXPECT_GE(form->Label2->x(), form->Bevel2->x());
+    EXPECT_EQ(form->Label2->y(), designed.y());
+  }
+  form->VW->SetWatchState(wsStop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RateTextTest, ::testing::Values("", "ChineseSimp", "ChineseBig5", "English", "LargerFont"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return *info.param ? std::string(info.param) : std::string("Designed");
+                         });
 
 // Texts that stay the same in every language: symbols, the product name, addresses and
 // the list of the languages themselves.

@@ -284,6 +284,9 @@ class TWatchForm : public toolkit::TForm {
   void WatchStartFailed();
   // Alarm reaction: the change rate at the moment of the alarm being handled.
   double AlarmRate() const;
+  // The rate text keeps its right edge and widens to the left when its text needs more
+  // than its width, after a new text or a new font.
+  void FitRateLabel();
   // Alert sounds: starts the sound chosen on the alarm page; posts that start.
   void WMStartSound();
   void CreateSoundPlayers();

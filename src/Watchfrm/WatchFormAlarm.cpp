@@ -106,6 +106,16 @@ void TWatchForm::Timer1Timer(QObject*) {
   if (width == ScaleShape->width()) return;
   ScaleShape->resize(width, ScaleShape->height());
   Label2->SetCaption(FormatRate(shown));
+  FitRateLabel();
+}
+
+// The layout's 24 pixels are too narrow for a rate from 10 % up ("1.7%" would show for
+// 11.7 %). The label grows over the bar's frame, where the text stays readable on the bar.
+void TWatchForm::FitRateLabel() {
+  const int needed = Label2->fontMetrics().horizontalAdvance(Label2->Caption());
+  if (needed <= Label2->width()) return;
+  const int right = Label2->x() + Label2->width();
+  Label2->setGeometry(right - needed, Label2->y(), needed, Label2->height());
 }
 
 }  // namespace qelvane

@@ -26,6 +26,7 @@ void TWatchForm::ApplyLanguageFile() {
     lang::LoadLanguageFile(LanguageFileName);
     IniChange = true;
     lang::ApplyLanguageFont(*this);
+    FitRateLabel();
     SetProperty(ListView1, "Columns[1].Caption", Message(31));
     SetProperty(ListView1, "Columns[2].Caption", Message(32));
   } catch (const lang::LanguageError& e) {

@@ -42,7 +42,8 @@ void ExportLanguageFile(const QString& FileName);
 // ---- Load ----
 
 // The text of a file: after a UTF-8, UTF-16 LE or UTF-16 BE byte-order mark in that
-// encoding; without one as UTF-8 when the bytes are valid UTF-8, otherwise as GB18030.
+// encoding; without one as UTF-8 when the bytes are valid UTF-8, as Big5 when uchardet
+// finds Big5 and the bytes decode as such, otherwise as GB18030.
 QString DecodeLanguageText(const QByteArray& Bytes);
 // Lines ended by CR LF, CR or LF; an end at the very end makes no empty last line.
 QStringList SplitLines(const QString& Text);
@@ -64,6 +65,13 @@ void LoadLanguageFile(const QString& FileName);
 // "FontCharset"; Form's own font stays. Throws LanguageError when the size or the
 // character set is no integer; the components before then keep what they took.
 void ApplyLanguageFont(toolkit::TComponent& Form);
+// What an export writes for a window's label "FontName", "FontSize" or "FontCharset", so
+// that loading the file back gives every control the font it shows now: the label's own
+// value once a language has given it one the font step can use, otherwise (the label's
+// placeholder, its own name) the window's font, which the controls take from it: the
+// face actually drawn, the size in points, the character-set number. A null string for
+// any other component.
+QString ExportedFontLabel(toolkit::TComponent& Label);
 
 // ---- Shipped languages ----
 

@@ -17,10 +17,12 @@ T* HeldObject(QObject* Object, const QString& Name) {
   return HasProperty(Object, Name) ? qobject_cast<T*>(GetProperty(Object, Name).value<QObject*>()) : nullptr;
 }
 
-void ExportProperties(QObject* Object, const QString& Path, QStringList& Lines) {
+// Caption, when not null, stands for the object's own caption.
+void ExportProperties(QObject* Object, const QString& Path, QStringList& Lines, const QString& Caption = QString()) {
   for (const QString& name : {QStringLiteral("Caption"), QStringLiteral("Text"), QStringLiteral("Hint")}) {
     if (!IsTextProperty(Object, name)) continue;
-    const QString value = GetProperty(Object, name).toString();
+    const QString value =
+        name == QLatin1String("Caption") && !Caption.isNull() ? Caption : GetProperty(Object, name).toString();
     if (!value.isEmpty()) Lines << Path + QLatin1Char('.') + name + QLatin1Char('=') + value;
   }
   for (const QString& name : {QStringLiteral("Lines"), QStringLiteral("Items"), QStringLiteral("Pages")}) {
@@ -43,7 +45,8 @@ void ExportComponent(TComponent* Component, int Index, const QString& Prefix, QS
   const QString path =
       Prefix + (Component->Name().isEmpty() ? QStringLiteral("%1(%2)").arg(Component->ClassName()).arg(Index)
                                             : Component->Name());
-  ExportProperties(Component->Object(), path, Lines);
+  // The font labels are written with the font itself, which is what a load reads from them.
+  ExportProperties(Component->Object(), path, Lines, ExportedFontLabel(*Component));
   for (int i = 0; i < Component->ComponentCount(); ++i)
     if (TComponent* owned = Component->Components(i)) ExportComponent(owned, i, path + QLatin1Char('.'), Lines);
 }

@@ -2,7 +2,9 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QStyle>
 
 #include "ExtCtrls.h"
 #include "StdCtrls.h"
@@ -334,6 +336,30 @@ void TListView::UpdateColumns() {
 }
 
 void TListView::SetSmallImages(QObject* Value) { FSmallImages = Value; }
+
+void TListView::SetGridLines(bool Value) {
+  FGridLines = Value;
+  viewport()->update();
+}
+
+// Each row draws its own share of the grid: the line below it and the right edge of each
+// column, so the grid scrolls with the rows and ends with the last one.
+void TListView::drawRow(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const {
+  QTreeWidget::drawRow(Painter, Option, Index);
+  if (!FGridLines) return;
+  const int grid = style()->styleHint(QStyle::SH_Table_GridLineColor, &Option, this);
+  const QRect row = Option.rect;
+  const int right = header()->length() - header()->offset() - 1;
+  Painter->save();
+  Painter->setPen(QColor::fromRgba(static_cast<QRgb>(grid)));
+  Painter->drawLine(-header()->offset(), row.bottom(), right, row.bottom());
+  for (int column = 0; column < columnCount(); ++column) {
+    if (isColumnHidden(column)) continue;
+    const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+    Painter->drawLine(x, row.top(), x, row.bottom());
+  }
+  Painter->restore();
+}
 
 int TListView::InsertItem(int Index, const QString& Caption, const QStringList& SubItems, int ImageIndex) {
   auto* item = new QTreeWidgetItem(QStringList{Caption} + SubItems);

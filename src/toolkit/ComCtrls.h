@@ -4,9 +4,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include <vector>
-#include <QToolButton>
 #include <QTreeWidget>
+
+#include <vector>
 
 #include "Controls.h"
 #include "Persistent.h"
@@ -171,7 +171,7 @@ class TListView : public QTreeWidget, public TControl {
   Q_OBJECT
   Q_PROPERTY(QObject* Columns READ Columns)
   Q_PROPERTY(QString ViewStyle MEMBER FViewStyle)
-  Q_PROPERTY(bool GridLines MEMBER FGridLines)
+  Q_PROPERTY(bool GridLines READ GridLines WRITE SetGridLines)
   Q_PROPERTY(bool RowSelect MEMBER FRowSelect)
   Q_PROPERTY(bool ReadOnly MEMBER FReadOnly)
   Q_PROPERTY(QObject* SmallImages READ SmallImages WRITE SetSmallImages)
@@ -185,6 +185,9 @@ class TListView : public QTreeWidget, public TControl {
   void SetSmallImages(QObject* Value);
   QObject* LargeImages() const { return FLargeImages; }
   void SetLargeImages(QObject* Value) { FLargeImages = Value; }
+  // Lines between the rows and the columns of the items, in the style's grid colour.
+  bool GridLines() const { return FGridLines; }
+  void SetGridLines(bool Value);
 
   // Items: a caption (first column), sub-items (further columns) and an image index.
   int ItemCount() const { return topLevelItemCount(); }
@@ -195,6 +198,9 @@ class TListView : public QTreeWidget, public TControl {
   int ItemImageIndex(int Index) const { return topLevelItem(Index)->data(0, Qt::UserRole).toInt(); }
   void DeleteItem(int Index) { delete takeTopLevelItem(Index); }
   void ClearItems() { clear(); }
+
+ protected:
+  void drawRow(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
 
  private:
   void UpdateColumns();
