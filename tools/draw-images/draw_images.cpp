@@ -166,7 +166,7 @@ QImage drawIdle()
 }
 
 // The About logo: a card on a key-coloured background. Click areas lie over the web link
-// (y 48–65), the button (72, 224, 177 × 41) and the mail link (y 312–329).
+// (y 48–65), the mail button (72, 224, 177 × 41) and the second web link (y 312–329).
 QImage drawLogo()
 {
     QImage image(253, 334, QImage::Format_RGB32);
@@ -218,9 +218,13 @@ QImage drawLogo()
     p.setBrush(button);
     p.setPen(QPen(kRed.darker(120), 1));
     p.drawRoundedRect(QRectF(72.5, 224.5, 176, 40), 8, 8);
+    // What the click areas open is what they show: the mail link here, the web page on the
+    // two link lines (TWatchForm::WebPage, TWatchForm::MailLink).
     p.setPen(Qt::white);
-    p.setFont(font(15, true));
-    p.drawText(QRectF(72, 224, 177, 41), Qt::AlignCenter, QStringLiteral("访问我们 ›"));
+    p.setFont(font(14, true));
+    p.drawText(QRectF(72, 226, 177, 20), Qt::AlignCenter, QStringLiteral("给我们写信 ›"));
+    p.setFont(font(11));
+    p.drawText(QRectF(72, 245, 177, 16), Qt::AlignCenter, QStringLiteral("qelvane@example.org"));
 
     p.setPen(QColor(0x6a, 0x74, 0x80));
     p.setFont(font(11));
@@ -230,7 +234,7 @@ QImage drawLogo()
 
     p.setFont(link);
     p.setPen(kBlue);
-    p.drawText(QRectF(8, 312, 237, 17), Qt::AlignCenter, QStringLiteral("hello@example.org"));
+    p.drawText(QRectF(8, 312, 237, 17), Qt::AlignCenter, QStringLiteral("https://www.example.org/qelvane"));
     p.end();
 
     // Inside the card no pixel may carry the key colour, or it would turn transparent.
