@@ -182,9 +182,9 @@ TEST_F(FacesFormTest, DoubleClickLeavesFullScreenAfterWatchingStopped) {
   ASSERT_TRUE(Picture()->FullScreen());
   form->Button3->Click();
   ASSERT_EQ(form->VW->WatchState(), wsStop);
-  // The full-screen face is gone from the list: the box shows no face rather than "全屏".
+  // The full-screen face is gone from the list: the box names the window's face, not "全屏".
   EXPECT_EQ(form->FaceComboBox->currentIndex(), -1);
-  EXPECT_EQ(form->FaceComboBox->Text(), "");
+  EXPECT_EQ(form->FaceComboBox->Text(), "常用");
   QTest::mouseDClick(Picture(), Qt::LeftButton);
   EXPECT_FALSE(Picture()->FullScreen());
   EXPECT_EQ(form->VW->WatchState(), wsStop);
@@ -248,9 +248,16 @@ TEST_F(FacesFormTest, RestoringSavedValuesKeepsTheNormalSize) {
 // A new list (a watch run begins or ends, a language is loaded) keeps the face chosen,
 // and the box shows that face's name in the new list.
 TEST_F(FacesFormTest, TheFaceBoxShowsTheChosenFaceOfTheNewList) {
+  SetProperty(form->FindComponent("message9"), "Caption", "Normal,List,Small,Tray,\"Full screen\"");
+  // None chosen yet: the box names the face shown.
+  ASSERT_EQ(form->FaceComboBox->currentIndex(), -1);
+  PickCamera(kVirtualCameraName);
+  EXPECT_EQ(form->FaceComboBox->currentIndex(), -1);
+  EXPECT_EQ(form->FaceComboBox->Text(), "Normal");
+  form->Button3->Click();
+
   ChooseFace(2);
   ASSERT_EQ(form->FaceComboBox->Text(), "小型");
-  SetProperty(form->FindComponent("message9"), "Caption", "Normal,List,Small,Tray,\"Full screen\"");
   PickCamera(kVirtualCameraName);
   EXPECT_EQ(form->FaceComboBox->Items()->Count(), 5);
   EXPECT_EQ(form->FaceComboBox->currentIndex(), 2);

@@ -42,13 +42,14 @@ void TWatchForm::RememberNormalSize() {
 }
 
 // The face list offers full screen only during a watch run. The chosen face stays chosen
-// when the new list has it, so closing stores it; the box shows its name, or none (being
-// editable, it would go on showing the old one).
+// when the new list has it, so closing stores it. Otherwise (none chosen, or full screen,
+// which the list lost) the box names the face the window shows, in the new list's words:
+// being editable, it would go on showing the old name.
 void TWatchForm::ShowFaceList(bool Watching) {
   const int face = FaceComboBox->currentIndex();
   FaceComboBox->Items()->SetCommaText(Message(Watching ? 9 : 4));
   if (face >= 0 && face < FaceComboBox->count()) FaceComboBox->SetItemIndex(face);
-  else FaceComboBox->setEditText(QString());
+  else FaceComboBox->setEditText(FaceComboBox->itemText(CurrentFace()));
 }
 
 void TWatchForm::FaceComboBoxCloseUp(QObject*) {

@@ -90,9 +90,10 @@ void TTrayIcon::ShowBalloonHint(const QString& Title, const QString& Text, TBall
   if (!bus.isConnected()) return ShowTrayMessage(Title, lines, Icon, timeoutMs);
 
   static const char* icons[] = {"", "dialog-information", "dialog-warning", "dialog-error"};
-  const QDBusMessage notify = NotificationCall(
-      QStringLiteral("Notify"), {QCoreApplication::applicationName(), 0u, QString::fromLatin1(icons[static_cast<int>(Icon)]),
-                                 Title, lines, QStringList(), QVariantMap(), timeoutMs});
+  const QString icon = QString::fromLatin1(icons[static_cast<int>(Icon)]);
+  const QDBusMessage notify =
+      NotificationCall(QStringLiteral("Notify"), {QCoreApplication::applicationName(), 0u, icon, Title, lines,
+                                                  QStringList(), QVariantMap(), timeoutMs});
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
   const quint64 serial = FBalloonSerial;
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
