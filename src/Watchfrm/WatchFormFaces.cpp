@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "AboutLinks.h"
 #include "VideoWindow.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
@@ -22,8 +23,8 @@ constexpr int kButtonsTop = 408, kButtonsTopSmall = 279;
 
 }  // namespace
 
-const QString TWatchForm::WebPage = QStringLiteral("https://www.example.org/qelvane");
-const QString TWatchForm::MailLink = QStringLiteral("mailto:qelvane@example.org");
+const QString TWatchForm::WebPage = QString::fromLatin1(about::kWebPage);
+const QString TWatchForm::MailLink = QStringLiteral("mailto:") + QString::fromLatin1(about::kMailAddress);
 
 // The face the window's layout shows now.
 int TWatchForm::CurrentFace() const {
