@@ -266,7 +266,8 @@ TEST_F(FacesFormTest, TheFaceBoxShowsTheChosenFaceOfTheNewList) {
   EXPECT_EQ(form->FaceComboBox->Text(), "小型");
 }
 
-// Each area of the About page opens what the picture shows under it.
+// Each area of the About page opens the link the picture writes under it (the picture is
+// drawn from the same addresses, AboutLinks.h; the table says what it shows where).
 class UrlRecorder : public QObject {
   Q_OBJECT
 
