@@ -12,7 +12,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libsimpleini-dev libyuv-dev libxcb1-dev libxcb-shm0-dev
   fonts-wqy-microhei sound-theme-freedesktop
   libgtest-dev libgmock-dev libglib2.0-dev
-  xvfb xauth
+  xvfb xauth dbus-daemon
   libcairo2-dev
   libuchardet-dev
   desktop-file-utils appstream man-db file dpkg-dev

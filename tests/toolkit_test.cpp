@@ -17,6 +17,7 @@
 #include "Registry.h"
 #include "StdCtrls.h"
 #include "TrayIcon.h"
+#include "tray_presence.h"
 
 using namespace qelvane::toolkit;
 
@@ -732,6 +733,7 @@ TEST(ToolkitTimer, FiredByTheTestAndByItsInterval) {
 }
 
 TEST(ToolkitTray, HidesAndShowsTheWindowAndTakesBalloonsDown) {
+  qelvane::testing::TrayPresence present(true);
   TForm form;
   form.show();
   TTrayIcon tray(&form, &form);
@@ -765,6 +767,26 @@ TEST(ToolkitTray, HidesAndShowsTheWindowAndTakesBalloonsDown) {
   tray.ShowBalloonHint("t", "short", TBalloonHintIcon::bitWarning, 0);
   tray.ShowBalloonHint("t", "replaced", TBalloonHintIcon::bitWarning, 0);
   EXPECT_EQ(tray.BalloonText(), "replaced");
+}
+
+// With no notification area to come back from, hiding and minimising leave the window
+// minimised in the task bar.
+TEST(ToolkitTray, WithoutATrayTheWindowIsMinimisedInstead) {
+  qelvane::testing::TrayPresence present(false);
+  TForm form;
+  form.show();
+  TTrayIcon tray(&form, &form);
+  SetProperty(&tray, "MinimizeToTray", true);
+  tray.HideMainForm();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.isMinimized());
+  tray.ShowMainForm();
+  EXPECT_FALSE(form.isMinimized());
+  form.showMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(tray.IconVisible());
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
-// The main window's faces and tray, the double-click on the picture, and the snapshot folder.
+// The main window's faces and tray, the double-click on the picture, the About links and
+// the snapshot folder.
+#include <QDesktopServices>
 #include <QFocusEvent>
 
+#include "SceneSource.h"
 #include "VideoWindow.h"
+#include "tray_presence.h"
 #include "watch_form_fixture.h"
 
 using namespace qelvane;
@@ -16,9 +20,22 @@ class FacesFormTest : public WatchFormFixture {
     WatchFormFixture::SetUp();
     Start();
   }
+  void TearDown() override {
+    SetVirtualCameraPresent(true);
+    WatchFormFixture::TearDown();
+  }
   void ChooseFace(int Index) {
     form->FaceComboBox->SetItemIndex(Index);
     form->FaceComboBoxCloseUp(form->FaceComboBox);
+  }
+  TButton* Button(const char* Name) const { return dynamic_cast<TButton*>(form->FindComponent(Name)); }
+  TVideoWindow* Picture() const { return form->VW->FVideoWindow; }
+  // The settings file names the virtual camera, which start-up then watches.
+  void StoreWatchedCamera() {
+    WriteIni(QStringLiteral("[设置]\n摄像头=%1\n摄像头编号=%2\n")
+                 .arg(kVirtualCameraName)
+                 .arg(CameraIndex(kVirtualCameraName))
+                 .toUtf8());
   }
 };
 
@@ -45,6 +62,7 @@ TEST_F(FacesFormTest, FacesSizeTheWindowAndPlaceTheButtons) {
 }
 
 TEST_F(FacesFormTest, TrayFaceAndBackKeepTheSize) {
+  TrayPresence tray(true);
   ChooseFace(2);
   ChooseFace(3);
   EXPECT_FALSE(form->isVisible());
@@ -61,6 +79,7 @@ TEST_F(FacesFormTest, TrayFaceAndBackKeepTheSize) {
 }
 
 TEST_F(FacesFormTest, MinimisingHidesTheWindowInTheTray) {
+  TrayPresence tray(true);
   form->showMinimized();
   QCoreApplication::processEvents();
   EXPECT_TRUE(form->TrayIcon1->IconVisible());
@@ -89,6 +108,195 @@ TEST_F(FacesFormTest, DoubleClickWhileWatchingEntersAndLeavesFullScreen) {
   // The full-screen face of the watching list.
   ChooseFace(4);
   EXPECT_TRUE(form->VW->FVideoWindow->FullScreen());
+}
+
+// Every way into the tray; without one the window is minimised to the task bar, where the
+// user finds it again.
+TEST_F(FacesFormTest, WithoutATrayTheWindowIsMinimisedInsteadOfHidden) {
+  const struct {
+    const char* name;
+    std::function<void()> hide;
+  } ways[] = {
+      {"start-up with the start-minimised option", [&] {
+         StoreWatchedCamera();
+         Restart();
+         ASSERT_EQ(form->VW->WatchState(), wsWatch);
+       }},
+      {"缩小到托盘", [&] { Button("Button2")->Click(); }},
+      {"the tray face", [&] { ChooseFace(3); }},
+      {"the close box with 关闭时最小化到托盘", [&] {
+         dialogs->Answers = {TModalResult::Yes};
+         form->close();
+       }},
+      {"minimising", [&] { form->showMinimized(); }},
+  };
+  for (bool present : {false, true}) {
+    TrayPresence tray(present);
+    for (const auto& way : ways) {
+      QFile::remove(IniPath());
+      Restart();
+      ASSERT_TRUE(form->AutominCheckBox->isChecked() && form->MinTrayCheckBox->isChecked());
+      way.hide();
+      QCoreApplication::processEvents();
+      const std::string name = std::string(way.name) + (present ? ", with a tray" : ", without a tray");
+      if (present) {
+        EXPECT_FALSE(form->isVisible()) << name;
+        EXPECT_TRUE(form->TrayIcon1->IconVisible()) << name;
+      } else {
+        EXPECT_TRUE(form->isVisible()) << name;
+        EXPECT_TRUE(form->isMinimized()) << name;
+      }
+    }
+  }
+}
+
+TEST_F(FacesFormTest, ATrayThatAppearsLaterIsUsed) {
+  TrayPresence tray(false);
+  Button("Button2")->Click();
+  EXPECT_TRUE(form->isVisible() && form->isMinimized());
+  form->showNormal();
+  tray.Set(true);
+  Button("Button2")->Click();
+  EXPECT_FALSE(form->isVisible());
+  form->TrayIcon1->Click();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->isMinimized());
+}
+
+TEST_F(FacesFormTest, EscLeavesFullScreenAndRestartsThePreview) {
+  PickCamera(kVirtualCameraName);
+  form->VWDblClick(form->VW);
+  ASSERT_TRUE(Picture()->FullScreen());
+  QTest::keyClick(Picture(), Qt::Key_Escape);
+  EXPECT_FALSE(Picture()->FullScreen());
+  EXPECT_EQ(form->VW->WatchState(), wsWatch);
+  EXPECT_EQ(form->FaceComboBox->currentIndex(), 0);
+  // Outside full screen Esc does nothing.
+  QTest::keyClick(Picture(), Qt::Key_Escape);
+  EXPECT_FALSE(Picture()->FullScreen());
+}
+
+TEST_F(FacesFormTest, DoubleClickLeavesFullScreenAfterWatchingStopped) {
+  PickCamera(kVirtualCameraName);
+  ChooseFace(4);
+  ASSERT_TRUE(Picture()->FullScreen());
+  form->Button3->Click();
+  ASSERT_EQ(form->VW->WatchState(), wsStop);
+  // The full-screen face is gone from the list: the box names the window's face, not "全屏".
+  EXPECT_EQ(form->FaceComboBox->currentIndex(), -1);
+  EXPECT_EQ(form->FaceComboBox->Text(), "常用");
+  QTest::mouseDClick(Picture(), Qt::LeftButton);
+  EXPECT_FALSE(Picture()->FullScreen());
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  EXPECT_EQ(form->FaceComboBox->Text(), "常用");
+}
+
+TEST_F(FacesFormTest, ALostCameraLeavesFullScreen) {
+  PickCamera(kVirtualCameraName);
+  QTest::mouseDClick(Picture(), Qt::LeftButton);
+  ASSERT_TRUE(Picture()->FullScreen());
+  FailSceneSources();
+  SetVirtualCameraPresent(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->WatchState() == wsStop; }, 5000));
+  EXPECT_FALSE(Picture()->FullScreen());
+  EXPECT_TRUE(form->isAncestorOf(Picture()));
+}
+
+// Closing by the title bar's button or by the exit button stores the face shown, and the
+// next start shows it again.
+TEST_F(FacesFormTest, ClosingStoresTheFaceShown) {
+  const struct {
+    const char* name;
+    std::function<void()> close;
+  } ways[] = {
+      {"the close box", [&] { form->close(); }},
+      {"the exit button", [&] { Button("Button4")->Click(); }},
+  };
+  for (const auto& way : ways) {
+    for (int face : {1, 2}) {
+      QFile::remove(IniPath());
+      Restart();
+      form->MinTrayCheckBox->setChecked(false);
+      PickCamera(kVirtualCameraName);  // the face list of a watch run
+      ChooseFace(face);
+      form->IniChange = false;
+      way.close();
+      EXPECT_TRUE(ReadIni().contains(QStringLiteral("界面=%1\n").arg(face).toUtf8())) << way.name << " " << face;
+      Restart();
+      EXPECT_EQ(form->CurrentFace(), face) << way.name;
+      EXPECT_EQ(form->width(), 329) << way.name;
+    }
+  }
+}
+
+// "恢复保存值" in the list or small face applies that face again, and the normal face
+// still returns to the normal size.
+TEST_F(FacesFormTest, RestoringSavedValuesKeepsTheNormalSize) {
+  for (int face : {1, 2}) {
+    ChooseFace(face);
+    const QSize narrow = form->size();
+    form->SaveButton->Click();
+    dialogs->Answers = {TModalResult::Yes};
+    Button("Button6")->Click();
+    EXPECT_EQ(form->size(), narrow) << face;
+    ChooseFace(0);
+    EXPECT_EQ(form->size(), QSize(597, 441)) << face;
+    EXPECT_TRUE(form->rect().contains(form->SaveButton->geometry())) << face;
+  }
+}
+
+// A new list (a watch run begins or ends, a language is loaded) keeps the face chosen,
+// and the box shows that face's name in the new list.
+TEST_F(FacesFormTest, TheFaceBoxShowsTheChosenFaceOfTheNewList) {
+  SetProperty(form->FindComponent("message9"), "Caption", "Normal,List,Small,Tray,\"Full screen\"");
+  // None chosen yet: the box names the face shown.
+  ASSERT_EQ(form->FaceComboBox->currentIndex(), -1);
+  PickCamera(kVirtualCameraName);
+  EXPECT_EQ(form->FaceComboBox->currentIndex(), -1);
+  EXPECT_EQ(form->FaceComboBox->Text(), "Normal");
+  form->Button3->Click();
+
+  ChooseFace(2);
+  ASSERT_EQ(form->FaceComboBox->Text(), "小型");
+  PickCamera(kVirtualCameraName);
+  EXPECT_EQ(form->FaceComboBox->Items()->Count(), 5);
+  EXPECT_EQ(form->FaceComboBox->currentIndex(), 2);
+  EXPECT_EQ(form->FaceComboBox->Text(), "Small");
+  form->Button3->Click();
+  EXPECT_EQ(form->FaceComboBox->Text(), "小型");
+}
+
+// Each area of the About page opens the link the picture writes under it (the picture is
+// drawn from the same addresses, AboutLinks.h; the table says what it shows where).
+class UrlRecorder : public QObject {
+  Q_OBJECT
+
+ public:
+  QStringList Opened;
+ public slots:
+  void Open(const QUrl& Url) { Opened << Url.toString(); }
+};
+
+TEST_F(FacesFormTest, AboutAreasOpenWhatThePictureShows) {
+  UrlRecorder browser;
+  for (const char* scheme : {"https", "mailto"}) QDesktopServices::setUrlHandler(scheme, &browser, "Open");
+  const struct {
+    const char* area;
+    const char* shown;  // as the About picture draws it there
+    const char* opened;
+  } cases[] = {
+      {"Shape3", "www.example.org/qelvane", "https://www.example.org/qelvane"},
+      {"Shape1", "qelvane@example.org", "mailto:qelvane@example.org"},
+      {"Shape2", "https://www.example.org/qelvane", "https://www.example.org/qelvane"},
+  };
+  for (const auto& c : cases) {
+    browser.Opened.clear();
+    QTest::mousePress(dynamic_cast<QWidget*>(form->FindComponent(c.area)), Qt::LeftButton);
+    ASSERT_EQ(browser.Opened.size(), 1) << c.area;
+    EXPECT_TRUE(browser.Opened[0].endsWith(c.shown)) << c.area << ": " << browser.Opened[0].toStdString();
+    EXPECT_EQ(browser.Opened[0], c.opened) << c.area;
+  }
+  for (const char* scheme : {"https", "mailto"}) QDesktopServices::unsetUrlHandler(scheme);
 }
 
 TEST_F(FacesFormTest, SnapshotFolderFromTheDialogOrTyped) {
@@ -129,3 +337,4 @@ TEST_F(FacesFormTest, SnapshotFolderFromTheDialogOrTyped) {
 
 }  // namespace
 
+#include "watch_form_faces_test.moc"

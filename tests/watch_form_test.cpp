@@ -16,6 +16,7 @@
 #include "VideoWatchWindow.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
+#include "tray_presence.h"
 #include "watch_form_fixture.h"
 
 using namespace qelvane;
@@ -134,6 +135,7 @@ TEST_F(WatchFormTest, ExitButtonClosesWithoutTheTrayQuestion) {
 }
 
 TEST_F(WatchFormTest, CloseBoxAsksAndYesKeepsItInTheTray) {
+  qelvane::testing::TrayPresence tray(true);  // without one the window is minimised instead (faces tests)
   form->FaceComboBox->Items()->SetCommaText(form->Message(9));
   dialogs->Answers = {TModalResult::Yes};
   form->close();

@@ -45,6 +45,8 @@ void TVideoWatchWindow::OnGraphError(const QString& text) {
 void TVideoWatchWindow::LoseCamera(const QString& text) {
   const TPlayedCamera lost = *FPlayedCamera;
   Stop();
+  // A full-screen picture of nothing would hide the window that says what happened.
+  FVideoWindow->SetFullScreen(false);
   FLostCamera = lost;
   WatchDevices();
   qCWarning(lcWatch).noquote() << "camera lost, waiting for it to return:" << QString::fromStdString(lost.Camera.Name);

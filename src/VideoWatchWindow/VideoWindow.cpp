@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -112,6 +113,7 @@ void TVideoWindow::SetFullScreen(bool on) {
     setParent(nullptr, flags);
     if (screen) setGeometry(screen->geometry());
     showFullScreen();
+    activateWindow();  // for its Esc
   } else {
     setParent(FHomeParent, Qt::Widget);
     setGeometry(FHomeGeometry);
@@ -232,7 +234,18 @@ void TVideoWindow::mouseReleaseEvent(QMouseEvent* e) {
 void TVideoWindow::mouseDoubleClickEvent(QMouseEvent* e) {
   FPressed = false;
   if (OnMouseDown) OnMouseDown(e);
+  DoubleClick();
+}
+
+void TVideoWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && FFullScreen) return DoubleClick();
+  QWidget::keyPressEvent(e);
+}
+
+void TVideoWindow::DoubleClick() {
+  const bool leaving = FFullScreen;
   if (OnDblClick) OnDblClick();
+  if (leaving) SetFullScreen(false);
 }
 
 void TVideoWindow::resizeEvent(QResizeEvent*) {

@@ -2,7 +2,8 @@
 // The inner video window of the watch control: shows the frames the graph delivers,
 // letter-boxed when the aspect ratio is kept, with the overlay bitmap blended over them;
 // switches to full screen and back; hands its mouse, click, double-click, resize and
-// paint events to its owner.
+// paint events to its owner. In full screen Esc counts as a double-click, and both always
+// leave it: the picture covers the screen and offers no other way out.
 #include <QImage>
 #include <QWidget>
 
@@ -75,9 +76,11 @@ class TVideoWindow : public QWidget {
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
   void resizeEvent(QResizeEvent*) override;
 
  private:
+  void DoubleClick();
   void ConvertShownFrame(const TVideoFrame& frame, uint8_t* dst, int dstStride, QSize size);
   void PaintAround(QPainter& painter, bool hasFrame, const QRect& target);
   void UsePresenter();

@@ -266,6 +266,7 @@ class TWatchForm : public toolkit::TForm {
   void ShowFaceList(bool Watching);
   // Faces: the window's inner size, which the user cannot change.
   void SetClientSize(int Width, int Height);
+  void RememberNormalSize();
   // Option presets and editors.
   void SelectPreset(void (TWatchForm::*Apply)(int), int Item);
   void ApplyUsePreset(int Item);

@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "AboutLinks.h"
+#include "VideoWindow.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
 
@@ -21,8 +23,8 @@ constexpr int kButtonsTop = 408, kButtonsTopSmall = 279;
 
 }  // namespace
 
-const QString TWatchForm::WebPage = QStringLiteral("https://www.example.org/qelvane");
-const QString TWatchForm::MailLink = QStringLiteral("mailto:qelvane@example.org");
+const QString TWatchForm::WebPage = QString::fromLatin1(about::kWebPage);
+const QString TWatchForm::MailLink = QStringLiteral("mailto:") + QString::fromLatin1(about::kMailAddress);
 
 // The face the window's layout shows now.
 int TWatchForm::CurrentFace() const {
@@ -31,6 +33,25 @@ int TWatchForm::CurrentFace() const {
 }
 
 void TWatchForm::SetClientSize(int Width, int Height) { setFixedSize(Width, Height); }
+
+// The normal face's size, to return to: the list and small faces are smaller, so a load
+// while they are shown keeps the size taken before.
+void TWatchForm::RememberNormalSize() {
+  if (CurrentFace() != fcNormal) return;
+  OldWidth = width();
+  OldHeight = height();
+}
+
+// The face list offers full screen only during a watch run. The chosen face stays chosen
+// when the new list has it, so closing stores it. Otherwise (none chosen, or full screen,
+// which the list lost) the box names the face the window shows, in the new list's words:
+// being editable, it would go on showing the old name.
+void TWatchForm::ShowFaceList(bool Watching) {
+  const int face = FaceComboBox->currentIndex();
+  FaceComboBox->Items()->SetCommaText(Message(Watching ? 9 : 4));
+  if (face >= 0 && face < FaceComboBox->count()) FaceComboBox->SetItemIndex(face);
+  else FaceComboBox->setEditText(FaceComboBox->itemText(CurrentFace()));
+}
 
 void TWatchForm::FaceComboBoxCloseUp(QObject*) {
   switch (FaceComboBox->currentIndex()) {
@@ -76,17 +97,19 @@ void TWatchForm::TrayIcon1Click(QObject*) {
   TrayIcon1->SetIconVisible(false);
 }
 
-// A double-click on the picture enters full screen while watching and leaves it again.
+// A double-click on the picture enters full screen while watching, and leaves it again
+// even when the camera has gone meanwhile.
 void TWatchForm::VWDblClick(QObject*) {
-  if (VW->WatchState() == wsWatch && !VW->FVideoWindow->FullScreen()) {
-    VW->FVideoWindow->SetFullScreenTopMost(true);
-    VW->FVideoWindow->SetFullScreen(true);
+  TVideoWindow* picture = VW->FVideoWindow;
+  if (VW->WatchState() == wsWatch && !picture->FullScreen()) {
+    picture->SetFullScreenTopMost(true);
+    picture->SetFullScreen(true);
     return;
   }
   FaceComboBox->SetItemIndex(CurrentFace());
+  picture->SetFullScreenTopMost(false);
+  picture->SetFullScreen(false);
   if (VW->WatchState() != wsWatch) return;
-  VW->FVideoWindow->SetFullScreenTopMost(false);
-  VW->FVideoWindow->SetFullScreen(false);
   VW->Stop();
   GroupBox7->setEnabled(false);
   PlayCamera();

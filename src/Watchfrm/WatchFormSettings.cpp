@@ -100,8 +100,7 @@ static QString DefaultSnapshotFolder(const QString& ExeFolder) {
 }
 
 void TWatchForm::LoadSettings(bool StartUp) {
-  OldWidth = width();
-  OldHeight = height();
+  RememberNormalSize();
   const QString path = IniFileToRead();
   const TIniFile ini = TIniFile::Read(path.toStdString()).value_or(TIniFile());
   qCInfo(lcSettings) << "reading settings from" << path;
@@ -337,8 +336,5 @@ void TWatchForm::Button5Click(QObject*) {
 void TWatchForm::AutorunCheckBoxClick(QObject*) { IniChange = true; }
 void TWatchForm::TrayHintCheckBoxClick(QObject*) { IniChange = true; }
 void TWatchForm::OnlyShowAlarmCheckBoxClick(QObject*) { IniChange = true; }
-
-// The face list offers full screen only during a watch run.
-void TWatchForm::ShowFaceList(bool Watching) { FaceComboBox->Items()->SetCommaText(Message(Watching ? 9 : 4)); }
 
 }  // namespace qelvane

@@ -1,10 +1,10 @@
 #include "TrayIcon.h"
 
 #include <QCoreApplication>
-
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QEvent>
 #include <QWidget>
 
@@ -13,17 +13,22 @@ namespace qelvane::toolkit {
 namespace {
 
 // The desktop's notification service can take a balloon down early; Qt's own cannot.
-QDBusInterface* Notifications() {
-  static QDBusInterface* service = [] {
-    auto* i = new QDBusInterface(QStringLiteral("org.freedesktop.Notifications"),
-                                 QStringLiteral("/org/freedesktop/Notifications"),
-                                 QStringLiteral("org.freedesktop.Notifications"), QDBusConnection::sessionBus());
-    return i;
-  }();
-  return service->isValid() ? service : nullptr;
+QDBusMessage NotificationCall(const QString& Method, const QVariantList& Arguments) {
+  const QString service = QStringLiteral("org.freedesktop.Notifications");
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/Notifications"), service, Method);
+  call.setArguments(Arguments);
+  return call;
+}
+
+// Nobody waits for the answer.
+void CloseNotification(uint Id) {
+  QDBusConnection::sessionBus().send(NotificationCall(QStringLiteral("CloseNotification"), {Id}));
 }
 
 }  // namespace
+
+std::function<bool()> TTrayIcon::SystemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
 TTrayIcon::TTrayIcon(TComponent* AOwner, QWidget* MainForm) : TComponent(AOwner), FMainForm(MainForm) {
   DefineEvent(QStringLiteral("OnClick"), &OnClick);
@@ -38,8 +43,9 @@ TTrayIcon::TTrayIcon(TComponent* AOwner, QWidget* MainForm) : TComponent(AOwner)
 TTrayIcon::~TTrayIcon() { HideBalloonHint(); }
 
 bool TTrayIcon::eventFilter(QObject* Watched, QEvent* Event) {
+  // Without a notification area the window stays minimised in the task bar.
   if (FMinimizeToTray && Watched == FMainForm && Event->type() == QEvent::WindowStateChange &&
-      FMainForm->isMinimized()) {
+      FMainForm->isMinimized() && SystemTrayAvailable()) {
     // Hidden later: hiding inside the state change would be undone by it.
     QMetaObject::invokeMethod(
         this,
@@ -58,7 +64,9 @@ void TTrayIcon::SetIconVisible(bool Value) {
 }
 
 void TTrayIcon::HideMainForm() {
-  if (FMainForm) FMainForm->hide();
+  if (!FMainForm) return;
+  if (SystemTrayAvailable()) FMainForm->hide();
+  else FMainForm->showMinimized();
 }
 
 void TTrayIcon::ShowMainForm() {
@@ -77,24 +85,44 @@ void TTrayIcon::ShowBalloonHint(const QString& Title, const QString& Text, TBall
   const int timeoutMs = TimeoutSeconds * 1000;
   // Balloon texts break lines with carriage returns; desktops break them at line feeds.
   const QString lines = QString(Text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  if (QDBusInterface* service = Notifications()) {
-    static const char* icons[] = {"", "dialog-information", "dialog-warning", "dialog-error"};
-    QDBusReply<uint> id = service->call(QStringLiteral("Notify"), QCoreApplication::applicationName(), 0u,
-                                        QString::fromLatin1(icons[static_cast<int>(Icon)]), Title, lines,
-                                        QStringList(), QVariantMap(), timeoutMs);
-    if (id.isValid()) FNotificationId = id.value();
-  } else {
-    static const QSystemTrayIcon::MessageIcon icons[] = {QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information,
-                                                         QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
-    FIcon.showMessage(Title, lines, icons[static_cast<int>(Icon)], timeoutMs);
-  }
   if (timeoutMs > 0) FBalloonTimer.start(timeoutMs);
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return ShowTrayMessage(Title, lines, Icon, timeoutMs);
+
+  static const char* icons[] = {"", "dialog-information", "dialog-warning", "dialog-error"};
+  const QString icon = QString::fromLatin1(icons[static_cast<int>(Icon)]);
+  const QDBusMessage notify =
+      NotificationCall(QStringLiteral("Notify"), {QCoreApplication::applicationName(), 0u, icon, Title, lines,
+                                                  QStringList(), QVariantMap(), timeoutMs});
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
+  const quint64 serial = FBalloonSerial;
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, serial, Title, lines, Icon, timeoutMs](QDBusPendingCallWatcher* Call) {
+            Call->deleteLater();
+            const QDBusPendingReply<uint> id = *Call;
+            const bool current = serial == FBalloonSerial;
+            if (id.isError()) {
+              // No notification service on this desktop: the tray's own balloon, if still wanted.
+              if (current && id.error().type() == QDBusError::ServiceUnknown)
+                ShowTrayMessage(Title, lines, Icon, timeoutMs);
+              return;
+            }
+            // Hidden or replaced while the id was on its way: it goes now.
+            if (current) FNotificationId = id.value();
+            else CloseNotification(id.value());
+          });
+}
+
+void TTrayIcon::ShowTrayMessage(const QString& Title, const QString& Lines, TBalloonHintIcon Icon, int TimeoutMs) {
+  static const QSystemTrayIcon::MessageIcon icons[] = {QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information,
+                                                       QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
+  FIcon.showMessage(Title, Lines, icons[static_cast<int>(Icon)], TimeoutMs);
 }
 
 void TTrayIcon::HideBalloonHint() {
   FBalloonTimer.stop();
-  if (FNotificationId != 0)
-    if (QDBusInterface* service = Notifications()) service->call(QStringLiteral("CloseNotification"), FNotificationId);
+  ++FBalloonSerial;
+  if (FNotificationId != 0) CloseNotification(FNotificationId);
   FNotificationId = 0;
   FBalloonShown = false;
 }

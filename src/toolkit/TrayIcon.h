@@ -6,6 +6,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <functional>
+
 #include "Component.h"
 
 class QWidget;
@@ -31,10 +33,16 @@ class TTrayIcon : public QObject, public TComponent {
   QString Hint() const { return FIcon.toolTip(); }
   void SetHint(const QString& Value) { FIcon.setToolTip(Value); }
   void SetIcon(const QIcon& Value) { FIcon.setIcon(Value); }
+  // Hides the main window into the notification area. A desktop without one (a bare X
+  // server, GNOME as shipped, a kiosk) gets it minimised to the task bar instead: hidden,
+  // nothing could bring it back. Asked each time, so a tray that appears later is used.
   void HideMainForm();
   void ShowMainForm();
+  // Whether the desktop has a notification area now; tests put their own answer here.
+  static std::function<bool()> SystemTrayAvailable;
 
-  // Shows a balloon for TimeoutSeconds; a new one replaces the one shown.
+  // Shows a balloon for TimeoutSeconds; a new one replaces the one shown. Neither call
+  // waits for the desktop's notification service: a hung one must not freeze the window.
   void ShowBalloonHint(const QString& Title, const QString& Text, TBalloonHintIcon Icon, int TimeoutSeconds);
   void HideBalloonHint();
   bool BalloonShown() const { return FBalloonShown; }
@@ -56,8 +64,12 @@ class TTrayIcon : public QObject, public TComponent {
   bool FMinimizeToTray = false;
   bool FBalloonShown = false;
   QString FBalloonTitle, FBalloonText;
+  // The shown notification's id once the service has told it; 0 while unknown.
   uint FNotificationId = 0;
+  // Counts shows and hides: a reply to an older show is for a balloon already gone.
+  quint64 FBalloonSerial = 0;
   QTimer FBalloonTimer;
+  void ShowTrayMessage(const QString& Title, const QString& Lines, TBalloonHintIcon Icon, int TimeoutMs);
 };
 
 }  // namespace qelvane::toolkit

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <functional>
 
+#include "AboutLinks.h"
+
 namespace {
 
 const QString kProductName = QStringLiteral("Qelvane迎客器");
@@ -166,7 +168,7 @@ QImage drawIdle()
 }
 
 // The About logo: a card on a key-coloured background. Click areas lie over the web link
-// (y 48–65), the button (72, 224, 177 × 41) and the mail link (y 312–329).
+// (y 48–65), the mail button (72, 224, 177 × 41) and the second web link (y 312–329).
 QImage drawLogo()
 {
     QImage image(253, 334, QImage::Format_RGB32);
@@ -197,7 +199,7 @@ QImage drawLogo()
     link.setUnderline(true);
     p.setFont(link);
     p.setPen(kBlue);
-    p.drawText(QRectF(8, 48, 237, 17), Qt::AlignCenter, QStringLiteral("www.example.org/qelvane"));
+    p.drawText(QRectF(8, 48, 237, 17), Qt::AlignCenter, QString::fromLatin1(qelvane::about::kWebPageShort));
 
     p.save();
     p.translate(126.5 - 48, 76);
@@ -218,9 +220,13 @@ QImage drawLogo()
     p.setBrush(button);
     p.setPen(QPen(kRed.darker(120), 1));
     p.drawRoundedRect(QRectF(72.5, 224.5, 176, 40), 8, 8);
+    // The window's click areas open what they lie over: the mail address here, the web
+    // page on the two link lines.
     p.setPen(Qt::white);
-    p.setFont(font(15, true));
-    p.drawText(QRectF(72, 224, 177, 41), Qt::AlignCenter, QStringLiteral("访问我们 ›"));
+    p.setFont(font(14, true));
+    p.drawText(QRectF(72, 226, 177, 20), Qt::AlignCenter, QStringLiteral("给我们写信 ›"));
+    p.setFont(font(11));
+    p.drawText(QRectF(72, 245, 177, 16), Qt::AlignCenter, QString::fromLatin1(qelvane::about::kMailAddress));
 
     p.setPen(QColor(0x6a, 0x74, 0x80));
     p.setFont(font(11));
@@ -230,7 +236,7 @@ QImage drawLogo()
 
     p.setFont(link);
     p.setPen(kBlue);
-    p.drawText(QRectF(8, 312, 237, 17), Qt::AlignCenter, QStringLiteral("hello@example.org"));
+    p.drawText(QRectF(8, 312, 237, 17), Qt::AlignCenter, QString::fromLatin1(qelvane::about::kWebPage));
     p.end();
 
     // Inside the card no pixel may carry the key colour, or it would turn transparent.
