@@ -2,13 +2,25 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "SoundResources.h"
 
 namespace qelvane {
 
-TAlertSounds::TAlertSounds(std::string SinkDescription) : FPlayer(std::move(SinkDescription)) {}
+TAlertSounds::TAlertSounds(std::string SinkDescription) : FPlayer(std::move(SinkDescription)) {
+  // On the sound thread: hand the start over; it counts only for the sound still latest.
+  FPlayer.OnStarted = [this](unsigned sound, bool) {
+    QMetaObject::invokeMethod(
+        &FReceiver,
+        [this, sound] {
+          if (FPlayer.Latest(sound) && OnStarted) OnStarted();
+        },
+        Qt::QueuedConnection);
+  };
+  FPlayer.OpenOutput();
+}
 
 bool TAlertSounds::PlayResource(const QString& Name, bool Loop) {
   TSoundBytes sound = FindWaveResource(Name);
@@ -26,6 +38,11 @@ bool TAlertSounds::Playing() const { return FPlayer.Playing(); }
 void TAlertSounds::PlaySystemSound() {
   const QString file = SystemSoundFile();
   if (file.isEmpty() || !FPlayer.Play(QFile::encodeName(file).toStdString())) QApplication::beep();
+}
+
+bool IsReadableSoundFile(const QString& FileName) {
+  const QFileInfo file(FileName);
+  return !FileName.isEmpty() && file.isFile() && file.isReadable();
 }
 
 QString SystemSoundFile() {
