@@ -214,8 +214,8 @@ TEST_F(SoundsFormTest, FileTheMediaSystemCannotPlayIsSaidAndWatchingGoesOn) {
   ASSERT_EQ(LogTexts().size(), 2);
   // The line of its own label, then the file and the media system's text.
   const QString line = LogTexts()[1];
-  EXPECT_TRUE(line.startsWith(form->Message(38) + file + ": ")) << line;
-  EXPECT_GT(line.size(), (form->Message(38) + file + ": ").size()) << line;
+  EXPECT_TRUE(line.startsWith(form->Message(38) + file + ": ")) << line.toStdString();
+  EXPECT_GT(line.size(), (form->Message(38) + file + ": ").size()) << line.toStdString();
   EXPECT_FALSE(form->StopSoundButton->isEnabled());
   EXPECT_TRUE(form->TestSoundButton->isEnabled());
 }
