@@ -271,7 +271,7 @@ class TWatchForm : public toolkit::TForm {
   void CreateSoundPlayers();
   void StopMediaPlayer();
   void StartTimedSound(const QString& Name, bool Loop);
-  void TimedSoundStarted();
+  void TimedSoundStarted(int AgoMs);
   std::unique_ptr<TAlertSounds> FSounds;
   bool FTimer2AwaitsSound = false;  // Timer2 starts when the built-in sound just requested does
   // Cameras that go and come back: the control's events, and the stored camera awaited

@@ -33,7 +33,8 @@ std::string TWatchForm::SoundSink = TWavePlayer::kDefaultSink;
 
 void TWatchForm::CreateSoundPlayers() {
   FSounds = std::make_unique<TAlertSounds>(SoundSink);
-  FSounds->OnStarted = [this] { TimedSoundStarted(); };
+  FSounds->OnStarted = [this](int AgoMs) { TimedSoundStarted(AgoMs); };
+  Timer2->SetPrecise(true);  // its intervals end a few tens of milliseconds after the sound
   UseGstMediaBackend(*MediaPlayer1, SoundSink);
 }
 
@@ -92,10 +93,10 @@ void TWatchForm::StartTimedSound(const QString& Name, bool Loop) {
   if (!FTimer2AwaitsSound) Timer2->SetEnabled(true);  // nothing to wait for
 }
 
-void TWatchForm::TimedSoundStarted() {
+void TWatchForm::TimedSoundStarted(int AgoMs) {
   if (!FTimer2AwaitsSound) return;  // the desktop's default sound, which Timer2 does not time
   FTimer2AwaitsSound = false;
-  Timer2->SetEnabled(true);
+  Timer2->EnableSince(AgoMs);
 }
 
 void TWatchForm::UpdateSoundControls() {

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <chrono>
+
 #include "SoundResources.h"
 
 namespace qelvane {
@@ -12,10 +14,12 @@ namespace qelvane {
 TAlertSounds::TAlertSounds(std::string SinkDescription) : FPlayer(std::move(SinkDescription)) {
   // On the sound thread: hand the start over; it counts only for the sound still latest.
   FPlayer.OnStarted = [this](unsigned sound, bool) {
+    const auto at = std::chrono::steady_clock::now();
     QMetaObject::invokeMethod(
         &FReceiver,
-        [this, sound] {
-          if (FPlayer.Latest(sound) && OnStarted) OnStarted();
+        [this, sound, at] {
+          const auto ago = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at);
+          if (FPlayer.Latest(sound) && OnStarted) OnStarted(static_cast<int>(ago.count()));
         },
         Qt::QueuedConnection);
   };

@@ -35,8 +35,9 @@ class TAlertSounds {
 
   // Runs on the thread that made this (the UI thread) when the latest sound started by
   // PlayResource begins to play, or fails before it could (then nothing plays, and what
-  // waits for the start need not wait longer). Not for a sound replaced or stopped before.
-  std::function<void()> OnStarted;
+  // waits for the start need not wait longer); AgoMs tells how long ago, for the hand-over
+  // to this thread takes a moment. Not for a sound replaced or stopped before.
+  std::function<void(int AgoMs)> OnStarted;
 
  private:
   QObject FReceiver;  // the start is queued to it, on the thread that made this
