@@ -89,6 +89,7 @@ void TWatchForm::WMStartSound() {
 // starts: opening the output and prerolling take a while after the request, and counted from
 // the request the end of a greeting would be cut.
 void TWatchForm::StartTimedSound(const QString& Name, bool Loop) {
+  qCDebug(lcSound).noquote() << "asked for" << Name;
   FTimer2AwaitsSound = FSounds->PlayResource(Name, Loop);
   if (!FTimer2AwaitsSound) Timer2->SetEnabled(true);  // nothing to wait for
 }
@@ -96,6 +97,7 @@ void TWatchForm::StartTimedSound(const QString& Name, bool Loop) {
 void TWatchForm::TimedSoundStarted(int AgoMs) {
   if (!FTimer2AwaitsSound) return;  // the desktop's default sound, which Timer2 does not time
   FTimer2AwaitsSound = false;
+  qCDebug(lcSound) << "started" << AgoMs << "ms ago, stops in" << Timer2->Interval() - AgoMs << "ms";
   Timer2->EnableSince(AgoMs);
 }
 
