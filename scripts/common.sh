@@ -10,7 +10,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   gstreamer1.0-libav gstreamer1.0-plugins-ugly
   zlib1g-dev libjpeg62-turbo-dev libsimpleini-dev libyuv-dev libxcb1-dev libxcb-shm0-dev
-  fonts-wqy-microhei sound-theme-freedesktop
+  fonts-wqy-microhei sound-theme-freedesktop pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev libglib2.0-dev
   xvfb xauth dbus-daemon
   libcairo2-dev

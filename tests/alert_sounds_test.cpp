@@ -38,15 +38,17 @@ struct SoundCase {
   double ms;
   // Where the sound is (-1: not checked), at more than -54 dB.
   double soundFromMs, soundToMs;
+  // How long the window lets it play (Timer2, one ring for the bell).
+  int timer2Ms;
 };
 
 const SoundCase kSounds[] = {
-    {"WELCOME", 1, 22050, 8, 999.5, -1, -1},
-    {"WELCOMEC", 1, 32000, 16, 1187.1, 116, 1083},
-    {"MWELCOME", 2, 44100, 16, 2683.4, -1, -1},
-    {"MWELCOMEC", 2, 44100, 16, 2766.0, -1, -1},
-    {"DINGDANG", 2, 44100, 16, 1031.6, 74, 892},
-    {"MUSIC", 1, 22050, 16, 1675.7, -1, -1},
+    {"WELCOME", 1, 22050, 8, 999.5, -1, -1, 1000},
+    {"WELCOMEC", 1, 32000, 16, 1187.1, 40, 965, 1018},
+    {"MWELCOME", 2, 44100, 16, 2683.4, -1, -1, 2680},
+    {"MWELCOMEC", 2, 44100, 16, 2766.0, -1, -1, 2760},
+    {"DINGDANG", 2, 44100, 16, 1031.6, 74, 892, 1030},
+    {"MUSIC", 1, 22050, 16, 1675.7, -1, -1, 1670},
 };
 
 // So that ctest names each case by the sound, not by the object's bytes.
@@ -74,6 +76,9 @@ TEST_P(BuiltInSoundTest, HasItsFormatAndLength) {
     EXPECT_NEAR(wav.LastAboveMs(0.002), c.soundToMs, 5);
     EXPECT_LT(wav.LastAboveMs(0.0005), c.soundToMs + 5) << "silence after the sound";
   }
+  // The sound (above the 8-bit sound's one step of dither) is over well before Timer2 stops
+  // it: the last syllable of a greeting is heard even when the output starts a little late.
+  EXPECT_LT(wav.LastAboveMs(0.01), c.timer2Ms - 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, BuiltInSoundTest, ::testing::ValuesIn(kSounds),
@@ -159,6 +164,29 @@ TEST_F(SoundOutputTest, WithoutASoundThemeTheSystemSoundIsABeep) {
   EXPECT_TRUE(file.isEmpty()) << file.toStdString();
   EXPECT_FALSE(sounds.Playing());
   EXPECT_EQ(sounds.Player().Outcome().State, TWaveOutcome::None);
+}
+
+// Only a regular file that can be read is a sound file to offer and play.
+TEST_F(SoundOutputTest, OnlyAReadableRegularFileIsASoundFile) {
+  const std::string tone = WriteFile("tone.wav", ToneWav(22050, 100, 440));
+  const std::string locked = WriteFile("locked.wav", ToneWav(22050, 100, 440));
+  fs::permissions(locked, fs::perms::none);
+  fs::create_directory(dir / "folder.wav");
+  const bool root = ::geteuid() == 0;  // root reads every file
+  const struct {
+    const char* what;
+    std::string name;
+    bool expected;
+  } cases[] = {
+      {"a readable file", tone, true},
+      {"a folder", (dir / "folder.wav").string(), false},
+      {"a missing file", (dir / "missing.wav").string(), false},
+      {"an empty name", "", false},
+      {"a file without read permission", locked, root},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsReadableSoundFile(QString::fromStdString(c.name)), c.expected) << c.what;
+  fs::permissions(locked, fs::perms::owner_all);
 }
 
 // The media player on its GStreamer backend, as the main window's MediaPlayer1.

@@ -811,6 +811,27 @@ TEST(ToolkitTimer, EnablingARunningTimerKeepsItsCountdownANewIntervalRestartsIt)
   EXPECT_EQ(timer->RemainingMs(), -1);
 }
 
+// A timer that times a sound is enabled when the sound started, a moment before: its first
+// event comes that much sooner, the next ones an interval apart.
+TEST(ToolkitTimer, EnabledSinceAMomentAgoFiresThatMuchSooner) {
+  TForm form;
+  auto* timer = new TTimer(&form);
+  timer->SetPrecise(true);
+  timer->SetInterval(3000);
+  timer->SetEnabled(false);
+  timer->EnableSince(400);
+  EXPECT_TRUE(timer->Enabled());
+  EXPECT_LE(timer->RemainingMs(), 2600);
+  EXPECT_GE(timer->RemainingMs(), 2500);
+  timer->EnableSince(5000);  // long past: at once
+  EXPECT_LE(timer->RemainingMs(), 0);
+  TCounter ticks;
+  timer->OnTimer = ticks.Handler();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.Count == 1; }, 1000));
+  EXPECT_GE(timer->RemainingMs(), 2900) << "the next one an interval later";
+  timer->SetEnabled(false);
+}
+
 TEST(ToolkitProperties, RadioGroupSelectionOutOfRangeTakesTheNearestEnd) {
   const struct {
     const char* name;

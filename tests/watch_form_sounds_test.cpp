@@ -61,7 +61,8 @@ TEST_F(SoundsFormTest, EachChoicePlaysItsSoundForItsTime) {
     if (c.count) form->DingDangCountUpDown->SetPosition(c.count);
     Test();
     EXPECT_TRUE(form->Sounds().Playing()) << c.name;
-    EXPECT_TRUE(form->Timer2->Enabled()) << c.name;
+    // Timer2 runs once the sound has started.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Timer2->Enabled(); }, 5000)) << c.name;
     EXPECT_EQ(form->Timer2->Interval(), c.timer2Ms) << c.name;
     EXPECT_FALSE(form->TestSoundButton->isEnabled()) << c.name;
     EXPECT_TRUE(form->StopSoundButton->isEnabled()) << c.name;
@@ -89,8 +90,43 @@ TEST_F(SoundsFormTest, AnotherAlarmDuringTheGreetingStartsItAgain) {
   QTest::qWait(600);
   Test();
   EXPECT_TRUE(form->Sounds().Playing());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Timer2->Enabled(); }, 5000));
   EXPECT_GE(form->Timer2->RemainingMs(), 2500);  // the full interval again
   EXPECT_TRUE(form->StopSoundButton->isEnabled());
+}
+
+// An output slow to start (each buffer held 400 ms on its way to the sink): Timer2 waits
+// for the sound and then gives it its whole interval, the looping bell as the greeting.
+TEST_F(SoundsFormTest, Timer2CountsFromTheSoundsStartNotFromTheRequest) {
+  form.reset();
+  TWatchForm::SoundSink = "identity sleep-time=400000 ! fakesink";
+  Start();
+  for (TRadioButton* button : {form->WelcomeButton, form->DingdangButton}) {
+    Choose(button, true);
+    Test();
+    const int interval = form->Timer2->Interval();
+    QTest::qWait(150);
+    EXPECT_FALSE(form->Timer2->Enabled()) << "counted from the request";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Timer2->Enabled(); }, 5000));
+    EXPECT_GE(form->Timer2->RemainingMs(), interval - 150);
+    form->StopSoundButton->Click();
+  }
+}
+
+// An output that fails: nothing is heard, and Timer2 still brings the buttons back.
+TEST_F(SoundsFormTest, ASoundThatCannotStartStillEndsItsTime) {
+  form.reset();
+  TWatchForm::SoundSink = "no-such-sink-element";
+  Start();
+  form->Timer2->Fire();
+  Choose(form->WelcomeButton);
+  Test();
+  EXPECT_TRUE(form->StopSoundButton->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Timer2->Enabled(); }, 5000));
+  EXPECT_FALSE(form->Sounds().Playing());
+  form->Timer2->Fire();
+  EXPECT_FALSE(form->StopSoundButton->isEnabled());
+  EXPECT_TRUE(form->TestSoundButton->isEnabled());
 }
 
 TEST_F(SoundsFormTest, SilenceAndAMissingFilePlayNothingButShowPlaying) {
@@ -114,6 +150,23 @@ TEST_F(SoundsFormTest, SilenceAndAMissingFilePlayNothingButShowPlaying) {
   EXPECT_FALSE(form->Sounds().Playing());
   EXPECT_NE(form->MediaPlayer1->Mode(), TMediaPlayer::mpPlaying);
   EXPECT_TRUE(form->StopSoundButton->isEnabled());
+}
+
+// A folder named as the sound file is no file: "试播" is not offered and an alarm plays
+// nothing, as for a missing file.
+TEST_F(SoundsFormTest, AFolderIsNoSoundFile) {
+  const QString wav = QDir(folder.path()).filePath("sounds.wav");
+  ASSERT_TRUE(QDir().mkpath(wav));
+  Choose(form->CustomSoundButton);
+  form->UpdateSoundControls();
+  form->SoundFileNameEdit->setText(wav);
+  EXPECT_FALSE(form->TestSoundButton->isEnabled());
+  form->UpdateSoundControls();
+  EXPECT_FALSE(form->TestSoundButton->isEnabled());
+  form->PostStartSound();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->MediaPlayer1->Mode(), TMediaPlayer::mpNotReady);
+  EXPECT_EQ(LogTexts().size(), 1) << "nothing said";
 }
 
 TEST_F(SoundsFormTest, SystemSoundLeavesTheButtonsAsTheyAre) {
@@ -159,7 +212,10 @@ TEST_F(SoundsFormTest, FileTheMediaSystemCannotPlayIsSaidAndWatchingGoesOn) {
   EXPECT_FALSE(terminated);
   EXPECT_TRUE(dialogs->Asked.empty());
   ASSERT_EQ(LogTexts().size(), 2);
-  EXPECT_FALSE(LogTexts()[1].isEmpty());
+  // The line of its own label, then the file and the media system's text.
+  const QString line = LogTexts()[1];
+  EXPECT_TRUE(line.startsWith(form->Message(38) + file + ": ")) << line.toStdString();
+  EXPECT_GT(line.size(), (form->Message(38) + file + ": ").size()) << line.toStdString();
   EXPECT_FALSE(form->StopSoundButton->isEnabled());
   EXPECT_TRUE(form->TestSoundButton->isEnabled());
 }

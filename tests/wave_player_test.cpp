@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "WavePlayer.h"
 #include "sound_file_sink.h"
@@ -98,6 +100,39 @@ TEST_F(WavePlayerTest, ANewSoundReplacesTheOneThatPlays) {
   // The output was opened anew by the bell: it holds the bell, whole, and nothing else.
   const TWavFile played = ReadWav(out);
   EXPECT_EQ(played.Data, ParseWav(*bell).Data);
+}
+
+// Each sound says once that it started, a looping one too, or that it failed before; the
+// number it gives is the latest only until the next Play or Stop.
+TEST_F(WavePlayerTest, SaysOnceWhenASoundStartsOrFailsBeforeIt) {
+  struct Case {
+    const char* name;
+    std::string sink;
+    TRepeat repeat;
+    bool playing;
+  };
+  const Case cases[] = {
+      {"once", FileSink(), TRepeat::Once(), true},
+      {"three times", FileSink(), TRepeat{3}, true},
+      {"an unknown sink", "no-such-sink-element", TRepeat::Once(), false},
+  };
+  for (const Case& c : cases) {
+    std::mutex mutex;
+    std::vector<std::pair<unsigned, bool>> starts;
+    TWavePlayer player(c.sink);
+    player.OnStarted = [&](unsigned sound, bool playing) {
+      std::lock_guard lock(mutex);
+      starts.emplace_back(sound, playing);
+    };
+    ASSERT_TRUE(player.PlayBytes(Sound("WELCOME"), c.repeat)) << c.name;
+    ASSERT_TRUE(player.Wait(10s)) << c.name;
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(starts.size(), 1u) << c.name;
+    EXPECT_EQ(starts[0].second, c.playing) << c.name;
+    EXPECT_TRUE(player.Latest(starts[0].first)) << c.name;
+    player.Stop();
+    EXPECT_FALSE(player.Latest(starts[0].first)) << c.name;
+  }
 }
 
 TEST_F(WavePlayerTest, NothingToPlayFailsAtOnce) {

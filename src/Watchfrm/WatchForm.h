@@ -59,7 +59,7 @@ class TWatchForm : public toolkit::TForm {
   explicit TWatchForm(QWidget* Parent = nullptr);
   ~TWatchForm() override;
 
-  // Text of a hidden message label ("message1" … "message37"), read at the moment of use.
+  // Text of a hidden message label ("message1" … "message38"), read at the moment of use.
   QString Message(int Number) const;
 
   // ---- Fields of the window ----
@@ -292,7 +292,10 @@ class TWatchForm : public toolkit::TForm {
   void WMStartSound();
   void CreateSoundPlayers();
   void StopMediaPlayer();
+  void StartTimedSound(const QString& Name, bool Loop);
+  void TimedSoundStarted(int AgoMs);
   std::unique_ptr<TAlertSounds> FSounds;
+  bool FTimer2AwaitsSound = false;  // Timer2 starts when the built-in sound just requested does
   // Cameras that go and come back: the control's events, and the stored camera awaited
   // at start-up (its settings kept until it appears or the user picks a camera).
   void BindDeviceEvents();

@@ -2,7 +2,6 @@
 // desktop's default sound, or the user's own file through the media player; and the
 // enabling of the sound controls for the choice and the playing state.
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <exception>
 
@@ -34,6 +33,8 @@ std::string TWatchForm::SoundSink = TWavePlayer::kDefaultSink;
 
 void TWatchForm::CreateSoundPlayers() {
   FSounds = std::make_unique<TAlertSounds>(SoundSink);
+  FSounds->OnStarted = [this](int AgoMs) { TimedSoundStarted(AgoMs); };
+  Timer2->SetPrecise(true);  // its intervals end a few tens of milliseconds after the sound
   UseGstMediaBackend(*MediaPlayer1, SoundSink);
 }
 
@@ -47,19 +48,20 @@ void TWatchForm::WMStartSound() {
   StopMediaPlayer();
   if (MediaPlayer1->Mode() == TMediaPlayer::mpOpen) MediaPlayer1->Close();
   FSounds->Stop();
+  FTimer2AwaitsSound = false;
   if (SysSoundButtun->isChecked()) return FSounds->PlaySystemSound();
   TestSoundButton->setEnabled(false);
   StopSoundButton->setEnabled(true);
 
   const QString file = SoundFileNameEdit->text();
-  if (CustomSoundButton->isChecked() && QFileInfo::exists(file)) {
+  if (CustomSoundButton->isChecked() && IsReadableSoundFile(file)) {
     MediaPlayer1->SetFileName(file);
     try {
       MediaPlayer1->Open();
     } catch (const std::exception& e) {
       // A file the media system cannot play is said once in the list; watching goes on.
       qCWarning(lcSound) << "cannot play" << file << ":" << e.what();
-      AddErrorLine(QString::fromUtf8(e.what()));
+      AddErrorLine(Message(38) + file + QStringLiteral(": ") + QString::fromUtf8(e.what()));
       UpdateSoundControls();
       return;
     }
@@ -71,20 +73,32 @@ void TWatchForm::WMStartSound() {
   if (WelcomeButton->isChecked()) {
     const TGreeting& g = kGreetings[PreludeCheckBox->isChecked()][WelcomeCheckBox->isChecked()];
     Timer2->SetInterval(g.Ms);
-    FSounds->PlayResource(QString::fromLatin1(g.Resource));
-    Timer2->SetEnabled(true);
+    StartTimedSound(QString::fromLatin1(g.Resource), false);
   }
   if (DingdangButton->isChecked()) {
     Timer2->SetInterval(DingDangCountUpDown->Position() * kRingMs);
-    Timer2->SetEnabled(true);
-    FSounds->PlayResource(QStringLiteral("DINGDANG"), true);
+    StartTimedSound(QStringLiteral("DINGDANG"), true);
   }
   if (MusicButton->isChecked()) {
-    Timer2->SetEnabled(false);
     Timer2->SetInterval(kMusicMs);
-    Timer2->SetEnabled(true);
-    FSounds->PlayResource(QStringLiteral("MUSIC"));
+    StartTimedSound(QStringLiteral("MUSIC"), false);
   }
+}
+
+// Timer2's interval is the sound's length, so it runs from the moment the sound really
+// starts: opening the output and prerolling take a while after the request, and counted from
+// the request the end of a greeting would be cut.
+void TWatchForm::StartTimedSound(const QString& Name, bool Loop) {
+  qCDebug(lcSound).noquote() << "asked for" << Name;
+  FTimer2AwaitsSound = FSounds->PlayResource(Name, Loop);
+  if (!FTimer2AwaitsSound) Timer2->SetEnabled(true);  // nothing to wait for
+}
+
+void TWatchForm::TimedSoundStarted(int AgoMs) {
+  if (!FTimer2AwaitsSound) return;  // the desktop's default sound, which Timer2 does not time
+  FTimer2AwaitsSound = false;
+  qCDebug(lcSound) << "started" << AgoMs << "ms ago, stops in" << Timer2->Interval() - AgoMs << "ms";
+  Timer2->EnableSince(AgoMs);
 }
 
 void TWatchForm::UpdateSoundControls() {
@@ -97,7 +111,7 @@ void TWatchForm::UpdateSoundControls() {
   if (NotSoundRadioButton->isChecked())
     TestSoundButton->setEnabled(false);
   else
-    TestSoundButton->setEnabled(!custom || QFileInfo::exists(SoundFileNameEdit->text()));
+    TestSoundButton->setEnabled(!custom || IsReadableSoundFile(SoundFileNameEdit->text()));
   const bool fileControls = custom && !NotSoundRadioButton->isChecked();
   SoundFileNameEdit->setEnabled(fileControls);
   CustomSoundFileButton->setEnabled(fileControls);
@@ -151,7 +165,7 @@ void TWatchForm::CustomSoundFileButtonClick(QObject*) {
 }
 
 void TWatchForm::SoundFileNameEditChange(QObject* Sender) {
-  TestSoundButton->setEnabled(QFileInfo::exists(SoundFileNameEdit->text()));
+  TestSoundButton->setEnabled(IsReadableSoundFile(SoundFileNameEdit->text()));
   StopSoundButton->setEnabled(false);
   if (Sender == ActiveControl()) IniChange = true;
 }

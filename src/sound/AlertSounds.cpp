@@ -2,13 +2,29 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <chrono>
 
 #include "SoundResources.h"
 
 namespace qelvane {
 
-TAlertSounds::TAlertSounds(std::string SinkDescription) : FPlayer(std::move(SinkDescription)) {}
+TAlertSounds::TAlertSounds(std::string SinkDescription) : FPlayer(std::move(SinkDescription)) {
+  // On the sound thread: hand the start over; it counts only for the sound still latest.
+  FPlayer.OnStarted = [this](unsigned sound, bool) {
+    const auto at = std::chrono::steady_clock::now();
+    QMetaObject::invokeMethod(
+        &FReceiver,
+        [this, sound, at] {
+          const auto ago = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at);
+          if (FPlayer.Latest(sound) && OnStarted) OnStarted(static_cast<int>(ago.count()));
+        },
+        Qt::QueuedConnection);
+  };
+  FPlayer.OpenOutput();
+}
 
 bool TAlertSounds::PlayResource(const QString& Name, bool Loop) {
   TSoundBytes sound = FindWaveResource(Name);
@@ -26,6 +42,11 @@ bool TAlertSounds::Playing() const { return FPlayer.Playing(); }
 void TAlertSounds::PlaySystemSound() {
   const QString file = SystemSoundFile();
   if (file.isEmpty() || !FPlayer.Play(QFile::encodeName(file).toStdString())) QApplication::beep();
+}
+
+bool IsReadableSoundFile(const QString& FileName) {
+  const QFileInfo file(FileName);
+  return !FileName.isEmpty() && file.isFile() && file.isReadable();
 }
 
 QString SystemSoundFile() {

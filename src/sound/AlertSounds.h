@@ -1,8 +1,12 @@
 #pragma once
 // The main window's alert sounds: one wave sound at a time, a built-in sound or the
 // desktop's default sound, started and stopped without waiting. The window's Timer2 decides
-// how long a sound lasts; this only plays and stops.
+// how long a sound lasts, counted from OnStarted; this only plays, stops and says when a
+// sound really starts.
+#include <QObject>
 #include <QString>
+
+#include <functional>
 
 #include <string>
 
@@ -12,7 +16,8 @@ namespace qelvane {
 
 class TAlertSounds {
  public:
-  // The sink as for TWavePlayer: "autoaudiosink" in the program, a file in tests.
+  // The sink as for TWavePlayer: "autoaudiosink" in the program, a file in tests. The sound
+  // output is opened at once and held open (TWavePlayer::OpenOutput).
   explicit TAlertSounds(std::string SinkDescription = TWavePlayer::kDefaultSink);
 
   // Starts the built-in sound of that name (WELCOME, DINGDANG, …, in any case), once or in
@@ -28,9 +33,21 @@ class TAlertSounds {
 
   TWavePlayer& Player() { return FPlayer; }
 
+  // Runs on the thread that made this (the UI thread) when the latest sound started by
+  // PlayResource begins to play, or fails before it could (then nothing plays, and what
+  // waits for the start need not wait longer); AgoMs tells how long ago, for the hand-over
+  // to this thread takes a moment. Not for a sound replaced or stopped before.
+  std::function<void(int AgoMs)> OnStarted;
+
  private:
-  TWavePlayer FPlayer;
+  QObject FReceiver;  // the start is queued to it, on the thread that made this
+  TWavePlayer FPlayer;  // declared last: its sound thread ends first
 };
+
+// Whether the user's sound file can be offered and played: a regular file that can be read
+// (a folder, a missing file or one without read permission is none). Relative to the
+// current folder.
+bool IsReadableSoundFile(const QString& FileName);
 
 // The desktop's default sound: "bell" (else "message") of the freedesktop sound theme in
 // the system's data folders; empty when the theme is not installed.

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qelvane::toolkit {
@@ -131,8 +132,19 @@ void TMediaPlayer::Ended(TMPModes NewMode) {
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
   DefineEvent(QStringLiteral("OnTimer"), &OnTimer);
-  connect(&FTimer, &QTimer::timeout, this, &TTimer::Fire);
+  connect(&FTimer, &QTimer::timeout, this, &TTimer::Tick);
   Restart();
+}
+
+void TTimer::Tick() {
+  if (FTimer.interval() != FInterval) FTimer.start(FInterval);  // after a first event of EnableSince
+  Fire();
+}
+
+void TTimer::EnableSince(int AgoMs) {
+  FEnabled = true;
+  FTimer.stop();
+  if (FInterval > 0) FTimer.start(std::max(0, FInterval - std::max(0, AgoMs)));
 }
 
 void TTimer::SetInterval(int Value) {

@@ -138,11 +138,18 @@ class TTimer : public QObject, public TComponent {
   void Fire() { Notify(OnTimer); }
   // Milliseconds until it fires; -1 while it does not run.
   int RemainingMs() const { return FTimer.remainingTime(); }
+  // Enables the timer as if that had been done AgoMs ago: the first event comes AgoMs
+  // sooner, the later ones an interval apart.
+  void EnableSince(int AgoMs);
+  // To the millisecond, where it times something heard; by default Qt may move an event by
+  // up to 5 % of the interval to save wake-ups.
+  void SetPrecise(bool Precise) { FTimer.setTimerType(Precise ? Qt::PreciseTimer : Qt::CoarseTimer); }
 
   TNotifyEvent OnTimer;
 
  private:
   void Restart();
+  void Tick();
   QTimer FTimer;
   int FInterval = 1000;
   bool FEnabled = true;

@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace qelvane {
 
@@ -19,6 +20,21 @@ std::string ErrorTextOf(GstMessage* message) {
 std::string FactoryName(GstElement* element) {
   GstElementFactory* factory = gst_element_get_factory(element);
   return factory ? GST_OBJECT_NAME(factory) : "";
+}
+
+// Whether Bin holds an element made by one of Factories, at any depth.
+bool HoldsElementOf(GstElement* Bin, std::initializer_list<const char*> Factories) {
+  bool found = false;
+  GstIterator* it = gst_bin_iterate_recurse(GST_BIN(Bin));
+  GValue item = G_VALUE_INIT;
+  while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    const std::string name = FactoryName(GST_ELEMENT(g_value_get_object(&item)));
+    for (const char* factory : Factories) found = found || name == factory;
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  return found;
 }
 
 // Bytes in memory as a seekable GIO stream: giostreamsrc then serves them in pull mode, as a
@@ -147,6 +163,14 @@ int TAudioPipeline::OnBusMessage(GstBus*, GstMessage* Message, void* Data) {
     case GST_MESSAGE_SEGMENT_DONE:
       if (self->FHandlers.SegmentDone) self->FHandlers.SegmentDone();
       break;
+    case GST_MESSAGE_STATE_CHANGED: {
+      GstState now = GST_STATE_NULL;
+      gst_message_parse_state_changed(Message, nullptr, &now, nullptr);
+      if (GST_MESSAGE_SRC(Message) == GST_OBJECT(self->FPipeline.get()) && now == GST_STATE_PLAYING &&
+          self->FHandlers.Playing)
+        self->FHandlers.Playing();
+      break;
+    }
     case GST_MESSAGE_ASYNC_DONE:
       if (GST_MESSAGE_SRC(Message) == GST_OBJECT(self->FPipeline.get()) && self->FHandlers.Prerolled)
         self->FHandlers.Prerolled();
@@ -176,5 +200,23 @@ void TAudioPipeline::OnNoMorePads(GstElement* Decoder, void* Data) {
   gst_element_post_message(Decoder, gst_message_new_error(GST_OBJECT(Decoder), error, nullptr));
   g_error_free(error);
 }
+
+std::unique_ptr<TOpenOutput> TOpenOutput::Open(const std::string& SinkDescription) {
+  EnsureGstInit();
+  GError* error = nullptr;
+  GstElement* made = gst_parse_bin_from_description(SinkDescription.c_str(), TRUE, &error);
+  ErrorPtr owned(error);
+  if (!made) return nullptr;
+  GstPtr<GstElement> sink(static_cast<GstElement*>(gst_object_ref_sink(made)));
+  // Ready is as far as a sink goes without data: autoaudiosink has chosen its sink then, and
+  // a server's sink is connected; a file sink opens its file only later, when it starts.
+  if (gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE &&
+      HoldsElementOf(sink.get(), {"pulsesink", "pipewiresink"}))
+    return std::unique_ptr<TOpenOutput>(new TOpenOutput(std::move(sink)));
+  gst_element_set_state(sink.get(), GST_STATE_NULL);
+  return nullptr;
+}
+
+TOpenOutput::~TOpenOutput() { gst_element_set_state(FSink.get(), GST_STATE_NULL); }
 
 }  // namespace qelvane

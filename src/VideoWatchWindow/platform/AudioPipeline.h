@@ -17,6 +17,7 @@ class TAudioPipeline {
  public:
   struct THandlers {
     std::function<void()> Prerolled;    // paused with the first data at the sink: ready to play
+    std::function<void()> Playing;      // the whole pipeline is playing: the sound goes out
     std::function<void()> SegmentDone;  // the end of the range of a segment seek
     std::function<void()> Ended;        // the end of the stream
     std::function<void(const std::string& Text)> Failed;  // an error, with the media system's text
@@ -52,6 +53,24 @@ class TAudioPipeline {
   GstElement* FConvert = nullptr;  // owned by the pipeline
   GstElement* FSink = nullptr;     // owned by the pipeline
   SourcePtr FBusWatch;
+};
+
+// The sound output held open between sounds. A sound server's sink (pulsesink, also under
+// autoaudiosink) connects to the server when it opens, which takes a round trip or, for the
+// first one of the process, much longer; while one sink stays open, the sinks of later
+// pipelines share its connection and start at once. Other outputs (a file, a sound card that
+// one sink at a time may own) are not held. Made and freed on the sound thread.
+class TOpenOutput {
+ public:
+  // Opens the output of SinkDescription; nullptr when there is nothing to hold.
+  static std::unique_ptr<TOpenOutput> Open(const std::string& SinkDescription);
+  ~TOpenOutput();
+  TOpenOutput(const TOpenOutput&) = delete;
+  TOpenOutput& operator=(const TOpenOutput&) = delete;
+
+ private:
+  explicit TOpenOutput(GstPtr<GstElement> Sink) : FSink(std::move(Sink)) {}
+  GstPtr<GstElement> FSink;
 };
 
 }  // namespace qelvane

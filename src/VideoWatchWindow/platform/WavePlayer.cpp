@@ -13,13 +13,16 @@ struct TWavePlayer::TSound {
   std::unique_ptr<TAudioPipeline> Pipeline;
   int RunsLeft = 0;          // runs still to come after this one; -1 until stopped
   bool FirstSeek = false;    // repeating: the first segment seek waits for the preroll
+  bool Started = false;      // OnStarted has run for it
 };
 
 TWavePlayer::TWavePlayer(std::string SinkDescription) : FSinkDescription(std::move(SinkDescription)) {}
 
 TWavePlayer::~TWavePlayer() {
   Stop();
-  if (FThread) FThread->Join();  // runs the teardown posted by Stop; the pointer stays valid meanwhile
+  if (!FThread) return;
+  FThread->Post([this] { FOutput.reset(); });
+  FThread->Join();  // runs the teardown posted before; the pointer stays valid meanwhile
 }
 
 bool TWavePlayer::Play(const std::string& FileName, bool Loop) {
@@ -49,16 +52,22 @@ bool TWavePlayer::PlayBytes(TSoundBytes Bytes, TRepeat Repeat) {
   return Start({{}, std::move(Bytes)}, Repeat);
 }
 
+TSoundThread& TWavePlayer::Thread() {
+  std::lock_guard lock(FMutex);
+  if (!FThread) FThread = std::make_unique<TSoundThread>();
+  return *FThread;
+}
+
 bool TWavePlayer::Start(TSoundSource Source, TRepeat Repeat) {
   const unsigned id = Begin(TWaveOutcome::Playing);
-  TSoundThread* thread;
-  {
-    std::lock_guard lock(FMutex);
-    if (!FThread) FThread = std::make_unique<TSoundThread>();
-    thread = FThread.get();
-  }
-  thread->Post([this, id, Source = std::move(Source), Repeat] { StartOnThread(id, Source, Repeat); });
+  Thread().Post([this, id, Source = std::move(Source), Repeat] { StartOnThread(id, Source, Repeat); });
   return true;
+}
+
+void TWavePlayer::OpenOutput() {
+  Thread().Post([this] {
+    if (!FOutput) FOutput = TOpenOutput::Open(FSinkDescription);
+  });
 }
 
 void TWavePlayer::Stop() {
@@ -99,14 +108,14 @@ unsigned TWavePlayer::Begin(TWaveOutcome::TState State, const std::string& Error
   return id;
 }
 
-bool TWavePlayer::Current(unsigned Id) const {
+bool TWavePlayer::Latest(unsigned Id) const {
   std::lock_guard lock(FMutex);
   return FGeneration == Id;
 }
 
 void TWavePlayer::StartOnThread(unsigned Id, const TSoundSource& Source, TRepeat Repeat) {
   FSound.reset();           // the sound so far stops
-  if (!Current(Id)) return;  // a newer Play or a Stop came meanwhile
+  if (!Latest(Id)) return;  // a newer Play or a Stop came meanwhile
   auto sound = std::make_unique<TSound>();
   sound->Id = Id;
   sound->RunsLeft = Repeat.Times > 0 ? Repeat.Times - 1 : -1;
@@ -119,6 +128,9 @@ void TWavePlayer::StartOnThread(unsigned Id, const TSoundSource& Source, TRepeat
     std::string error;
     if (!FSound->Pipeline->SeekToStart(true, true)) return EndOnThread(Id, TWaveOutcome::Failed, "The sound cannot be repeated");
     if (!FSound->Pipeline->SetState(GST_STATE_PLAYING, error)) EndOnThread(Id, TWaveOutcome::Failed, error);
+  };
+  handlers.Playing = [this, Id] {
+    if (FSound && FSound->Id == Id && !FSound->Started) Started(Id, true);
   };
   handlers.SegmentDone = [this, Id] { NextRunOnThread(Id); };
   handlers.Ended = [this, Id] { EndOnThread(Id, TWaveOutcome::Finished, {}); };
@@ -143,8 +155,15 @@ void TWavePlayer::NextRunOnThread(unsigned Id) {
   if (!FSound->Pipeline->SeekToStart(false, segment)) EndOnThread(Id, TWaveOutcome::Failed, "The sound cannot be repeated");
 }
 
+void TWavePlayer::Started(unsigned Id, bool Playing) {
+  if (FSound && FSound->Id == Id) FSound->Started = true;
+  if (OnStarted) OnStarted(Id, Playing);
+}
+
 void TWavePlayer::EndOnThread(unsigned Id, TWaveOutcome::TState State, const std::string& ErrorText) {
-  if (FSound && FSound->Id == Id) {
+  const bool mine = FSound && FSound->Id == Id;
+  if (State == TWaveOutcome::Failed && !(mine && FSound->Started)) Started(Id, false);
+  if (mine) {
     // This may run inside the pipeline's own bus callback: free it after that returns.
     std::shared_ptr<TSound> ended(std::move(FSound));
     FThread->Post([ended]() mutable { ended.reset(); });

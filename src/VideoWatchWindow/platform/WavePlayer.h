@@ -12,10 +12,11 @@
 // ALSA) in the program, "wavenc ! filesink location=out.wav" in tests. With no sound device
 // the sound fails in silence: Playing turns false and Outcome tells why.
 //
-// Play, Stop, Playing, Outcome and Wait may be called from any thread, but not from a
-// callback of GStreamer.
+// Play, Stop, OpenOutput, Playing, Outcome and Wait may be called from any thread, but not
+// from a callback of GStreamer.
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,6 +61,17 @@ class TWavePlayer {
   bool PlayBytes(TSoundBytes Bytes, TRepeat Repeat);
   // Ends the sound, if any; returns at once.
   void Stop();
+  // Opens the sound output now rather than at the first sound, and holds it open while the
+  // player lives (AudioPipeline.h, TOpenOutput), so that each sound starts at once. Returns
+  // at once; the opening goes on on the sound thread.
+  void OpenOutput();
+  // Runs on the sound thread once for each sound that was started: when its pipeline
+  // reaches PLAYING (Playing true), or when it failed before that (false). Sound counts the
+  // calls of Play and Stop, as Latest takes it. Set it before the first sound; it must not
+  // block.
+  std::function<void(unsigned Sound, bool Playing)> OnStarted;
+  // Whether Sound is the latest Play, with no Play or Stop after it.
+  bool Latest(unsigned Sound) const;
   // True from a successful Play until the sound has ended, failed or was stopped.
   bool Playing() const;
   TWaveOutcome Outcome() const;
@@ -73,7 +85,8 @@ class TWavePlayer {
   void StartOnThread(unsigned Id, const TSoundSource& Source, TRepeat Repeat);
   void EndOnThread(unsigned Id, TWaveOutcome::TState State, const std::string& ErrorText);
   void NextRunOnThread(unsigned Id);
-  bool Current(unsigned Id) const;
+  void Started(unsigned Id, bool Playing);
+  TSoundThread& Thread();
 
   const std::string FSinkDescription;
   mutable std::mutex FMutex;
@@ -81,6 +94,7 @@ class TWavePlayer {
   unsigned FGeneration = 0;  // of the latest Play or Stop; guarded by FMutex
   TWaveOutcome FOutcome;     // guarded by FMutex
   std::unique_ptr<TSound> FSound;  // the sound's pipeline: only on the sound thread
+  std::unique_ptr<class TOpenOutput> FOutput;  // only on the sound thread
   std::unique_ptr<TSoundThread> FThread;  // started by the first sound; declared last, ends first
 };
 

@@ -1,0 +1,115 @@
+// The main window's alert sounds through a real sound server: a PulseAudio server of the
+// test's own, heard from its null sink's monitor. Every sound is heard as long as its file,
+// the first one after start-up included, however long the output takes to start.
+#include <QElapsedTimer>
+
+#include <iostream>
+
+#include "AlertSounds.h"
+#include "SoundResources.h"
+#include "pulse_server_fixture.h"
+#include "wav_file.h"
+#include "watch_form_fixture.h"
+
+using namespace qelvane;
+using namespace qelvane::toolkit;
+using namespace qelvane::testing;
+
+namespace {
+
+// Louder than the 8-bit greeting's step of dither, also after the server's conversion.
+constexpr double kLevel = 0.02;
+
+class PulseSoundsTest : public WatchFormFixture {
+ protected:
+  void SetUp() override {
+    WatchFormFixture::SetUp();
+    const QString why = server.Start();
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    qputenv("PULSE_SERVER", server.Address().toUtf8());
+    clock.start();
+    ASSERT_TRUE(recorder.Start(server.Address(), clock)) << "parec records nothing";
+    TWatchForm::SoundSink = TWavePlayer::kDefaultSink;
+  }
+  void TearDown() override {
+    WatchFormFixture::TearDown();
+    qunsetenv("PULSE_SERVER");
+  }
+
+  struct TAsked {
+    const char* name;
+    double atMs;
+  };
+  // An alarm: the window posts itself the start of the sound.
+  void Alarm(const char* Name) {
+    asked.push_back({Name, double(clock.nsecsElapsed()) / 1e6});
+    form->PostStartSound();
+  }
+  void Choose(TRadioButton* Button, bool Prelude = false, bool Cantonese = false) {
+    Button->SetChecked(true);
+    form->PreludeCheckBox->setChecked(Prelude);
+    form->WelcomeCheckBox->setChecked(Cantonese);
+  }
+  // Waits until the window is back to idle ("停止" off), then a little for the monitor.
+  void WaitForTheEnd() {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StopSoundButton->isEnabled(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->StopSoundButton->isEnabled(); }, 15000));
+    QTest::qWait(300);
+  }
+  // Where the sound of a file is, in ms from its start.
+  static std::pair<double, double> SoundOfFile(const char* Name) {
+    const test::TWavFile wav = test::ParseWav(*FindWaveResource(Name));
+    return {wav.FirstAboveMs(kLevel), wav.LastAboveMs(kLevel)};
+  }
+
+  test::TPulseServer server;
+  QElapsedTimer clock;
+  test::TMonitorRecorder recorder;
+  std::vector<TAsked> asked;
+};
+
+TEST_F(PulseSoundsTest, EveryGreetingIsHeardWholeTheFirstIncluded) {
+  Start();
+  // The first alarm comes right after start-up, when the output has just begun to open.
+  Choose(form->WelcomeButton, true, false);
+  Alarm("MWELCOME");
+  WaitForTheEnd();
+  Alarm("MWELCOME");
+  WaitForTheEnd();
+  const std::tuple<bool, bool, const char*> others[] = {
+      {false, false, "WELCOME"}, {false, true, "WELCOMEC"}, {true, true, "MWELCOMEC"}};
+  for (const auto& [prelude, cantonese, name] : others) {
+    Choose(form->WelcomeButton, prelude, cantonese);
+    Alarm(name);
+    WaitForTheEnd();
+  }
+  const double endMs = double(clock.nsecsElapsed()) / 1e6;
+
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    const auto [from, to] = recorder.SoundBetween(asked[i].atMs, i + 1 < asked.size() ? asked[i + 1].atMs : endMs, kLevel);
+    const auto [fileFrom, fileTo] = SoundOfFile(asked[i].name);
+    SCOPED_TRACE(std::string(asked[i].name) + " #" + std::to_string(i + 1));
+    ASSERT_GE(from, 0) << "nothing heard";
+    std::cout << asked[i].name << ": heard " << from - asked[i].atMs << " ms after the alarm, for " << to - from
+              << " ms; its file sounds for " << fileTo - fileFrom << " ms\n";
+    // The end of the voice is heard: the sound was not stopped before its file's end.
+    EXPECT_NEAR(to - from, fileTo - fileFrom, 30);
+  }
+}
+
+// The door bell rings its count, the last ring whole, though its loop is stopped by Timer2.
+TEST_F(PulseSoundsTest, TheDoorBellRingsItsCountWhole) {
+  Start();
+  Choose(form->DingdangButton);
+  form->Timer2->Fire();  // the controls for the choice, as the first tick after start-up does
+  form->DingDangCountUpDown->SetPosition(3);
+  Alarm("DINGDANG");
+  WaitForTheEnd();
+  const auto [from, to] = recorder.SoundBetween(asked[0].atMs, double(clock.nsecsElapsed()) / 1e6, kLevel);
+  const auto [ringFrom, ringTo] = SoundOfFile("DINGDANG");
+  ASSERT_GE(from, 0) << "nothing heard";
+  const test::TWavFile ring = test::ParseWav(*FindWaveResource("DINGDANG"));
+  EXPECT_NEAR(to - from, 2 * ring.DataMs() + ringTo - ringFrom, 30);
+}
+
+}  // namespace
