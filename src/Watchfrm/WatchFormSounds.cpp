@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "AlertSounds.h"
+#include "Application.h"
 #include "Logging.h"
 #include "MediaBackend.h"
 #include "WatchForm.h"
@@ -33,7 +34,7 @@ std::string TWatchForm::SoundSink = TWavePlayer::kDefaultSink;
 
 void TWatchForm::CreateSoundPlayers() {
   FSounds = std::make_unique<TAlertSounds>(SoundSink);
-  FSounds->OnStarted = [this](int AgoMs) { TimedSoundStarted(AgoMs); };
+  FSounds->OnStarted = [this](int AgoMs) { Guarded([&] { TimedSoundStarted(AgoMs); }); };
   Timer2->SetPrecise(true);  // its intervals end a few tens of milliseconds after the sound
   UseGstMediaBackend(*MediaPlayer1, SoundSink);
 }
