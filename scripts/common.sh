@@ -1,4 +1,5 @@
-# Shared by scripts/run and scripts/test: install what is missing, then configure and build.
+# Shared by scripts/run, scripts/test, scripts/package and fuzz/run: install what is missing,
+# then configure and build.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -33,9 +34,22 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# build DIR [extra cmake args...]
-build() {
+# configure DIR [cmake args...]: the one configure line of every build here (Ninja, optimised
+# with debug information, through ccache where it is installed). Quiet when it works; when it
+# fails, what cmake said is shown.
+configure() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir"
+  local launcher=() output
+  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  if ! output=$(cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" 2>&1); then
+    printf '%s\n' "$output" >&2
+    echo "The configure of $dir failed (above)." >&2
+    return 1
+  fi
+}
+
+# build DIR [cmake args...]: configures, then builds everything.
+build() {
+  configure "$@"
+  cmake --build "$1"
 }
