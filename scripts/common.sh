@@ -11,12 +11,19 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   gstreamer1.0-libav gstreamer1.0-plugins-ugly
   zlib1g-dev libjpeg62-turbo-dev libsimpleini-dev libyuv-dev libxcb1-dev libxcb-shm0-dev
-  fonts-wqy-microhei sound-theme-freedesktop pulseaudio pulseaudio-utils
-  libgtest-dev libgmock-dev libglib2.0-dev
-  xvfb xauth dbus-daemon
+  fonts-wqy-microhei sound-theme-freedesktop
+  libglib2.0-dev
   libcairo2-dev
   libuchardet-dev
-  desktop-file-utils appstream man-db file dpkg-dev
+  dpkg-dev file  # CPack's dependency lookup (dpkg-shlibdeps) for scripts/package
+)
+# What the tests need besides: GoogleTest, and what they start or check with (an X server, a
+# session bus, a sound server, the checkers of the installed files). A build without tests
+# (scripts/package) does without them.
+test_packages=(
+  libgtest-dev libgmock-dev
+  xvfb xauth dbus-daemon pulseaudio pulseaudio-utils
+  desktop-file-utils appstream man-db
 )
 
 install_missing() {
