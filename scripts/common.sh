@@ -41,18 +41,22 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# configure DIR [cmake args...]: the one configure line of every build here (Ninja, optimised
-# with debug information, through ccache where it is installed). Quiet when it works; when it
-# fails, what cmake said is shown.
-configure() {
-  local dir=$1; shift
-  local launcher=() output
-  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  if ! output=$(cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" 2>&1); then
+# quietly COMMAND...: runs it, and shows what it said only when it fails.
+quietly() {
+  local output
+  if ! output=$("$@" 2>&1); then
     printf '%s\n' "$output" >&2
-    echo "The configure of $dir failed (above)." >&2
     return 1
   fi
+}
+
+# configure DIR [cmake args...]: the one configure line of every build here (Ninja, optimised
+# with debug information, through ccache where it is installed).
+configure() {
+  local dir=$1; shift
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  quietly cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
 }
 
 # build DIR [cmake args...]: configures, then builds everything.
