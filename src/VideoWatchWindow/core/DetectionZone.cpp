@@ -1,0 +1,58 @@
+// The door zone's checks and its pixels.
+#include "DetectionZone.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelvane {
+
+namespace {
+
+// Fractions written with four decimals (the settings file) may overshoot 1 by rounding.
+constexpr double kRounding = 1e-4;
+
+bool Fraction(double v) { return std::isfinite(v) && v >= 0.0 && v <= 1.0; }
+
+// A fraction of `size` pixels as a pixel edge, rounded to the nearest and kept in the frame.
+int Edge(double fraction, int size) {
+  const double px = std::round(fraction * size);
+  return static_cast<int>(std::clamp(px, 0.0, static_cast<double>(std::max(size, 0))));
+}
+
+}  // namespace
+
+TZonePixels ZonePixels(const TDetectionZone& zone, int W, int H) {
+  TZonePixels px;
+  px.Left = Edge(zone.Left, W);
+  px.Top = Edge(zone.Top, H);
+  px.Right = std::max(px.Left, Edge(zone.Left + zone.Width, W));
+  px.Bottom = std::max(px.Top, Edge(zone.Top + zone.Height, H));
+  return px;
+}
+
+TZoneCheck CheckZone(const TDetectionZone& zone, int W, int H, int X, int Y) {
+  if (!Fraction(zone.Left) || !Fraction(zone.Top) || !Fraction(zone.Width) || !Fraction(zone.Height) ||
+      zone.Width <= 0.0 || zone.Height <= 0.0 || zone.Left + zone.Width > 1.0 + kRounding ||
+      zone.Top + zone.Height > 1.0 + kRounding)
+    return TZoneCheck::Malformed;
+  const TZonePixels px = ZonePixels(zone, W, H);
+  const int x = FirstGridPoint(px.Left, std::max(X, 1));
+  const int y = FirstGridPoint(px.Top, std::max(Y, 1));
+  if (x >= px.Right || y >= px.Bottom) return TZoneCheck::NoSamplePoint;
+  return TZoneCheck::Ok;
+}
+
+const char* ZoneCheckText(TZoneCheck check) {
+  switch (check) {
+    case TZoneCheck::Ok:
+      return "the zone is usable";
+    case TZoneCheck::Malformed:
+      return "the zone must be four fractions 0..1 (left, top, width, height) with a width and height above 0 "
+             "that stay inside the picture";
+    case TZoneCheck::NoSamplePoint:
+      return "the zone is too small: it holds no sample point of the analysis grid";
+  }
+  return "?";
+}
+
+}  // namespace qelvane
