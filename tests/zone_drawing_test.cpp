@@ -87,7 +87,9 @@ TEST_P(ZoneDrag, AMouseDragRaisesTheZoneDrawn) {
 
   QTest::mousePress(&window, Qt::LeftButton, {}, c.From);
   QTest::mouseMove(&window, (c.From + c.To) / 2);
-  if (!c.Zone.isEmpty()) EXPECT_FALSE(window.RubberBand().isEmpty()) << "no rubber band while dragging";
+  if (!c.Zone.isEmpty()) {
+    EXPECT_FALSE(window.RubberBand().isEmpty()) << "no rubber band while dragging";
+  }
   QTest::mouseMove(&window, c.To);
   QTest::mouseRelease(&window, Qt::LeftButton, {}, c.To);
 
@@ -113,20 +115,22 @@ TEST(ZoneOutline, FractionsBecomeWindowPixels) {
   EXPECT_EQ(FractionsToPixels(QRect(0, 50, 400, 300), {0.5, 0.5, 0.5, 0.5}), QRect(200, 200, 200, 150));
 }
 
-// Press and release this far apart: a click, or a zone.
+// Press and release this far apart: a click, a zone, or (a flat line) neither.
 struct ClickCase {
   const char* Name;
   QPoint Moved;
   bool Click;
+  bool Zone;
 };
 
 const ClickCase kClickCases[] = {
-    {"Still", {0, 0}, true},
-    {"TwoPixels", {2, -2}, true},
-    {"ThreePixels", {3, 3}, true},
-    {"SlopAlongOneAxis", {kClickSlopPx, 0}, true},
-    {"JustBeyondTheSlop", {kClickSlopPx + 1, 0}, false},
-    {"TenPixelsDown", {0, 10}, false},
+    {"Still", {0, 0}, true, false},
+    {"TwoPixels", {2, -2}, true, false},
+    {"ThreePixels", {3, 3}, true, false},
+    {"SlopAlongOneAxis", {kClickSlopPx, 0}, true, false},
+    {"JustBeyondTheSlop", {kClickSlopPx + 1, kClickSlopPx + 1}, false, true},
+    {"TenPixelsUpAndLeft", {-10, -10}, false, true},
+    {"AFlatLineHasNoArea", {30, 0}, false, false},
 };
 
 class ZoneClick : public ::testing::TestWithParam<ClickCase> {};
@@ -152,7 +156,7 @@ TEST_P(ZoneClick, AFewPixelsStayAClick) {
   QTest::mouseRelease(&window, Qt::LeftButton, {}, from + c.Moved);
   EXPECT_EQ(IsClickDistance(from, from + c.Moved), c.Click);
   EXPECT_EQ(clicks, c.Click ? 1 : 0);
-  EXPECT_EQ(zones, c.Click ? 0 : 1);
+  EXPECT_EQ(zones, c.Zone ? 1 : 0);
   EXPECT_EQ(downs, 1);  // press and release reach the owner either way
   EXPECT_EQ(ups, 1);
 }
