@@ -161,7 +161,9 @@ class TDetectionCore {
   void RaiseAlterChange(TAlterState s);
   // Takes up a zone set since the last analysed frame; true when one was (a reset is due).
   bool TakePendingZone();
-  // Clears every learned level; the reference is rebuilt by the caller.
+  // Makes `reference` a copy of `newest`, whose canvas lock the caller holds.
+  void RebuildReference(TBitmap& reference, const TBitmap& newest);
+  // Clears every learned level.
   void ClearLearnMap(const TBitmap& like);
   // With `frame` given, converts it into `newest` band by band as the comparison goes.
   // Returns the raw rate.

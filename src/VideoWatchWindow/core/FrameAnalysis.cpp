@@ -138,8 +138,7 @@ void TDetectionCore::AnalyseFrame(double, const uint8_t* Buffer, size_t BufferLe
       // rebuilds the reference from this frame and clears every learned level.
       if (zoneChanged || FFrameDifference == -1.0 || reference.Width() != newest.Width() ||
           reference.Height() != newest.Height()) {
-        std::lock_guard<std::mutex> referenceCanvas(reference.CanvasLock());
-        reference.CopyFrom(newest);
+        RebuildReference(reference, newest);
         ClearLearnMap(newest);
         FFrameDifference = 0.0;
       }
@@ -163,16 +162,21 @@ bool TDetectionCore::GuardLight(double raw, TBitmap& newest, TBitmap& reference)
   if (!light) return false;
   // The new light is the scene from now on, and what was learned under the old one says
   // nothing about the noise under the new.
-  {
-    std::lock_guard<std::mutex> referenceCanvas(reference.CanvasLock());
-    reference.CopyFrom(newest);
-  }
+  RebuildReference(reference, newest);
   ClearLearnMap(newest);
   if (!streak) {
     ++FLightChanges;
     if (FLightChangeEvent) FLightChangeEvent(raw);
   }
   return true;
+}
+
+void TDetectionCore::RebuildReference(TBitmap& reference, const TBitmap& newest) {
+  // The preview reads ODDBitmaps under its canvas lock; EVEBitmaps is the frame thread's
+  // alone. Locking only the former, while the newest frame's lock is held, keeps one order.
+  std::unique_lock<std::mutex> canvas(reference.CanvasLock(), std::defer_lock);
+  if (&reference == &ODDBitmaps) canvas.lock();
+  reference.CopyFrom(newest);
 }
 
 void TDetectionCore::ClearLearnMap(const TBitmap& like) {
