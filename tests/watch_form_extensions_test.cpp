@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "AlertSounds.h"
 #include "ExtensionSettings.h"
 #include "IniFile.h"
 #include "watch_form_fixture.h"
@@ -253,7 +254,9 @@ TEST_F(ExtensionsFormTest, DefaultsButtonClearsAllOfThemAndTheFileSectionGoes) {
   ASSERT_FALSE(SectionOfFile().isEmpty());
   form->IniChange = false;
   dialogs->Answers = {TModalResult::Yes};
-  form->Button5->Click();
+  auto* defaults = dynamic_cast<TButton*>(form->FindComponent("Button5"));
+  ASSERT_TRUE(defaults);
+  defaults->Click();
   EXPECT_EQ(form->ExtensionSettings(), TExtensionSettings());
   EXPECT_FALSE(form->VW->DetectionZone());
   EXPECT_EQ(form->VW->LightGuard(), 0);

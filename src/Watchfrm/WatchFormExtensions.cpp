@@ -1,7 +1,9 @@
 // The page "扩展设置": the detection zone drawn on the picture, the light-switch guard and
 // the opening hours, and the watch control's events that belong to them. Each is off in the
 // designed state; the settings file keeps them in "[扩展]" (ExtensionSettings.h).
+#include "Application.h"
 #include "Logging.h"
+#include "Properties.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
 
