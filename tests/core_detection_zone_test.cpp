@@ -122,6 +122,42 @@ TEST(ZoneCheck, ZonesAreCheckedForFormAndForASamplePoint) {
   EXPECT_STRNE(ZoneCheckText(TZoneCheck::Malformed), ZoneCheckText(TZoneCheck::NoSamplePoint));
 }
 
+TEST(ZoneText, FourNumbersWithAPointWhateverTheLocale) {
+  struct Case {
+    const char* text;
+    bool ok;
+    TDetectionZone zone;
+  };
+  const Case cases[] = {
+      {"0.25,0.1,0.5,0.8", true, {0.25, 0.1, 0.5, 0.8}},
+      {" 0.25 , 0.1,0.5 ,0.8 ", true, {0.25, 0.1, 0.5, 0.8}},
+      {"0,0,1,1", true, {0, 0, 1, 1}},
+      {"1e-1,0.2,.3,0.4", true, {0.1, 0.2, 0.3, 0.4}},
+      {"-0.1,0,0.5,0.5", true, {-0.1, 0, 0.5, 0.5}},  // a number still; CheckZone refuses it
+      {"0,25,0,1,0,5,0,8", false, {}},
+      {"0.25;0.1;0.5;0.8", false, {}},
+      {"0.25,0.1,0.5", false, {}},
+      {"0.25,0.1,0.5,0.8,", false, {}},
+      {"0.25,0.1,0.5,0.8,0.1", false, {}},
+      {"0.25,,0.5,0.8", false, {}},
+      {"+0.25,0.1,0.5,0.8", false, {}},
+      {"a,b,c,d", false, {}},
+      {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    TDetectionZone zone{9, 9, 9, 9};
+    EXPECT_EQ(ParseZoneText(c.text, zone), c.ok);
+    EXPECT_EQ(zone, (c.ok ? c.zone : TDetectionZone{9, 9, 9, 9}));
+  }
+  EXPECT_EQ(ZoneText({0.25, 0.1, 0.5, 0.8}), "0.25,0.1,0.5,0.8");
+  EXPECT_EQ(ZoneText({0, 0, 1, 1}), "0,0,1,1");
+  EXPECT_EQ(ZoneText({1.0 / 3, 2.0 / 3, 0.123456, 0.99999}), "0.3333,0.6667,0.1235,1");
+  TDetectionZone back;
+  ASSERT_TRUE(ParseZoneText(ZoneText({0.1234, 0.5, 0.25, 0.3}), back));
+  EXPECT_EQ(back, (TDetectionZone{0.1234, 0.5, 0.25, 0.3}));
+}
+
 TEST(ZonePixels, FractionsRoundToTheNearestPixelInsideTheFrame) {
   struct Case {
     const char* name;

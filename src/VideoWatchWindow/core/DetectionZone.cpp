@@ -2,6 +2,7 @@
 #include "DetectionZone.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace qelvane {
@@ -53,6 +54,48 @@ const char* ZoneCheckText(TZoneCheck check) {
       return "the zone is too small: it holds no sample point of the analysis grid";
   }
   return "?";
+}
+
+bool ParseZoneText(const std::string& text, TDetectionZone& zone) {
+  double values[4];
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const auto skipSpaces = [&] {
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  };
+  for (int i = 0; i < 4; ++i) {
+    skipSpaces();
+    if (i > 0) {
+      if (p == end || *p != ',') return false;
+      ++p;
+      skipSpaces();
+    }
+    if (p < end && *p == '+') return false;  // from_chars takes no sign but '-'; keep it so
+    const auto [next, error] = std::from_chars(p, end, values[i]);
+    if (error != std::errc()) return false;
+    p = next;
+  }
+  skipSpaces();
+  if (p != end) return false;
+  zone = {values[0], values[1], values[2], values[3]};
+  return true;
+}
+
+std::string ZoneText(const TDetectionZone& zone) {
+  std::string text;
+  for (double v : {zone.Left, zone.Top, zone.Width, zone.Height}) {
+    char number[64];
+    const auto [last, error] = std::to_chars(number, number + sizeof number, v, std::chars_format::fixed, 4);
+    std::string part = error == std::errc() ? std::string(number, last) : "0";
+    if (part.find('.') != std::string::npos) {
+      part.erase(part.find_last_not_of('0') + 1);
+      if (part.back() == '.') part.pop_back();
+    }
+    if (part == "-0") part = "0";
+    if (!text.empty()) text += ',';
+    text += part;
+  }
+  return text;
 }
 
 }  // namespace qelvane

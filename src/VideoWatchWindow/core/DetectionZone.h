@@ -1,6 +1,8 @@
 #pragma once
 // The door zone: the part of the picture the analysis looks at. Stored as fractions of the
 // picture so that a change of camera or resolution keeps it; turned into pixels per frame.
+#include <string>
+
 namespace qelvane {
 
 // A rectangle of the picture as fractions of its width and height (0..1).
@@ -26,6 +28,13 @@ struct TZonePixels {
   int Height() const { return Bottom - Top; }
 };
 TZonePixels ZonePixels(const TDetectionZone& zone, int W, int H);
+
+// The zone as text, "L,T,W,H" (the settings file and qelvane-watch): four numbers with a
+// point as decimal mark whatever the locale, spaces around them allowed. False when the
+// text is not four numbers; whether they make a zone is CheckZone's question.
+bool ParseZoneText(const std::string& text, TDetectionZone& zone);
+// "L,T,W,H" with up to four decimals, trailing zeros dropped ("0.25,0.1,0.5,0.8").
+std::string ZoneText(const TDetectionZone& zone);
 
 // The first grid coordinate at or after `from` with spacing `step` (>= 1).
 inline int FirstGridPoint(int from, int step) { return from <= 0 ? 0 : (from + step - 1) / step * step; }
