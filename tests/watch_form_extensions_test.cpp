@@ -62,7 +62,7 @@ TEST(ExtensionSettingsFile, ZoneTextKeepsFourDecimals) {
     // What the file gives back is what StoredZone makes of the zone.
     TDetectionZone back;
     if (CheckZone(StoredZone(c.zone), 1000, 1000, 1, 1) == TZoneCheck::Ok) {
-      ASSERT_TRUE(ParseZoneText(c.text, back)) << c.text;
+      ASSERT_TRUE(ParseStoredZone(c.text, back)) << c.text;
       EXPECT_EQ(back, StoredZone(c.zone)) << c.text;
     }
   }

@@ -2,9 +2,7 @@
 // writing alike.
 #include "ExtensionSettings.h"
 
-#include <charconv>
 #include <cmath>
-#include <string_view>
 #include <vector>
 
 #include "IniFile.h"
@@ -43,7 +41,7 @@ const TKey kKeys[] = {
      [](const std::string& t, TExtensionSettings& s) {
        TDetectionZone zone;
        if (t.find_first_not_of(" \t") == std::string::npos) s.Zone.reset();
-       else if (ParseZoneText(t, zone)) s.Zone = zone;
+       else if (ParseStoredZone(t, zone)) s.Zone = zone;
        else return false;
        return true;
      }},
@@ -67,30 +65,6 @@ const TKey kKeys[] = {
        return true;
      }},
 };
-
-std::string_view Trimmed(std::string_view Text) {
-  const size_t begin = Text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  return Text.substr(begin, Text.find_last_not_of(" \t") - begin + 1);
-}
-
-// The whole text is one decimal number, whatever the locale.
-bool ParseFraction(std::string_view Text, double& Value) {
-  Text = Trimmed(Text);
-  if (Text.empty()) return false;
-  const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-  return error == std::errc() && end == Text.data() + Text.size();
-}
-
-std::string FractionText(double Value) {
-  char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed, 4);
-  std::string text(buffer, error == std::errc() ? end : buffer);
-  // "0.2500" is written "0.25", "1.0000" "1".
-  text.erase(text.find_last_not_of('0') + 1);
-  if (!text.empty() && text.back() == '.') text.pop_back();
-  return text;
-}
 
 double Rounded(double Fraction) { return std::round(Fraction * 10000.0) / 10000.0; }
 
@@ -118,24 +92,9 @@ void WriteExtensionSettings(TIniFile& Ini, const TExtensionSettings& Settings) {
   Ini.OrderKeys(kSection, order);
 }
 
-std::string ZoneText(const TDetectionZone& Zone) {
-  return FractionText(Zone.Left) + ',' + FractionText(Zone.Top) + ',' + FractionText(Zone.Width) + ',' +
-         FractionText(Zone.Height);
-}
-
-bool ParseZoneText(const std::string& Text, TDetectionZone& Zone) {
-  double values[4];
-  std::string_view rest(Text);
-  for (int i = 0; i < 4; ++i) {
-    const size_t comma = rest.find(',');
-    if ((comma == std::string_view::npos) != (i == 3)) return false;
-    if (!ParseFraction(rest.substr(0, comma), values[i])) return false;
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-  }
-  const TDetectionZone zone{values[0], values[1], values[2], values[3]};
-  // Only the form of the zone is checked here; whether it holds a sample point depends on
-  // the frames and the grid in use.
-  if (CheckZone(zone, 1000, 1000, 1, 1) == TZoneCheck::Malformed) return false;
+bool ParseStoredZone(const std::string& Text, TDetectionZone& Zone) {
+  TDetectionZone zone;
+  if (!ParseZoneText(Text, zone) || CheckZone(zone, 1000, 1000, 1, 1) == TZoneCheck::Malformed) return false;
   Zone = zone;
   return true;
 }

@@ -25,11 +25,10 @@ TExtensionSettings ReadExtensionSettings(const TIniFile& Ini);
 // Every key of the section in its order, or no section at all when everything is default.
 void WriteExtensionSettings(TIniFile& Ini, const TExtensionSettings& Settings);
 
-// A zone as the file holds it: "L,T,W,H", fractions with up to 4 decimals.
-std::string ZoneText(const TDetectionZone& Zone);
-// False when the text is no zone (not four numbers, or a zone CheckZone calls malformed).
-bool ParseZoneText(const std::string& Text, TDetectionZone& Zone);
-// The zone as the file would give it back: each value rounded to 4 decimals.
+// The zone as the file holds it (ZoneText): each value rounded to 4 decimals.
 TDetectionZone StoredZone(const TDetectionZone& Zone);
+// A zone read from the file: four numbers (ParseZoneText) that CheckZone does not call
+// malformed. Whether it holds a sample point depends on the frames and the grid in use.
+bool ParseStoredZone(const std::string& Text, TDetectionZone& Zone);
 
 }  // namespace qelvane
