@@ -416,6 +416,8 @@ TEST_F(OpeningHoursFormTest, OutsideTheHoursNoGreetingAndTheLineSaysSo) {
     AlarmAt(c.at);
     ++alarms;
     EXPECT_EQ(LogTexts().last(), "*警报!7.3%" + (c.greets ? QString() : form->Message(40)));
+    // Wider than its column, the line shows whole as a tip.
+    EXPECT_EQ(form->ListView1->topLevelItem(form->ListView1->ItemCount() - 1)->toolTip(2), LogTexts().last());
     EXPECT_EQ(form->ListView1->ItemImageIndex(form->ListView1->ItemCount() - 1), 0);
     // The greeting starts, or nothing is asked of the sound output at all.
     EXPECT_EQ(form->StopSoundButton->isEnabled(), c.greets);
