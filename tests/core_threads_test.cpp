@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "DetectionCore.h"
 
@@ -87,6 +88,83 @@ TEST(AlterCountsUnderConcurrentTicks, AResetByTheStepIsNeverUndoneByATick) {
   EXPECT_GT(iterations, 1000);
   EXPECT_GT(ticksDuring, 1000u);
   std::printf("%d alarm cycles against %llu ticks\n", iterations, static_cast<unsigned long long>(ticksDuring));
+}
+
+// The door zone and the guard are set on the user-interface thread while frames are
+// analysed on the frame thread: the zone is taken up at a frame boundary, never halfway.
+TEST(ZoneUnderConcurrentFrames, AZoneSetWhileFramesFlowIsTakenUpWhole) {
+  constexpr int W = 64, H = 48;
+  // The left half is still; the right half flips between dark and bright at every frame.
+  std::vector<uint8_t> frames[2];
+  for (int i = 0; i < 2; ++i) {
+    frames[i].resize(W * H * 3);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        for (int c = 0; c < 3; ++c) frames[i][(y * W + x) * 3 + c] = x >= W / 2 && i ? 220 : 40;
+  }
+  const TFrameFormat format{W, H, W * 3};
+  const TDetectionZone left{0, 0, 0.5, 1}, right{0.5, 0, 0.5, 1};
+
+  TDetectionCore core;
+  core.SetWatchState(wsWatch);
+  core.SetEnabledWatch(true);
+  core.SetSamplingFrameDistance(1);
+  core.SetEnabledLearn(false);  // the flip keeps counting
+  core.SetVideoAlterLimen(1000);
+  std::atomic<uint64_t> lightEvents{0};
+  core.FLightChangeEvent = [&](double) { lightEvents.fetch_add(1, std::memory_order_relaxed); };
+
+  // Every raw rate the frame thread sees is one of a whole zone: 0 (left, or a reset),
+  // 50 (no zone) or 100 (right), never a mix of two zones.
+  std::atomic<bool> stop{false};
+  std::atomic<int> oddRates{0};
+  std::atomic<uint64_t> frameCount{0};
+  std::thread frameThread([&] {
+    for (uint64_t i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+      core.AnalyseFrame(0.0, frames[i % 2].data(), frames[i % 2].size(), format);
+      const double raw = core.LastRawRate();
+      oddRates += raw != 0.0 && raw != 50.0 && raw != 100.0;
+      frameCount.fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+  while (frameCount.load() == 0) std::this_thread::yield();
+
+  // A quarter of a second, and at least 200 frames unless the machine is far too slow.
+  const auto start = std::chrono::steady_clock::now();
+  const auto busy = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    return now < start + 5s && (now < start + 250ms || frameCount.load() < 200);
+  };
+  int changes = 0;
+  for (; busy(); ++changes) {
+    switch (changes % 3) {
+      case 0: core.SetDetectionZone(left); break;
+      case 1: core.SetDetectionZone(right); break;
+      default: core.ClearDetectionZone(); break;
+    }
+    core.SetLightGuard(changes % 4 == 0 ? 0 : 200);  // above any rate: never guards
+    (void)core.DetectionZone();
+    (void)core.LastFrameWasLightChange();
+  }
+  core.SetLightGuard(0);
+  core.SetDetectionZone(left);
+  const uint64_t settled = frameCount.load() + 3;
+  while (frameCount.load() < settled) std::this_thread::yield();
+  const double leftRate = core.LastRawRate();
+  core.SetDetectionZone(right);
+  const uint64_t settledRight = frameCount.load() + 3;
+  while (frameCount.load() < settledRight) std::this_thread::yield();
+  stop = true;
+  frameThread.join();
+
+  EXPECT_EQ(oddRates, 0);
+  EXPECT_EQ(leftRate, 0.0) << "the still half";
+  EXPECT_EQ(core.LastRawRate(), 100.0) << "the flipping half fills the zone";
+  EXPECT_EQ(core.DetectionZone(), right);
+  EXPECT_EQ(lightEvents, 0u);
+  EXPECT_GT(changes, 100);
+  EXPECT_GT(frameCount.load(), 100u);
+  std::printf("%d zone changes against %llu frames\n", changes, static_cast<unsigned long long>(frameCount.load()));
 }
 
 }  // namespace

@@ -69,6 +69,14 @@ TEST(IniFile, WritesUtf8KeysInOrderWithoutAByteOrderMark) {
   EXPECT_EQ(ini.Text(), "[设置]\n用户的=x\n摄像头=Qelvane虚拟摄像头\n摄像头编号=0\n无声=0\n声音文件=a b\n界面=1\n左=5\n");
 }
 
+TEST(IniFile, ErasingASectionLeavesTheOthers) {
+  TIniFile ini = TIniFile::FromBytes("[设置]\n阈值=12\n[扩展]\n光线突变保护=40\n");
+  ini.EraseSection("扩展");
+  ini.EraseSection("没有");
+  EXPECT_FALSE(ini.ReadInteger("扩展", "光线突变保护"));
+  EXPECT_EQ(ini.Text(), "[设置]\n阈值=12\n");
+}
+
 TEST(IniFile, DamagedBytesLoadWhatTheyCan) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {

@@ -45,6 +45,8 @@ class TSceneAlarms {
     return times;
   }
   size_t EventCount() const { return FEvents.size(); }
+  // The core, for options beyond the designed defaults (zone, guard) and what it counted.
+  TDetectionCore& Core() { return FCore; }
 
   // Over a run of `seconds`: exactly one alarm in each whole visit, at most one in a visit
   // the run cut short, and none outside the visits.

@@ -107,6 +107,84 @@ TEST(ScriptedSceneTest, NoiseAloneNeverStartsATrigger) {
   EXPECT_EQ(alarms.EventCount(), 0U);
 }
 
+TEST(ScriptedSceneLamp, IsOnFromFourteenToSeventeenSecondsOfEachCycleWhileNobodyIsThere) {
+  struct Case {
+    double t;
+    bool on;
+  };
+  const Case cases[] = {{13.99, false}, {14.0, true}, {15.5, true}, {16.99, true}, {17.0, false},
+                        {34.0, true},   {37.0, false}, {0.0, false}, {-6.0, false}};
+  for (const Case& c : cases) EXPECT_EQ(TScriptedScene::LampOn(c.t), c.on) << c.t;
+  for (double t = 0.0; t < 2 * kSceneCycleSeconds; t += 0.05)
+    EXPECT_FALSE(TScriptedScene::LampOn(t) && TScriptedScene::VisitorInPicture(t)) << t;
+}
+
+// The lamp's scene is the plain scene, noise and visitor included, with the whole room
+// brighter while the lamp is on; the plain scene never changes its light.
+TEST(ScriptedSceneLamp, BrightensTheWholeRoomOnlyWhileOn) {
+  TScriptedScene plain(3), lamp(3, true);
+  EXPECT_FALSE(plain.Lamp());
+  EXPECT_TRUE(lamp.Lamp());
+  TPicture a(320, 240), b(320, 240);
+  int lit = 0;
+  for (double t = 0.05; t < kSceneCycleSeconds; t += 0.25) {
+    a.Render(plain, t);
+    b.Render(lamp, t);
+    if (!TScriptedScene::LampOn(t)) {
+      EXPECT_EQ(a.Bytes, b.Bytes) << t;
+      continue;
+    }
+    ++lit;
+    EXPECT_GT(ChangedShare(a, b), 0.9) << t;
+    for (size_t i = 0; i < a.Bytes.size(); ++i) ASSERT_GE(b.Bytes[i], a.Bytes[i]) << t;
+  }
+  EXPECT_EQ(lit, 12);
+}
+
+// With learning switched off a lamp switched on is a lasting change, so it raises an alarm
+// of its own; the light-switch guard turns each switch into one light change instead.
+TEST(ScriptedSceneLamp, TheGuardTurnsEachSwitchIntoOneLightChangeAndNoAlarm) {
+  constexpr double seconds = 60.0;
+  struct Case {
+    const char* name;
+    int guard;
+  };
+  for (const Case& c : {Case{"no guard", 0}, Case{"guard 50", 50}}) {
+    SCOPED_TRACE(c.name);
+    TScriptedScene scene(1, true);
+    TSceneAlarms alarms;
+    alarms.Core().SetEnabledLearn(false);
+    alarms.Core().SetLightGuard(c.guard);
+    std::vector<double> lights;
+    double now = 0;
+    alarms.Core().FLightChangeEvent = [&](double) { lights.push_back(now); };
+    TPicture frame(640, 480);
+    const TFrameFormat format{640, 480, 640 * 3};
+    for (long n = 0; n < seconds * TSceneAlarms::kFramesPerSecond; ++n) {
+      now = static_cast<double>(n) / TSceneAlarms::kFramesPerSecond;
+      frame.Render(scene, now);
+      alarms.Frame(n, frame.Bytes.data(), frame.Bytes.size(), format);
+    }
+    const std::vector<double> alarmTimes = alarms.Times(asAlter);
+    if (c.guard == 0) {
+      const auto byLamp = std::count_if(alarmTimes.begin(), alarmTimes.end(), [](double t) {
+        return TScriptedScene::LampOn(t);
+      });
+      EXPECT_EQ(byLamp, 3) << "one alarm for each lamp switched on";
+      EXPECT_TRUE(lights.empty());
+    } else {
+      alarms.ExpectOneAlarmPerVisit(seconds);
+      ASSERT_EQ(lights.size(), 6u) << "on and off in each of three cycles";
+      for (size_t i = 0; i < lights.size(); ++i) {
+        const double at = (i / 2) * kSceneCycleSeconds + (i % 2 ? kLampOffSeconds : kLampOnSeconds);
+        EXPECT_GE(lights[i], at);
+        EXPECT_LT(lights[i], at + 0.1) << "at the first analysed frame after the switch";
+      }
+      EXPECT_EQ(alarms.Core().LightChanges(), 6u);
+    }
+  }
+}
+
 struct TSize {
   int Width, Height;
 };

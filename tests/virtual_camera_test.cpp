@@ -372,6 +372,59 @@ TEST_P(VirtualCamerasWantedTest, FollowsTheEnvironment) {
     unsetenv("QELVANE_VIRTUAL_CAMERA");
 }
 
+// QELVANE_VIRTUAL_CAMERA=lamp gives the scene a lamp; any other value keeps the plain scene.
+TEST_F(VirtualCameraTest, TheCameraHasTheLampOnlyWhenAskedForIt) {
+  const char* old = std::getenv("QELVANE_VIRTUAL_CAMERA");
+  const std::string saved = old ? old : "";
+  struct Case {
+    const char* value;
+    bool lamp;
+  };
+  for (const Case& c : {Case{"1", false}, Case{"yes", false}, Case{"Lamp", false}, Case{"lamp", true}}) {
+    SCOPED_TRACE(c.value);
+    setenv("QELVANE_VIRTUAL_CAMERA", c.value, 1);
+    EXPECT_TRUE(VirtualCamerasWanted());
+    EXPECT_EQ(VirtualCameraLampWanted(), c.lamp);
+    GstDevice* camera = FindCamera();
+    ASSERT_NE(camera, nullptr);
+    GstElement* source = gst_device_create_element(camera, nullptr);
+    ASSERT_NE(source, nullptr);
+    gboolean lamp = !c.lamp;
+    g_object_get(source, "lamp", &lamp, nullptr);
+    EXPECT_EQ(static_cast<bool>(lamp), c.lamp);
+    gst_object_unref(source);
+    gst_object_unref(camera);
+  }
+  if (old)
+    setenv("QELVANE_VIRTUAL_CAMERA", saved.c_str(), 1);
+  else
+    unsetenv("QELVANE_VIRTUAL_CAMERA");
+}
+
+// The source with the lamp draws the lit room at the lamp's times.
+TEST_F(VirtualCameraTest, TheLampsSourceDrawsTheLitRoomAtItsTimes) {
+  const int frames = static_cast<int>((kLampOnSeconds + 1.0) * 10);
+  TPipeline run("qelvanescenesrc is-live=false lamp=true num-buffers=" + std::to_string(frames) +
+                " ! video/x-raw,format=BGR,width=160,height=120,framerate=10/1 ! appsink name=sink sync=false");
+  ASSERT_TRUE(run.Play());
+  std::vector<double> brightness;
+  while (GstSample* sample = run.Pull()) {
+    GstMapInfo map;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    EXPECT_TRUE(gst_buffer_map(buffer, &map, GST_MAP_READ));
+    double sum = 0;
+    for (size_t i = 0; i < map.size; ++i) sum += map.data[i];
+    brightness.push_back(sum / static_cast<double>(map.size));
+    gst_buffer_unmap(buffer, &map);
+    gst_sample_unref(sample);
+  }
+  ASSERT_EQ(static_cast<int>(brightness.size()), frames);
+  const double before = brightness[static_cast<size_t>(kLampOnSeconds * 10) - 1];
+  const double after = brightness[static_cast<size_t>(kLampOnSeconds * 10)];
+  EXPECT_GT(after - before, 30.0) << "the frame at " << kLampOnSeconds << " s is lit";
+  EXPECT_NEAR(brightness[10], brightness[20], 2.0) << "unlit before";
+}
+
 INSTANTIATE_TEST_SUITE_P(Values, VirtualCamerasWantedTest,
                          ::testing::Values(TWantedCase{"Unset", nullptr, false}, TWantedCase{"Empty", "", false},
                                            TWantedCase{"Zero", "0", false}, TWantedCase{"One", "1", true},

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# qelvane-watch end to end on the bundled demo clip: events, exit codes, snapshots.
+# qelvane-watch end to end on the bundled demo clip: events, exit codes, snapshots; the
+# door zone, and the light-switch guard on a clip of the scene with its lamp.
 set -u
 watch=$1
+make_clip=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail=0
@@ -52,4 +54,50 @@ check "as an SVG file" grep -q '<svg' "$tmp/plot.SVG"
 "$watch" --plot "$tmp/missing/plot.png" >/dev/null 2>"$tmp/err"; rc=$?
 check "a plot that cannot be written exits 1" test $rc -eq 1
 check "and says so" grep -q 'cannot write the plot' "$tmp/err"
+# The door zone. The demo visitor walks in from the left and stands at 60 % of the width.
+first_alarm() { grep -m1 asAlter | sed -E 's/.*"t": ([0-9.]+).*/\1/'; }
+out=$("$watch" --zone 0,0.1,0.6,0.9 2>/dev/null); rc=$?
+check "a zone where the visitor walks runs" test $rc -eq 0
+check "and raises the two alarms" grep -q '"alarms": 2' <<<"$out"
+check "sooner than the whole picture" awk -v z="$(first_alarm <<<"$out")" -v w="$(first_alarm <<<"$again")" \
+  'BEGIN { exit !(z + 0 > 0 && z + 0 < w + 0) }'
+out=$("$watch" --zone 0.9,0,0.1,1 2>/dev/null)
+check "a zone the visitor never enters raises nothing" grep -q '"alarms": 0' <<<"$out"
+for zone in abc 0.5,0.5,0.6,0.2 0.1,0.1,0,0.5 0.1,0.1,0.5 -0.1,0,0.5,0.5 0.1,0.1,0.5,0.5,0.1; do
+  "$watch" --zone "$zone" >/dev/null 2>"$tmp/err"; rc=$?
+  check "a malformed zone $zone is a bad option" test $rc -eq 2
+  check "that says why" grep -q 'four fractions' "$tmp/err"
+done
+"$watch" --zone 0.51,0.51,0.01,0.01 >"$tmp/out" 2>"$tmp/err"; rc=$?
+check "a zone between the sample points is a bad option" test $rc -eq 2
+check "that says it is too small" grep -q 'too small' "$tmp/err"
+check "and prints no events" test ! -s "$tmp/out"
+printf '[设置]\n阈值=8\n[扩展]\n检测区域=0.9,0,0.1,1\n' >"$tmp/zone.ini"
+out=$("$watch" --ini "$tmp/zone.ini" 2>/dev/null)
+check "the settings file's zone is read" grep -q '"alarms": 0' <<<"$out"
+out=$("$watch" --ini "$tmp/zone.ini" --zone 0,0,1,1 2>/dev/null)
+check "--zone overrides the settings file's zone" grep -q '"alarms": 2' <<<"$out"
+printf '[扩展]\n检测区域=0.9,0,0.2,1\n' >"$tmp/badzone.ini"
+"$watch" --ini "$tmp/badzone.ini" >/dev/null 2>&1; check "a malformed zone in the settings file is refused" test $? -eq 2
+"$watch" --zone 0,0.1,0.6,0.9 --plot "$tmp/zone.png" >/dev/null 2>&1; rc=$?
+check "a plot with a zone is drawn" test $rc -eq 0 -a -s "$tmp/zone.png"
+
+# The light-switch guard.
+for guard in abc -1 101; do
+  "$watch" --light-guard "$guard" >/dev/null 2>&1; check "a light guard of $guard is a bad option" test $? -eq 2
+done
+out=$("$watch" --light-guard 50 2>/dev/null)
+check "a guard the visitor stays below changes no event" test "$(grep -v '"frames"' <<<"$out")" = "$(grep -v '"frames"' <<<"$again")"
+check "and counts no light change" grep -q '"alarms": 2, "snapshots": 0, "lightChanges": 0}' <<<"$out"
+if "$make_clip" --lamp "$tmp/lamp.avi" 2>/dev/null; then
+  out=$("$watch" --no-learn "$tmp/lamp.avi" 2>/dev/null)
+  check "without learning the lamp raises an alarm of its own" grep -q '"alarms": 3' <<<"$out"
+  out=$("$watch" --no-learn --light-guard 50 --plot "$tmp/lamp.png" "$tmp/lamp.avi" 2>/dev/null); rc=$?
+  check "with the guard it does not" grep -q '"alarms": 2, "snapshots": 0, "lightChanges": 2}' <<<"$out"
+  check "switched on at 14 s and off at 17 s, each a marked frame with its own rate" \
+    test "$(grep -cE '^\{"t": 1[47]\.0[0-9]{2}, "event": "lightChange", "raw": (9[0-9]|100)\.[0-9]\}$' <<<"$out")" -eq 2
+  check "a plot with the guard is drawn" test $rc -eq 0 -a -s "$tmp/lamp.png"
+else
+  check "the lamp's clip is recorded" false
+fi
 exit $fail

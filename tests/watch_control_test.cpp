@@ -1,4 +1,5 @@
 // The watch control on the virtual camera, through the real capture graph.
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -6,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest/QTest>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -372,6 +374,31 @@ TEST_F(WatchControlTest, BurstOfThreeWritesPicturesAtTheCaptureResolution) {
   };
   EXPECT_NEAR(stamp(pictures[1]) - stamp(pictures[0]), 1000, 300);
   EXPECT_NEAR(stamp(pictures[2]) - stamp(pictures[1]), 1000, 300);
+}
+
+// The virtual camera's lamp goes on 14 s into the scene: with the guard that is one light
+// change, reported on the user-interface thread while the graph's own thread analyses.
+TEST_F(WatchControlTest, TheLampSwitchedOnIsOneLightChangeOnTheInterfaceThread) {
+  const QByteArray previous = qgetenv("QELVANE_VIRTUAL_CAMERA");
+  qputenv("QELVANE_VIRTUAL_CAMERA", "lamp");
+  ChooseVirtualCamera(2);
+  VW.SetEnabledWatch(true);
+  VW.SetSamplingFrameDistance(1);
+  VW.SetLightGuard(50);
+  std::vector<double> rates;
+  std::vector<bool> onInterfaceThread;
+  VW.OnLightChange = [&](double rate) {
+    rates.push_back(rate);
+    onInterfaceThread.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
+  };
+  VW.Play(false);
+  qputenv("QELVANE_VIRTUAL_CAMERA", previous);
+  ASSERT_EQ(VW.WatchState(), wsWatch);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rates.empty(); }, 25000));
+  EXPECT_EQ(VW.LightChanges(), 1u) << "one switch, one streak";
+  EXPECT_GE(rates[0], 50.0);
+  EXPECT_TRUE(onInterfaceThread[0]);
+  VW.Stop();
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ TEST_F(WatchFormLanguageTest, ExportOfTheLiveWindow) {
   EXPECT_EQ(lines[1], "WatchForm.N1.Caption=显示界面");
   EXPECT_EQ(lines[2], "WatchForm.N2.Caption=-");
   EXPECT_EQ(lines[3], "WatchForm.N3.Caption=无声");
+  EXPECT_EQ(lines[4], "WatchForm.ClearZoneItem.Caption=清除检测区域");
   EXPECT_TRUE(lines.contains("WatchForm.Button1.Caption=开始监控(&P)"));
   EXPECT_TRUE(lines.contains("WatchForm.Button1.Hint=开始监控。"));
   EXPECT_TRUE(lines.contains("WatchForm.UseRadioGroup.Items.Text=迎客\\n监控\\n自定义\\n"));
@@ -73,7 +74,7 @@ TEST_F(WatchFormLanguageTest, ExportOfTheLiveWindow) {
   QStringList expected = {"message1", "FontCharset", "FontSize", "FontName"};
   for (int i = 2; i <= 27; ++i) expected << QString("message%1").arg(i);
   expected << "message30" << "message29" << "message28" << "message31" << "message32";
-  for (int i = 33; i <= 38; ++i) expected << QString("message%1").arg(i);
+  for (int i = 33; i <= 42; ++i) expected << QString("message%1").arg(i);
   EXPECT_EQ(labels, expected);
 }
 
@@ -202,6 +203,7 @@ TEST_F(WatchFormLanguageTest, CommandLineLanguageWinsOverTheStoredOneAtStartUp) 
 bool IsDataLine(const QString& Line) {
   static const QRegularExpression data(
       R"(^WatchForm\.(Label(2|13|14|19)\.Caption|(Edit\d+|DingDangCountEdit|CapPathEdit|SoundFileNameEdit)\.Text|)"
+      R"((Zone\w+Edit|LightGuardEdit|OpenFromEdit|OpenToEdit)\.Text|)"
       R"(FaceComboBox\..*|(CameraComboBox|VideoDescriptionComboBox)\.(Text|Items\.Text))=)");
   return data.match(Line).hasMatch();
 }

@@ -65,6 +65,7 @@ TEST_F(WatchFormTest, DirectChildrenAndPagesStandAsDesigned) {
       {"SensitiveTabSheet", "TTabSheet", nullptr, {}, "采样分析", nullptr},
       {"WaveTabSheet", "TTabSheet", nullptr, {}, "警报设置", nullptr},
       {"ReportTabSheet", "TTabSheet", nullptr, {}, "统计报告", "统计数据。"},
+      {"ExtendTabSheet", "TTabSheet", nullptr, {}, "扩展设置", "检测区域、光线突变保护和营业时间。"},
       {"AboutTabSheet", "TTabSheet", nullptr, {}, "关于软件", nullptr},
       {"CameraComboBox", "TComboBox", "ShortcutTabSheet", {}, nullptr, "选择摄像头。"},
       {"Edit6", "TEdit", "AnalyseTabSheet", {}, nullptr, nullptr},
@@ -165,8 +166,8 @@ TEST_F(WatchFormTest, AboutPageReachesOverTheButtonsAndOtherPagesKeepAGap) {
   const int bottom = form->SaveButton->y() + form->SaveButton->height();
   // The user picks the About page in the rows of tabs, then the first page again.
   const auto& tabs = form->PageControl1->RowButtons();
-  ASSERT_EQ(tabs.size(), 6u);
-  QTest::mouseClick(tabs[5], Qt::LeftButton);
+  ASSERT_EQ(tabs.size(), 7u);
+  QTest::mouseClick(tabs[6], Qt::LeftButton);
   EXPECT_EQ(form->PageControl1->ActivePage(), form->AboutTabSheet);
   EXPECT_EQ(form->PageControl1->y() + form->PageControl1->height(), bottom);
   QTest::mouseClick(tabs[0], Qt::LeftButton);

@@ -37,7 +37,9 @@ const QSet<QString> kHandlers = {
     "LearnCheckBoxClick", "CamUpDownChanging", "CamUpDownChange", "WelcomeButtonClick", "TestSoundButtonClick",
     "StopSoundButtonClick", "CustomSoundFileButtonClick", "SoundFileNameEditChange", "DingDangCountEditChange",
     "DingDangCountUpDownChanging", "TrayHintCheckBoxClick", "OnlyShowAlarmCheckBoxClick", "EnCapCheckBoxClick",
-    "CapPathButtonClick", "CapPathEditExit", "Shape3MouseDown", "Shape1MouseDown", "L7834234MouseDown"};
+    "CapPathButtonClick", "CapPathEditExit", "Shape3MouseDown", "Shape1MouseDown", "L7834234MouseDown",
+    "ClearZoneButtonClick", "LightGuardUpDownChanging", "LightGuardEditChange", "OpeningHoursCheckBoxClick",
+    "OpeningTimeEditChange", "OpeningTimeEditExit"};
 
 struct Placed {
   const Object* object;
@@ -199,6 +201,18 @@ const Expected kInventory[] = {
     {"OnlyShowAlarmCheckBox", "TCheckBox", "ReportTabSheet", "只显示警报信息", "选择只显示警报信息。"},
     {"Button7", "TButton", "ReportTabSheet", "清除记录", "清除记录。"},
     {"Shape2", "TShape", "AboutTabSheet", nullptr, nullptr},
+    {"ExtendTabSheet", "TTabSheet", "PageControl1", "扩展设置", "检测区域、光线突变保护和营业时间。"},
+    {"GroupBox8", "TGroupBox", "ExtendTabSheet", "检测区域", "只在这个区域里检测变化。"},
+    {"ZoneLeftEdit", "TEdit", "GroupBox8", nullptr, "区域左边，占画面宽度的百分比。"},
+    {"ClearZoneButton", "TButton", "GroupBox8", "清除", "清除检测区域，检测整个画面。"},
+    {"GroupBox9", "TGroupBox", "ExtendTabSheet", "光线突变保护", "画面突然大片变化（开灯、关灯）时重新学习背景，不报警。"},
+    {"LightGuardEdit", "TEdit", "GroupBox9", "0", "一帧的变化率达到这个值就当作光线突变；0 为关闭。"},
+    {"GroupBox10", "TGroupBox", "ExtendTabSheet", "营业时间", "营业时间外照常监控和记录，只是不播放迎宾声。"},
+    {"OpeningHoursCheckBox", "TCheckBox", "GroupBox10", "营业时间外不播放迎宾声", "营业时间外照常监控和记录，只是不播放迎宾声。"},
+    {"OpenFromEdit", "TEdit", "GroupBox10", "09:00", "营业开始和结束的时间（时:分），可以跨过午夜。"},
+    {"OpenToEdit", "TEdit", "GroupBox10", "21:00", "营业开始和结束的时间（时:分），可以跨过午夜。"},
+    {"DayCheckBox1", "TCheckBox", "GroupBox10", "一", "营业时间适用的星期。"},
+    {"DayCheckBox7", "TCheckBox", "GroupBox10", "日", "营业时间适用的星期。"},
 };
 
 std::optional<QString> Opt(const char* s) {
@@ -248,7 +262,7 @@ TEST(WatchFormLayout, WindowChildrenHaveTheirGeometry) {
 TEST(WatchFormLayout, MessageAndFontLabelsAreHiddenLabelsOfTheWindow) {
   QStringList names = {"FontName", "FontSize", "FontCharset", "Label41", "Label42", "Label43", "Label44",
                        "a12e21412", "Tarvesh", "ComboBox1", "Label34", "Label37", "MediaPlayer1", "erioewry"};
-  for (int i = 1; i <= 38; ++i) names << QStringLiteral("message%1").arg(i);
+  for (int i = 1; i <= 42; ++i) names << QStringLiteral("message%1").arg(i);
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     const Object& o = Get(name);
@@ -268,12 +282,15 @@ TEST(WatchFormLayout, OverlaysComeAfterWhatTheyCoverAndPagesInTabOrder) {
   EXPECT_GT(Layout().byName.at("ScaleShape").index, Layout().byName.at("Bevel2").index);
 
   const Object& pages = Get("PageControl1");
-  const QStringList expected = {"ShortcutTabSheet", "AnalyseTabSheet", "SensitiveTabSheet",
-                                "WaveTabSheet",     "ReportTabSheet",  "AboutTabSheet"};
-  ASSERT_EQ(pages.children.size(), size_t(expected.size()));
-  for (int i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(pages.children[size_t(i)].name, expected[i]);
-    EXPECT_EQ(IntOf(pages.children[size_t(i)], "ImageIndex"), i);
+  // The page added after the report has the tab icon after the About page's.
+  const std::pair<const char*, int> expected[] = {{"ShortcutTabSheet", 0}, {"AnalyseTabSheet", 1},
+                                                  {"SensitiveTabSheet", 2}, {"WaveTabSheet", 3},
+                                                  {"ReportTabSheet", 4}, {"ExtendTabSheet", 6},
+                                                  {"AboutTabSheet", 5}};
+  ASSERT_EQ(pages.children.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(pages.children[i].name, expected[i].first);
+    EXPECT_EQ(IntOf(pages.children[i], "ImageIndex"), expected[i].second);
   }
 }
 
@@ -293,7 +310,7 @@ TEST(WatchFormLayout, ReferencesNameTheirTargets) {
     EXPECT_EQ(Get(buddy).className, "TEdit");
     EXPECT_EQ(ParentOf(buddy), placed.parent);
   }
-  EXPECT_EQ(upDowns, 3 + 5 + 6 + 1);
+  EXPECT_EQ(upDowns, 3 + 5 + 6 + 1 + 1);
 }
 
 TEST(WatchFormLayout, RangesAndInitialStates) {
@@ -307,7 +324,8 @@ TEST(WatchFormLayout, RangesAndInitialStates) {
                           {"SamplingColorFluctuateUpDown", 0, 99, 20},
                           {"VideoAlterLimenUpDown", 0, 99, 8},
                           {"UpDown3", 0, 100, 0},
-                          {"DingDangCountUpDown", 1, 10, 3}};
+                          {"DingDangCountUpDown", 1, 10, 3},
+                          {"LightGuardUpDown", 0, 100, 0}};
   for (const Range& r : ranges) {
     SCOPED_TRACE(r.name);
     const Object& o = Get(r.name);
@@ -317,12 +335,14 @@ TEST(WatchFormLayout, RangesAndInitialStates) {
   }
   const Value disabled{false};
   for (const char* name : {"GroupBox7", "StopSoundButton", "DingDangCountEdit", "DingDangCountUpDown",
-                           "DingDangCountLabel"})
+                           "DingDangCountLabel", "ClearZoneButton", "OpenFromEdit", "DayCheckBox4"})
     EXPECT_EQ(Find(Get(name), "Enabled") ? *Find(Get(name), "Enabled") : Value{true}, disabled) << name;
   for (const char* name : {"AutorunCheckBox", "AutominCheckBox", "MinTrayCheckBox", "LearnCheckBox",
-                           "PreludeCheckBox", "TrayHintCheckBox", "OnlyShowAlarmCheckBox"})
+                           "PreludeCheckBox", "TrayHintCheckBox", "OnlyShowAlarmCheckBox", "DayCheckBox1",
+                           "DayCheckBox7"})
     EXPECT_EQ(TextOf(Get(name), "State"), "cbChecked") << name;
   EXPECT_FALSE(Find(Get("EnCapCheckBox"), "State"));
+  EXPECT_FALSE(Find(Get("OpeningHoursCheckBox"), "State"));
   EXPECT_TRUE(Hidden(Get("CheckBox2")));
 
   const Value* items = Find(Get("SoundRadioGroup"), "Items.Strings");

@@ -57,6 +57,7 @@ TVideoWatchWindow::TVideoWatchWindow(QWidget* Sender) : QWidget(Sender) {
     if (OnResize) OnResize(this);
   };
   FVideoWindow->OnPaint = [this](QPainter& painter) { VideoWindowPaint(painter); };
+  HookZoneDrawing();
   resize(384, 288);
   FVideoWindow->setGeometry(rect());
 
@@ -126,6 +127,7 @@ bool TVideoWatchWindow::event(QEvent* e) {
     PlayAlterSound();
     return true;
   }
+  if (HandleLightChange(e)) return true;
   if (e->type() == QEvent::Resize) FVideoWindow->setGeometry(rect());
   return QWidget::event(e);
 }

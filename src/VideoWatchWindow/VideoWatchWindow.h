@@ -128,10 +128,27 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   // The text of the latest error the running graph reported (a camera that vanished).
   QString LastGraphError() const { return FLastGraphError; }
 
+  // ---- The door zone and the light-switch guard (none and 0: as designed) ----
+  // Sets the zone when it passes CheckZone on the size of the frames coming now (while
+  // nothing runs, only its own values are checked) and the sampling distances; returns the
+  // check. Setting and clearing restart learning. The zone shows as an outline on the live
+  // picture. DetectionZone, SetLightGuard and LightGuard are the detection core's.
+  TZoneCheck SetDetectionZone(const TDetectionZone& zone);
+  void ClearDetectionZone();
+
   // ---- Events ----
   TNotifyEvent OnClick, OnDblClick, OnResize;
   TMouseEvent OnMouseDown, OnMouseUp;
   TMouseMoveEvent OnMouseMove;
+  // The user dragged a rectangle on the live picture: as fractions of the picture (the
+  // bars beside it left out). The control does not take it up itself: the host checks it,
+  // sets it with SetDetectionZone, keeps it and says why when it is refused.
+  std::function<void(const TDetectionZone& zone)> OnDetectionZoneDrawn;
+  // On the user-interface thread, once for each streak of frames the guard took for a
+  // light switched on or off, with the raw rate of the streak's first frame.
+  std::function<void(double RawRate)> OnLightChange;
+  // The context menu was asked for on the picture, at this position on the screen.
+  std::function<void(const QPoint& GlobalPos)> OnContextMenu;
   // Hosts reach the two alarm events through FAlterChangeEvent and FVideoAlterEvent.
 
   // The camera of a watch run went away (an error of its graph, or the device monitor
@@ -206,6 +223,13 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   int ListMediaTypes(TDeviceCategory category, int index, QStringList& List);
   int ListAudioInputLines(QStringList* List);
   void ForwardMouse(const TMouseEvent& handler, QMouseEvent* e);
+  void HookZoneDrawing();
+  // Whether a drag on the picture may draw a zone now: a live picture is shown.
+  bool CanDrawZone() const;
+  void ShowZoneOutline();
+  void DeliverLightChange(double rawRate, uint64_t run);
+  // Takes up the event when it carries a light change from the frame thread.
+  bool HandleLightChange(QEvent* e);
   static int Lowered(int value, int count) { return value >= count ? count - 1 : value; }
 
  protected:

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include "ZoneGeometry.h"
 
 namespace qelvane {
 
@@ -66,6 +69,7 @@ void TVideoWindow::ClearFrame() {
     std::lock_guard<std::mutex> lock(FFrameLock);
     FFrame.reset();
   }
+  EndDrag();  // the picture it was drawn on is gone
   FOverlay = QImage();
   FOverlayShows = false;
   update();
@@ -97,6 +101,23 @@ QRect TVideoWindow::VideoRect(QSize video) const {
   if (!FKeepAspectRatio || video.isEmpty()) return rect();
   const QSize fitted = video.scaled(size(), Qt::KeepAspectRatio);
   return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+}
+
+QRect TVideoWindow::PictureRect() const {
+  std::lock_guard<std::mutex> lock(FFrameLock);
+  return FFrame ? VideoRect(QSize(FFrame->Format.Width, FFrame->Format.Height)) : QRect();
+}
+
+void TVideoWindow::SetZoneOutline(std::optional<QRectF> fractions) {
+  FZoneOutline = fractions;
+  update();
+}
+
+QRect TVideoWindow::RubberBand() const {
+  if (!FDragging) return {};
+  const QRect picture = PictureRect();
+  const QRectF band = PictureFractions(picture, *FDragFrom, FDragTo);
+  return band.isEmpty() ? QRect() : FractionsToPixels(picture, band);
 }
 
 void TVideoWindow::SetFullScreen(bool on) {
@@ -190,7 +211,27 @@ void TVideoWindow::PaintAround(QPainter& painter, bool hasFrame, const QRect& ta
   if (!target.isEmpty() && FOverlayShows) {
     painter.setOpacity(FOverlayAlpha);
     painter.drawImage(rect(), FOverlay);
+    painter.setOpacity(1.0);
   }
+  if (!target.isEmpty()) PaintZone(painter, target);
+}
+
+// The zone as a one-pixel line in its colour, with a dark line outside it so that it shows
+// on a bright picture as well; the rubber band of a drag as a dashed line.
+void TVideoWindow::PaintZone(QPainter& painter, const QRect& target) {
+  if (FZoneOutline) {
+    const QRect zone = FractionsToPixels(target, *FZoneOutline);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(zone.adjusted(-1, -1, 1, 1).intersected(target.adjusted(0, 0, -1, -1)));
+    painter.setPen(QPen(QColor::fromRgb(kZoneOutlineColour), 1));
+    painter.drawRect(zone.adjusted(0, 0, -1, -1));
+  }
+  const QRect band = RubberBand();
+  if (band.isEmpty()) return;
+  painter.setPen(QPen(Qt::black, 1));
+  painter.drawRect(band.adjusted(0, 0, -1, -1));
+  painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
+  painter.drawRect(band.adjusted(0, 0, -1, -1));
 }
 
 // On an X server that shares memory with this process, later frames go straight to the
@@ -215,17 +256,43 @@ void TVideoWindow::DropPresenter(bool tryAgain) {
 
 QPaintEngine* TVideoWindow::paintEngine() const { return FPresenter ? nullptr : QWidget::paintEngine(); }
 
+// A left press on a live picture may become a zone: whether it does is known only once
+// the pointer has gone further than a click allows. Until then, and for every other
+// button, a press, a release and a click are what they always were.
 void TVideoWindow::mousePressEvent(QMouseEvent* e) {
   FPressed = true;
+  EndDrag();
+  if (e->button() == Qt::LeftButton && CanDrawZone && CanDrawZone() && HasFrame()) {
+    FDragFrom = e->position();
+    FDragTo = e->position();
+  }
   if (OnMouseDown) OnMouseDown(e);
 }
 
 void TVideoWindow::mouseMoveEvent(QMouseEvent* e) {
+  if (FDragFrom && (e->buttons() & Qt::LeftButton)) {
+    FDragTo = e->position();
+    FDragging = FDragging || !IsClickDistance(*FDragFrom, FDragTo);
+    if (FDragging) update();
+  }
   if (OnMouseMove) OnMouseMove(e);
 }
 
+// A drag that comes back to where it began is taken back: neither a zone nor a click.
 void TVideoWindow::mouseReleaseEvent(QMouseEvent* e) {
   if (OnMouseUp) OnMouseUp(e);
+  const bool dragged = FDragging && e->button() == Qt::LeftButton;
+  if (dragged) {
+    const QPointF from = *FDragFrom;
+    const QRect picture = PictureRect();
+    EndDrag();
+    FPressed = false;
+    const QRectF zone = PictureFractions(picture, from, e->position());
+    if (!IsClickDistance(from, e->position()) && !zone.isEmpty() && CanDrawZone && CanDrawZone() && OnZoneDrawn)
+      OnZoneDrawn(zone);
+    return;
+  }
+  if (e->button() == Qt::LeftButton) EndDrag();
   // A click is a press and a release inside the window.
   if (FPressed && rect().contains(e->position().toPoint()) && OnClick) OnClick();
   FPressed = false;
@@ -233,13 +300,31 @@ void TVideoWindow::mouseReleaseEvent(QMouseEvent* e) {
 
 void TVideoWindow::mouseDoubleClickEvent(QMouseEvent* e) {
   FPressed = false;
+  EndDrag();
   if (OnMouseDown) OnMouseDown(e);
   DoubleClick();
 }
 
+void TVideoWindow::EndDrag() {
+  if (FDragging) update();
+  FDragFrom.reset();
+  FDragging = false;
+}
+
 void TVideoWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && FDragging) {  // a drag is given up before full screen is left
+    EndDrag();
+    FPressed = false;
+    return;
+  }
   if (e->key() == Qt::Key_Escape && FFullScreen) return DoubleClick();
   QWidget::keyPressEvent(e);
+}
+
+void TVideoWindow::contextMenuEvent(QContextMenuEvent* e) {
+  if (!OnContextMenu) return QWidget::contextMenuEvent(e);
+  OnContextMenu(e->globalPos());
+  e->accept();
 }
 
 void TVideoWindow::DoubleClick() {

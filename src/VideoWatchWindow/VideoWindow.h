@@ -4,12 +4,18 @@
 // switches to full screen and back; hands its mouse, click, double-click, resize and
 // paint events to its owner. In full screen Esc counts as a double-click, and both always
 // leave it: the picture covers the screen and offers no other way out.
+// A drag with the left button on a live picture draws a zone (a rubber band follows the
+// pointer); the owner's zone shows as a thin outline. Both are drawn on the screen only,
+// never into the frames, so snapshots and recordings stay whole pictures.
 #include <QImage>
+#include <QPointF>
+#include <QRectF>
 #include <QWidget>
 
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "CaptureGraph.h"
@@ -38,6 +44,9 @@ class TVMRBitmap {
   bool FUseColorKey = false;
 };
 
+// The colour of the zone's outline on the preview.
+constexpr QRgb kZoneOutlineColour = 0xFFFFFF00;
+
 class TVideoWindow : public QWidget {
  public:
   explicit TVideoWindow(QWidget* parent);
@@ -62,12 +71,27 @@ class TVideoWindow : public QWidget {
   void SetFullScreenTopMost(bool on) { FTopMost = on; }
   // Where the picture lands inside the window (letter-boxed or the whole window).
   QRect VideoRect(QSize video) const;
+  // Where the frame shown lands; empty while none is shown.
+  QRect PictureRect() const;
+
+  // The zone outlined on the picture, as fractions of it; none: no outline.
+  void SetZoneOutline(std::optional<QRectF> fractions);
+  std::optional<QRectF> ZoneOutline() const { return FZoneOutline; }
+  // The rubber band of a drag in progress, in window pixels; empty when none.
+  QRect RubberBand() const;
 
   // Events handed to the owner (coordinates are the window's own).
   std::function<void(QMouseEvent*)> OnMouseDown, OnMouseMove, OnMouseUp;
   std::function<void()> OnClick, OnDblClick, OnResize;
   // Paints the window while no frame is shown.
   std::function<void(QPainter&)> OnPaint;
+  // Asked when the left button goes down: whether a drag may draw a zone now. Unset: never.
+  std::function<bool()> CanDrawZone;
+  // A drag on the picture ended: the rectangle as fractions of the picture. A press and
+  // release within a few pixels stay a click and raise this not.
+  std::function<void(const QRectF& Fractions)> OnZoneDrawn;
+  // The context menu was asked for (right button, menu key): where it goes, on the screen.
+  std::function<void(const QPoint& GlobalPos)> OnContextMenu;
 
  protected:
   QPaintEngine* paintEngine() const override;
@@ -78,9 +102,12 @@ class TVideoWindow : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void contextMenuEvent(QContextMenuEvent*) override;
 
  private:
   void DoubleClick();
+  void EndDrag();
+  void PaintZone(QPainter& painter, const QRect& target);
   void ConvertShownFrame(const TVideoFrame& frame, uint8_t* dst, int dstStride, QSize size);
   void PaintAround(QPainter& painter, bool hasFrame, const QRect& target);
   void UsePresenter();
@@ -104,6 +131,12 @@ class TVideoWindow : public QWidget {
   bool FFullScreen = false;
   bool FTopMost = false;
   bool FPressed = false;
+  // A left press that may become a zone: where it began and where the pointer is now;
+  // FDragging once it has gone further than a click would.
+  std::optional<QPointF> FDragFrom;
+  QPointF FDragTo;
+  bool FDragging = false;
+  std::optional<QRectF> FZoneOutline;
   QWidget* FHomeParent = nullptr;
   QRect FHomeGeometry;
 };

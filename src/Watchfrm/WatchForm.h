@@ -13,11 +13,13 @@
 //   WatchFormLanguage.cpp  language files: export, load, the font and column captions
 //   WatchFormAutorun.cpp   the start-up entry
 //   WatchFormDevices.cpp   cameras that go and come back, files that cannot be written
+//   WatchFormExtensions.cpp the page "扩展设置": detection zone, light-switch guard, opening hours
 #include <QDateTime>
 #include <QEvent>
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +30,7 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
+#include "ExtensionSettings.h"
 #include "Menus.h"
 #include "StdCtrls.h"
 #include "TrayIcon.h"
@@ -59,7 +62,7 @@ class TWatchForm : public toolkit::TForm {
   explicit TWatchForm(QWidget* Parent = nullptr);
   ~TWatchForm() override;
 
-  // Text of a hidden message label ("message1" … "message38"), read at the moment of use.
+  // Text of a hidden message label ("message1" … "message42"), read at the moment of use.
   QString Message(int Number) const;
 
   // ---- Fields of the window ----
@@ -98,7 +101,12 @@ class TWatchForm : public toolkit::TForm {
   X(TEdit, SoundFileNameEdit) X(TButton, CustomSoundFileButton) X(TBitBtn, TestSoundButton)                  \
   X(TBitBtn, StopSoundButton) X(TCheckBox, TrayHintCheckBox) X(TLabel, CapPathLabel)                         \
   X(TCheckBox, EnCapCheckBox) X(TEdit, CapPathEdit) X(TButton, CapPathButton)                                \
-  X(TCheckBox, OnlyShowAlarmCheckBox) X(TMediaPlayer, MediaPlayer1) X(TImage, erioewry)
+  X(TCheckBox, OnlyShowAlarmCheckBox) X(TMediaPlayer, MediaPlayer1) X(TImage, erioewry)                      \
+  X(TTabSheet, ExtendTabSheet) X(TEdit, ZoneLeftEdit) X(TEdit, ZoneTopEdit) X(TEdit, ZoneWidthEdit)           \
+  X(TEdit, ZoneHeightEdit) X(TButton, ClearZoneButton) X(TEdit, LightGuardEdit) X(TUpDown, LightGuardUpDown)  \
+  X(TCheckBox, OpeningHoursCheckBox) X(TLabel, Label53) X(TLabel, Label54) X(TEdit, OpenFromEdit)             \
+  X(TEdit, OpenToEdit) X(TCheckBox, DayCheckBox1) X(TCheckBox, DayCheckBox2) X(TCheckBox, DayCheckBox3)       \
+  X(TCheckBox, DayCheckBox4) X(TCheckBox, DayCheckBox5) X(TCheckBox, DayCheckBox6) X(TCheckBox, DayCheckBox7)
 #define QELVANE_DECLARE_CONTROL(Class, Name) toolkit::Class* Name = nullptr;
   QELVANE_WATCHFORM_CONTROLS(QELVANE_DECLARE_CONTROL)
 #undef QELVANE_DECLARE_CONTROL
@@ -110,6 +118,9 @@ class TWatchForm : public toolkit::TForm {
   toolkit::TTrayIcon* TrayIcon1;
   toolkit::TOpenDialog *OpenDialog1, *OpenDialog2;
   toolkit::TPopupMenu* PopupMenu1;
+  // The picture's context menu, shown on a right click on the watch control.
+  toolkit::TPopupMenu* PopupMenu2;
+  toolkit::TMenuItem* ClearZoneItem;
 
   // ---- Handlers named by the layout ----
   // Start-up and closing.
@@ -173,6 +184,13 @@ class TWatchForm : public toolkit::TForm {
   // Language files.
   Q_INVOKABLE void DicCreateBtnClick(QObject* Sender);
   Q_INVOKABLE void LanguageLoadbtnClick(QObject* Sender);
+  // Detection zone, light-switch guard, opening hours.
+  Q_INVOKABLE void ClearZoneButtonClick(QObject* Sender);
+  Q_INVOKABLE void LightGuardUpDownChanging(QObject* Sender, bool& AllowChange);
+  Q_INVOKABLE void LightGuardEditChange(QObject* Sender);
+  Q_INVOKABLE void OpeningHoursCheckBoxClick(QObject* Sender);
+  Q_INVOKABLE void OpeningTimeEditChange(QObject* Sender);
+  Q_INVOKABLE void OpeningTimeEditExit(QObject* Sender);
 
   // ---- Language files ----
   // Applies the language file named by LanguageFileName when it exists: its texts, then
@@ -235,6 +253,16 @@ class TWatchForm : public toolkit::TForm {
   bool IsAutorunRegistered();
   void RegisterAutorun();
   void UnregisterAutorun();
+
+  // ---- Detection zone, light-switch guard, opening hours ----
+  // What the page and the watch control hold now, and putting settings into both.
+  TExtensionSettings ExtensionSettings() const;
+  void ShowExtensionSettings(const TExtensionSettings& Settings);
+  TOpeningHours OpeningHours() const;
+  // The user drew a zone on the picture: checked, and taken or refused with a word why.
+  void DetectionZoneDrawn(const TDetectionZone& Zone);
+  // The clock the opening hours are read from at each alarm; tests set it.
+  static std::function<std::time_t()> Clock;
 
   // ---- Event log ----
   // An ordinary line: skipped while only alarms are shown. Before any line is added, a
@@ -311,6 +339,18 @@ class TWatchForm : public toolkit::TForm {
   void SendCameraValue(size_t Row, int32_t Value);
   std::array<std::optional<int32_t>, 6> FCameraSent;
   uint64_t FCameraSentOpening = 0;
+  // Detection zone, light-switch guard, opening hours.
+  void CreateZoneMenu();
+  void BindExtensionEvents();
+  // Sets the zone on the watch control; false, after saying why, when it is refused.
+  bool ApplyZone(const std::optional<TDetectionZone>& Zone);
+  void ShowZone();
+  void EnableOpeningHours();
+  void LightChanged(double RawRate);
+  std::array<toolkit::TCheckBox*, 7> DayCheckBoxes() const;
+  // The opening and closing times last typed in a valid form, in minutes after midnight.
+  int FOpenFromMinutes = TOpeningHours().FromMinutes;
+  int FOpenToMinutes = TOpeningHours().ToMinutes;
   // Event log: appends an item and scrolls to it.
   void AppendLogItem(const QString& Text, int ImageIndex);
 };

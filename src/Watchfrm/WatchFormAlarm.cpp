@@ -62,11 +62,13 @@ void TWatchForm::VWAlterChange(int AlterState) {
   if (look.Logged) AddLogLine(AlterStateLabel->Caption());
 }
 
+// Outside the opening hours everything goes on but the greeting, and the line says so.
 void TWatchForm::VWVideoAlter(QObject*) {
   const double rate = AlarmRate();
   const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-M-d H:mm:ss"));
-  AppendLogItem(Message(10) + FormatRate(rate), 0);
-  PostStartSound();
+  const bool open = OpeningHours().IsOpen(LocalTimeOf(Clock()));
+  AppendLogItem(Message(10) + FormatRate(rate) + (open ? QString() : Message(40)), 0);
+  if (open) PostStartSound();
   if (TrayHintCheckBox->isChecked()) {
     TrayIcon1->ShowBalloonHint(Message(11), Message(12) + QChar('\r') + now + QChar('\r') + FormatRate(rate),
                                TBalloonHintIcon::bitInfo, 10);

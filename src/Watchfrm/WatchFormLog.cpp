@@ -17,6 +17,8 @@ void TWatchForm::AppendLogItem(const QString& Text, int ImageIndex) {
   const QString number = QString::number(ListView1->ItemCount());
   const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-M-d H:mm:ss"));
   const int index = ListView1->InsertItem(-1, number, {time, Text}, ImageIndex);
+  // The event column is narrow: a longer text shows whole when the pointer rests on it.
+  ListView1->topLevelItem(index)->setToolTip(2, Text);
   ListView1->scrollToItem(ListView1->topLevelItem(index));
 }
 

@@ -157,6 +157,9 @@ void TWatchForm::LoadSettings(bool StartUp) {
 
   EnableWelcomeOptions();
 
+  // Before the camera starts, so that its first frames are analysed with the stored zone.
+  ShowExtensionSettings(ReadExtensionSettings(ini));
+
   if (StartUp) RestoreCamera(ini);
 
   GroupBox7->setEnabled(VW->WatchState() == wsWatch);
@@ -222,9 +225,10 @@ bool TWatchForm::SaveSettings(bool Explicit) {
   const QString path = IniFileName();
   TIniFile ini = TIniFile::Read(IniFileToRead().toStdString()).value_or(TIniFile());
   std::vector<std::pair<const char*, TSettingValue>> values;
+  bool write = false;
   if (IniChange || Explicit) {
-    const bool write = Explicit || Dialogs().MessageBox(this, Message(19), Message(3), TMsgButtons::YesNo,
-                                                        TMsgIcon::Question) == TModalResult::Yes;
+    write = Explicit || Dialogs().MessageBox(this, Message(19), Message(3), TMsgButtons::YesNo, TMsgIcon::Question) ==
+                            TModalResult::Yes;
     if (write) {
       values = {{"摄像头", CameraComboBox->Text()},
                 {"摄像头编号", CameraComboBox->currentIndex()},
@@ -274,6 +278,7 @@ bool TWatchForm::SaveSettings(bool Explicit) {
     else ini.WriteString(kSection, key, std::get<QString>(value).toStdString());
   }
   ini.OrderKeys(kSection, SettingsKeyOrder());
+  if (write) WriteExtensionSettings(ini, ExtensionSettings());
   const bool written = WriteSettingsFile(path, ini);
 
   if (!AutorunCheckBox->isChecked()) UnregisterAutorun();
@@ -331,6 +336,11 @@ void TWatchForm::Button5Click(QObject*) {
   AutominCheckBox->setChecked(false);
   MinTrayCheckBox->setChecked(true);
   TestSoundButton->setEnabled(true);
+  // No zone, no guard, no opening hours.
+  if (ExtensionSettings() != TExtensionSettings()) {
+    ShowExtensionSettings(TExtensionSettings());
+    IniChange = true;
+  }
 }
 
 void TWatchForm::AutorunCheckBoxClick(QObject*) { IniChange = true; }

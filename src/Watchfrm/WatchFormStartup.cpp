@@ -79,7 +79,7 @@ void TWatchForm::CreateOwnComponents() {
   }
   ImageList1 = new TImageList(this);
   ImageList1->SetName("ImageList1");
-  for (int i = 0; i < 6; ++i) ImageList1->Add(QImage(QString(":/images/tab%1.png").arg(i)));
+  for (int i = 0; i < 7; ++i) ImageList1->Add(QImage(QString(":/images/tab%1.png").arg(i)));
   ImageList2 = new TImageList(this);
   ImageList2->SetName("ImageList2");
   ImageList2->Add(QImage(":/images/alarm.png"));
@@ -101,6 +101,7 @@ void TWatchForm::CreateOwnComponents() {
     item->SetCaption(caption);
     PopupMenu1->Add(item);
   }
+  CreateZoneMenu();
   setWindowIcon(QIcon(":/images/qelvane.png"));
 }
 
@@ -124,6 +125,7 @@ void TWatchForm::FormCreate() {
   }
   BindFields();
   BindDeviceEvents();
+  BindExtensionEvents();
   CreateSoundPlayers();
   const QDateTime now = QDateTime::currentDateTime();
   LongDateTime = ToDays(now);

@@ -141,6 +141,8 @@ void TIniFile::OrderKeys(const std::string& Section, const std::vector<std::stri
   for (const auto& [key, value] : present) FImpl->Ini.SetValue(Section.c_str(), key.c_str(), value.c_str());
 }
 
+void TIniFile::EraseSection(const std::string& Section) { FImpl->Ini.Delete(Section.c_str(), nullptr); }
+
 std::string TIniFile::Text() const {
   std::string text;
   FImpl->Ini.Save(text, false);

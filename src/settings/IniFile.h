@@ -34,6 +34,9 @@ class TIniFile {
   void WriteBool(const std::string& Section, const std::string& Key, bool Value);
   void WriteString(const std::string& Section, const std::string& Key, const std::string& Value);
 
+  // Removes the section with all its keys; nothing when there is none.
+  void EraseSection(const std::string& Section);
+
   // Moves the listed keys of Section that exist to its end, in the listed order.
   void OrderKeys(const std::string& Section, const std::vector<std::string>& Keys);
 

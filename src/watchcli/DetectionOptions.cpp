@@ -15,6 +15,15 @@ bool TDetectionOptions::LoadIni(const std::string& path, std::string& error) {
       {"Y采样", &SampleY},      {"帧间隔", &FrameDistance}, {"底噪", &Noise}, {"阈值", &ThresholdPercent}};
   for (const auto& [key, field] : ints) *field = ini->ReadInteger("设置", key).value_or(*field);
   Learn = ini->ReadBool("设置", "图像学习").value_or(Learn);
+  LightGuardPercent = ini->ReadInteger("扩展", "光线突变保护").value_or(LightGuardPercent);
+  if (const std::optional<std::string> text = ini->ReadString("扩展", "检测区域"); text && !text->empty()) {
+    TDetectionZone zone;
+    if (!ParseZoneText(*text, zone) || CheckZone(zone, 1, 1, 1, 1) == TZoneCheck::Malformed) {
+      error = "the zone in " + path + " (" + *text + "): " + ZoneCheckText(TZoneCheck::Malformed);
+      return false;
+    }
+    Zone = zone;
+  }
   return true;
 }
 
@@ -28,6 +37,11 @@ void TDetectionOptions::ApplyTo(TDetectionCore& core) const {
   core.SetSamplingColorFluctuate(Noise);
   core.SetVideoAlterLimen(ThresholdPercent);
   core.SetEnabledLearn(Learn);
+  if (Zone)
+    core.SetDetectionZone(*Zone);
+  else
+    core.ClearDetectionZone();
+  core.SetLightGuard(LightGuardPercent);
 }
 
 }  // namespace qelvane

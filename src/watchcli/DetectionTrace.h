@@ -12,9 +12,11 @@ namespace qelvane {
 enum class TCyclePhase { Watching, Triggering, Alarm, Locked };
 
 struct TTracePoint {
-  double Seconds;     // since the first frame
-  double RatePercent; // the smoothed change rate after this frame
-  TCyclePhase Phase;  // after this frame's events
+  double Seconds;      // since the first frame
+  double RatePercent;  // the smoothed change rate after this frame
+  TCyclePhase Phase;   // after this frame's events
+  double RawPercent;   // this frame's own rate, before smoothing
+  bool LightChange;    // the light-switch guard took this frame for a light change
 };
 
 // Filled on the thread that delivers the frames; read once the run has ended.
@@ -22,7 +24,9 @@ class TDetectionTrace {
  public:
   // An alter event of the frame being analysed: moves the phase on.
   void OnEvent(TAlterState state);
-  void AddPoint(double seconds, double ratePercent) { FPoints.push_back({seconds, ratePercent, FPhase}); }
+  void AddPoint(double seconds, double ratePercent, double rawPercent, bool lightChange) {
+    FPoints.push_back({seconds, ratePercent, FPhase, rawPercent, lightChange});
+  }
   const std::vector<TTracePoint>& Points() const { return FPoints; }
 
  private:
@@ -31,7 +35,8 @@ class TDetectionTrace {
 };
 
 // Draws the trace into `path`, PNG or SVG by its extension: the rate as a line, the
-// threshold, the phases as coloured bands, `title` on top. False with `error` set when the
+// threshold, the phases as coloured bands, frames taken for light changes as vertical
+// marks, `title` on top (with the zone, when there is one). False with `error` set when the
 // file cannot be written.
 bool PlotTrace(const TDetectionTrace& trace, const TDetectionOptions& options, const std::string& title,
                const std::string& path, std::string& error);

@@ -24,6 +24,7 @@ const TColour kRateColour{0.12, 0.44, 0.77};
 const TColour kThresholdColour{0.80, 0.16, 0.12};
 const TColour kGridColour{0.88, 0.88, 0.88};
 const TColour kTextColour{0.17, 0.24, 0.31};
+const TColour kLightColour{0.55, 0.20, 0.70, 0.85};
 
 struct TPhaseStyle {
   TCyclePhase Phase;
@@ -85,6 +86,7 @@ class TPlotter {
     cairo_select_font_face(FCr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     DrawPhases();
     DrawGridAndAxes();
+    DrawLightChanges();
     DrawThreshold();
     DrawRate();
     DrawTitle(title);
@@ -141,8 +143,31 @@ class TPlotter {
     cairo_save(FCr);
     cairo_translate(FCr, 20, (Y(0) + Y(FRateTop)) / 2);
     cairo_rotate(FCr, -M_PI / 2);
-    Text(FCr, 0, 0, "change rate (% of the picture)", 0.5);
+    Text(FCr, 0, 0, FOptions.Zone ? "change rate (% of the zone)" : "change rate (% of the picture)", 0.5);
     cairo_restore(FCr);
+  }
+
+  // A frame the light-switch guard took for a light change: a vertical line through the
+  // whole plot, since its own rate is what the guard compared (the smoothed line keeps
+  // its value there).
+  void DrawLightChanges() {
+    SetColour(FCr, kLightColour);
+    cairo_set_line_width(FCr, 2);
+    for (const auto& p : FPoints)
+      if (p.LightChange) {
+        cairo_move_to(FCr, X(p.Seconds), Y(FRateTop));
+        cairo_line_to(FCr, X(p.Seconds), Y(0));
+      }
+    cairo_stroke(FCr);
+    // Each mark's own rate beside its top, where the marks are far enough apart to read.
+    cairo_set_font_size(FCr, 11);
+    double free = 0;
+    for (const auto& p : FPoints)
+      if (p.LightChange && X(p.Seconds) >= free) {
+        const std::string label = Number(std::round(p.RawPercent)) + " %";
+        Text(FCr, X(p.Seconds) + 4, Y(FRateTop) + 14, label);
+        free = X(p.Seconds) + 50;
+      }
   }
 
   void DrawThreshold() {
@@ -183,24 +208,32 @@ class TPlotter {
     Text(FCr, kLeft, 26, title);
     cairo_select_font_face(FCr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(FCr, 12);
-    char options[256];
+    char options[320];
     std::snprintf(options, sizeof options,
                   "threshold %d %%, trigger %d ms, hold %d ms, lock %d ms; sampling %d x %d px, frame distance %d, "
                   "noise floor %d, learning %s",
                   FOptions.ThresholdPercent, FOptions.TriggerMs, FOptions.HoldMs, FOptions.LockMs, FOptions.SampleX,
                   FOptions.SampleY, FOptions.FrameDistance, FOptions.Noise, FOptions.Learn ? "on" : "off");
-    Text(FCr, kLeft, 46, options);
+    std::string line = options;
+    if (FOptions.LightGuardPercent > 0) line += "; light guard " + std::to_string(FOptions.LightGuardPercent) + " %";
+    Text(FCr, kLeft, 46, line);
   }
 
   void DrawLegend() {
     cairo_set_font_size(FCr, 12);
     double x = kLeft;
     const double y = 66;
-    auto entry = [&](const TColour& colour, bool band, const char* name) {
+    enum TGlyph { kLine, kBand, kMark };
+    auto entry = [&](const TColour& colour, TGlyph glyph, const char* name) {
       SetColour(FCr, colour);
-      if (band) {
+      if (glyph == kBand) {
         cairo_rectangle(FCr, x, y - 9, 18, 11);
         cairo_fill(FCr);
+      } else if (glyph == kMark) {
+        cairo_set_line_width(FCr, 2);
+        cairo_move_to(FCr, x + 9, y - 11);
+        cairo_line_to(FCr, x + 9, y + 3);
+        cairo_stroke(FCr);
       } else {
         cairo_set_line_width(FCr, 2);
         cairo_move_to(FCr, x, y - 4);
@@ -213,9 +246,10 @@ class TPlotter {
       cairo_text_extents(FCr, name, &extents);
       x += 24 + extents.x_advance + 22;
     };
-    entry(kRateColour, false, "change rate per analysed frame");
-    entry(kThresholdColour, false, "threshold");
-    for (const auto& style : kPhaseStyles) entry(style.Colour, true, style.Name);
+    entry(kRateColour, kLine, "change rate per analysed frame");
+    entry(kThresholdColour, kLine, "threshold");
+    for (const auto& style : kPhaseStyles) entry(style.Colour, kBand, style.Name);
+    if (FOptions.LightGuardPercent > 0) entry(kLightColour, kMark, "light change (guarded frame)");
   }
 
   cairo_t* FCr;

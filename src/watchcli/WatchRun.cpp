@@ -28,7 +28,7 @@ constexpr double kTickSeconds = 0.1;
 // The detector of one run with its counters; events print as JSON lines on stdout.
 class TWatchSession {
  public:
-  TWatchSession(const TDetectionOptions& options, const std::string& snapshotFolder) {
+  TWatchSession(const TDetectionOptions& options, const std::string& snapshotFolder) : FOptions(options) {
     options.ApplyTo(FCore);
     FCore.SetEnabledWatch(true);
     FCore.SetWatchState(wsWatch);
@@ -49,8 +49,11 @@ class TWatchSession {
   }
 
   // One delivered frame, on whichever thread delivers it. With `streamTicks`, the ticks
-  // at every 100 ms of stream time up to this frame's time are applied first.
-  void OnFrame(const TVideoFrame& frame, bool streamTicks) {
+  // at every 100 ms of stream time up to this frame's time are applied first. False when
+  // the zone holds no sample point on these frames: the run ends (ZoneError says why).
+  bool OnFrame(const TVideoFrame& frame, bool streamTicks) {
+    if (FZoneRefused) return false;
+    if (FFrames == 0 && !ZoneFits(frame.Format)) return false;
     if (FFrames++ == 0) FFirstTime = frame.SampleTime;
     FTime = frame.SampleTime - FFirstTime;
     if (streamTicks)
@@ -61,11 +64,16 @@ class TWatchSession {
     FCore.AnalyseFrame(frame.SampleTime, frame.Data, frame.Length, frame.Format);
     if (FCore.AnalysedFrames() != FTracedFrames) {
       FTracedFrames = FCore.AnalysedFrames();
-      FTrace.AddPoint(FTime, FCore.FrameDifference());
+      const bool light = FCore.LastFrameWasLightChange();
+      FTrace.AddPoint(FTime, FCore.FrameDifference(), FCore.LastRawRate(), light);
+      if (light) PrintLightChange();
     }
     ReportSnapshotFailures();
+    return true;
   }
   bool SeenFrames() const { return FFrames > 0; }
+  // Why the zone was refused; read once the frames have stopped.
+  const std::string& ZoneError() const { return FZoneError; }
   // Complete once the frames have stopped coming.
   const TDetectionTrace& Trace() const { return FTrace; }
   // A new graph starts: the detection learns the picture afresh.
@@ -78,13 +86,36 @@ class TWatchSession {
 
   void PrintSummary() {
     std::lock_guard<std::mutex> lock(FOutput);
-    std::printf("{\"frames\": %llu, \"analysed\": %llu, \"alarms\": %d, \"snapshots\": %d}\n",
+    std::printf("{\"frames\": %llu, \"analysed\": %llu, \"alarms\": %d, \"snapshots\": %d",
                 static_cast<unsigned long long>(FFrames.load()),
                 static_cast<unsigned long long>(FCore.AnalysedFrames()), FAlarms.load(), FCore.SnapshotsWritten());
+    if (FCore.LightGuard() > 0)
+      std::printf(", \"lightChanges\": %llu", static_cast<unsigned long long>(FCore.LightChanges()));
+    std::printf("}\n");
     std::fflush(stdout);
   }
 
  private:
+  // The zone on the first frame's size and the sampling grid.
+  bool ZoneFits(const TFrameFormat& format) {
+    if (!FOptions.Zone) return true;
+    const TZoneCheck check =
+        CheckZone(*FOptions.Zone, format.Width, format.Height, FOptions.SampleX, FOptions.SampleY);
+    if (check == TZoneCheck::Ok) return true;
+    FZoneError = "the zone " + ZoneText(*FOptions.Zone) + " on " + std::to_string(format.Width) + "x" +
+                 std::to_string(format.Height) + " frames sampled " + std::to_string(FOptions.SampleX) + " x " +
+                 std::to_string(FOptions.SampleY) + " px: " + ZoneCheckText(check);
+    FZoneRefused = true;
+    return false;
+  }
+
+  // Every frame the light-switch guard took for a light change, with its own rate.
+  void PrintLightChange() {
+    std::lock_guard<std::mutex> lock(FOutput);
+    std::printf("{\"t\": %.3f, \"event\": \"lightChange\", \"raw\": %.1f}\n", FTime.load(), FCore.LastRawRate());
+    std::fflush(stdout);
+  }
+
   void PrintEvent(TAlterState s) {
     if (s == asAlter) ++FAlarms;
     std::lock_guard<std::mutex> lock(FOutput);
@@ -101,7 +132,10 @@ class TWatchSession {
     std::fprintf(stderr, "qelvane-watch: warning: snapshot not written: %s\n", FCore.LastSnapshotError().c_str());
   }
 
+  const TDetectionOptions FOptions;
   TWatchCore FCore;
+  std::atomic<bool> FZoneRefused{false};
+  std::string FZoneError;     // written before FZoneRefused is set
   int FReportedFailures = 0;  // on the frame thread only
   TDetectionTrace FTrace;     // on the frame thread only
   uint64_t FTracedFrames = 0;
@@ -118,13 +152,20 @@ int Fail(const std::string& text) {
   return 1;
 }
 
+// A zone the frames cannot use is a bad option, found once the frames' size is known.
+int RefuseZone(const TWatchSession& session) {
+  std::fprintf(stderr, "qelvane-watch: %s (see --help)\n", session.ZoneError().c_str());
+  return 2;
+}
+
 // Frames as fast as they decode; ticks follow the stream's own clock, so a file gives
 // the same events on every run.
 int RunFile(TWatchSession& session, const std::string& path) {
   TFileFrameReader reader;
   std::string error;
   if (!reader.Open(path, error)) return Fail("cannot open " + path + ": " + error);
-  while (TFramePtr frame = reader.Next()) session.OnFrame(*frame, true);
+  while (TFramePtr frame = reader.Next())
+    if (!session.OnFrame(*frame, true)) return RefuseZone(session);
   if (!reader.Error().empty()) return Fail("cannot decode " + path + ": " + reader.Error());
   if (!session.SeenFrames()) return Fail(path + " holds no video frames");
   return 0;
@@ -193,7 +234,10 @@ int RunCamera(TWatchSession& session, const TRunOptions& run) {
     session.RequestReset();
     std::fprintf(stderr, "qelvane-watch: camera back, watching again: %s\n", camera.Name.c_str());
   };
-  graph.SetFrameHandler([&session](const TFramePtr& frame) { session.OnFrame(*frame, false); });
+  std::atomic<bool> zoneRefused{false};
+  graph.SetFrameHandler([&session, &zoneRefused, loop](const TFramePtr& frame) {
+    if (!session.OnFrame(*frame, false) && !zoneRefused.exchange(true)) g_main_loop_quit(loop);
+  });
   graph.SetErrorHandler([&](const std::string& text) { lose(text); });
   TDeviceWatch devices;
   devices.Start([&](bool added, const TCameraIdentity& changed) {
@@ -224,6 +268,7 @@ int RunCamera(TWatchSession& session, const TRunOptions& run) {
   for (guint source : {tick, interrupt, terminate, timeout})
     if (source) g_source_remove(source);
   g_main_loop_unref(loop);
+  if (zoneRefused) return RefuseZone(session);
   return result;
 }
 
@@ -238,8 +283,10 @@ int RunWatch(const TDetectionOptions& options, const TRunOptions& run) {
   if (run.PlotFile.empty()) return 0;
   const std::string source = run.Camera.empty() ? std::filesystem::path(run.File).filename().string()
                                                 : "camera " + run.Camera;
+  std::string title = "qelvane-watch: " + source;
+  if (options.Zone) title += ", zone " + ZoneText(*options.Zone) + " (left, top, width, height)";
   std::string error;
-  if (!PlotTrace(session.Trace(), options, "qelvane-watch: " + source, run.PlotFile, error)) return Fail(error);
+  if (!PlotTrace(session.Trace(), options, title, run.PlotFile, error)) return Fail(error);
   return 0;
 }
 

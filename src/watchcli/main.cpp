@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "CaptureGraph.h"
@@ -40,6 +41,12 @@ const char kUsage[] =
     "  --trigger-ms MS       the change must last this long (1500)\n"
     "  --hold-ms MS          alarm hold time (3000)\n"
     "  --lock-ms MS          lock time after the hold (1000)\n"
+    "  --zone L,T,W,H        watch only this part of the picture, as fractions of its\n"
+    "                        width and height (e.g. 0.5,0.2,0.3,0.8); the rate is then the\n"
+    "                        share of the zone that changed (default: the whole picture)\n"
+    "  --light-guard PERCENT take a frame whose own rate reaches PERCENT for a light\n"
+    "                        switched on or off: learn the scene afresh, raise no alarm\n"
+    "                        (0 = off, the default)\n"
     "  --snapshots DIR       save one JPEG picture per alarm into DIR\n"
     "  --plot FILE           draw the change rate, threshold and alarm phases of the whole\n"
     "                        run into FILE (.png or .svg)\n"
@@ -62,7 +69,7 @@ bool ParseNumber(const char* text, int& value) {
 
 int main(int argc, char** argv) {
   enum { kCamera = 1000, kFormat, kSeconds, kIni, kSampleX, kSampleY, kFrameDistance, kNoise, kLearn, kNoLearn,
-         kThreshold, kTrigger, kHold, kLock, kSnapshots, kPlot, kReconnect, kHelp };
+         kThreshold, kTrigger, kHold, kLock, kSnapshots, kPlot, kReconnect, kZone, kLightGuard, kHelp };
   static const option longOptions[] = {
       {"camera", required_argument, nullptr, kCamera},    {"format", required_argument, nullptr, kFormat},
       {"seconds", required_argument, nullptr, kSeconds},  {"ini", required_argument, nullptr, kIni},
@@ -74,6 +81,7 @@ int main(int argc, char** argv) {
       {"lock-ms", required_argument, nullptr, kLock},     {"help", no_argument, nullptr, kHelp},
       {"snapshots", required_argument, nullptr, kSnapshots}, {"plot", required_argument, nullptr, kPlot},
       {"reconnect", no_argument, nullptr, kReconnect},
+      {"zone", required_argument, nullptr, kZone},       {"light-guard", required_argument, nullptr, kLightGuard},
       {nullptr, 0, nullptr, 0}};
 
   TDetectionOptions options;
@@ -82,6 +90,7 @@ int main(int argc, char** argv) {
   // their order: collect the numeric options, apply them after --ini.
   std::vector<std::pair<int, int>> numbers;
   std::string iniFile;
+  std::optional<TDetectionZone> zoneOption;
   opterr = 0;
   int c;
   while ((c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1) {
@@ -96,6 +105,13 @@ int main(int argc, char** argv) {
         if (!IsPlotFileName(optarg)) return BadOption(std::string("the plot must be a .png or .svg file: ") + optarg);
         run.PlotFile = optarg;
         break;
+      case kZone: {
+        TDetectionZone zone;
+        if (!ParseZoneText(optarg, zone) || CheckZone(zone, 1, 1, 1, 1) == TZoneCheck::Malformed)
+          return BadOption(std::string("--zone ") + optarg + ": " + ZoneCheckText(TZoneCheck::Malformed));
+        zoneOption = zone;
+        break;
+      }
       case kLearn: numbers.push_back({kLearn, 1}); break;
       case kNoLearn: numbers.push_back({kLearn, 0}); break;
       case '?': return BadOption(optopt ? std::string("option needs a value or is unknown: ") + argv[optind - 1]
@@ -124,13 +140,17 @@ int main(int argc, char** argv) {
       case kTrigger: options.TriggerMs = value; break;
       case kHold: options.HoldMs = value; break;
       case kLock: options.LockMs = value; break;
+      case kLightGuard: options.LightGuardPercent = value; break;
     }
   }
+  if (zoneOption) options.Zone = zoneOption;
   for (int v : {options.SampleX, options.SampleY, options.FrameDistance})
     if (v < 1) return BadOption("sampling distances and the frame distance must be 1 or more");
   for (int v : {options.Noise, options.ThresholdPercent, options.TriggerMs, options.HoldMs, options.LockMs})
     if (v < 0) return BadOption("the noise floor, threshold and times cannot be negative");
   if (run.Seconds < 0) return BadOption("--seconds cannot be negative");
+  if (options.LightGuardPercent < 0 || options.LightGuardPercent > 100)
+    return BadOption("the light guard is a percentage from 0 (off) to 100");
 
   if (run.Camera.empty()) {
     run.File = optind < argc ? argv[optind] : DataPath("demo-visitor.avi");

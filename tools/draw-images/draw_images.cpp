@@ -328,6 +328,21 @@ void drawInfo(QPainter &p)
     p.drawRoundedRect(QRectF(5.9, 6, 2.2, 5.4), 0.6, 0.6);
 }
 
+// A door inside a dashed frame: the detection zone drawn round the door.
+void drawZone(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x8a, 0x5a, 0x36));
+    p.drawRect(QRectF(4.5, 3.5, 5, 8));
+    p.setBrush(QColor(0xf2, 0xc4, 0x40));
+    p.drawEllipse(QPointF(8.2, 7.8), 0.7, 0.7);
+    QPen frame(kRed, 1.2, Qt::CustomDashLine);
+    frame.setDashPattern({2, 1.5});
+    p.setPen(frame);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(1.5, 1.5, 11, 11));
+}
+
 QImage drawTabIcon(int index)
 {
     QImage image = transparentImage(14);
@@ -339,6 +354,7 @@ QImage drawTabIcon(int index)
     case 2: drawMagnifier(p); break;
     case 3: drawBell(p, QColor(0xf2, 0xb0, 0x22)); break;
     case 4: drawBarChart(p); break;
+    case 6: drawZone(p); break;
     default: drawInfo(p); break;
     }
     return image;
@@ -415,6 +431,7 @@ int main(int argc, char *argv[])
         {"tab3.png", [] { return drawTabIcon(3); }},
         {"tab4.png", [] { return drawTabIcon(4); }},
         {"tab5.png", [] { return drawTabIcon(5); }},
+        {"tab6.png", [] { return drawTabIcon(6); }},
         {"alarm.png", drawAlarm},
         {"play.png", drawPlay},
         {"stop.png", drawStop},

@@ -1,9 +1,10 @@
 // Records the demo clip that the build ships: 30 s of the scripted scene (one whole visit
 // and the still room around it) as motion JPEG at 640×480, 30 frames/s, in AVI. Frames are
 // drawn as fast as the muxer takes them. The file appears under its name only when
-// complete.
+// complete. With --lamp the room's light is also switched on and off (14 to 17 s), for
+// showing the light-switch guard.
 //
-// Usage: qelvane-make-demo-clip OUTPUT.avi
+// Usage: qelvane-make-demo-clip [--lamp] OUTPUT.avi
 #include <gst/gst.h>
 
 #include <cstdio>
@@ -16,7 +17,7 @@ namespace {
 // Quality 25 with Huffman tables per frame keeps 30 s under 10 MB; the scene's flat
 // colours stay clean at that quality.
 constexpr char kPipeline[] =
-    "qelvanescenesrc is-live=false num-buffers=900 quality=25 optimize-coding=true ! "
+    "qelvanescenesrc name=scene is-live=false num-buffers=900 quality=25 optimize-coding=true ! "
     "image/jpeg,width=640,height=480,framerate=30/1 ! avimux ! filesink name=file";
 
 int Fail(const std::string& text) {
@@ -27,14 +28,20 @@ int Fail(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return Fail("usage: qelvane-make-demo-clip OUTPUT.avi");
+  const bool lamp = argc == 3 && std::string(argv[1]) == "--lamp";
+  if (argc != 2 && !lamp) return Fail("usage: qelvane-make-demo-clip [--lamp] OUTPUT.avi");
   gst_init(nullptr, nullptr);
   if (!qelvane::RegisterVirtualCameras()) return Fail("cannot register the scene source");
 
-  const std::string output = argv[1];
+  const std::string output = argv[argc - 1];
   const std::string partial = output + ".part";
   GError* error = nullptr;
   GstElement* pipeline = gst_parse_launch(kPipeline, &error);
+  if (pipeline && lamp) {
+    GstElement* scene = gst_bin_get_by_name(GST_BIN(pipeline), "scene");
+    g_object_set(scene, "lamp", TRUE, nullptr);
+    gst_object_unref(scene);
+  }
   if (!pipeline) {
     const std::string text = error ? error->message : "cannot build the pipeline";
     g_clear_error(&error);

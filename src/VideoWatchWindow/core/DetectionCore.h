@@ -8,14 +8,18 @@
 // frame at a time; TickAlterCounts and the setters run on the user-interface thread.
 // Every field shared by both is an atomic, read and written whole. A change that spans
 // several fields (a snapshot burst's state and its request) is made under one lock by
-// whoever owns those fields (TWatchCore).
+// whoever owns those fields (TWatchCore). The door zone is handed over under a small lock
+// of its own and taken up by the frame thread at the next analysed frame.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "Bitmap.h"
+#include "DetectionZone.h"
 #include "FrameFormat.h"
 
 namespace qelvane {
@@ -85,6 +89,30 @@ class TDetectionCore {
   // Frames analysed since creation (for tools and tests; not part of the control's model).
   uint64_t AnalysedFrames() const { return FAnalysedFrames; }
 
+  // --- The door zone (none: the whole picture, as designed) ---
+  // Set on any thread; takes effect at the next analysed frame, which rebuilds the reference
+  // and clears the learning map (as RequestReset does). The caller checks the zone with
+  // CheckZone first; a zone holding no sample point on the frames that actually come is
+  // analysed as rate 0. With a zone only the grid points inside it are sampled and learn,
+  // and the raw rate is the share of the zone covered by changed blocks.
+  void SetDetectionZone(const TDetectionZone& zone);
+  void ClearDetectionZone();
+  std::optional<TDetectionZone> DetectionZone() const;  // empty: the whole picture
+
+  // --- The light-switch guard (0: off, as designed) ---
+  // In percent of the (zone's) raw rate. A frame whose raw rate reaches it is taken for a
+  // light switched on or off: the reference and the learning map are rebuilt from it (as
+  // after a start), the smoothed rate keeps its value and the alter state machine does not
+  // step; the first frame of a streak raises FLightChangeEvent. Any thread.
+  void SetLightGuard(int percent) { FLightGuard = percent < 0 ? 0 : percent; }
+  int LightGuard() const { return FLightGuard; }
+  uint64_t LightChanges() const { return FLightChanges; }  // streaks of guarded frames since creation
+  bool LastFrameWasLightChange() const { return FLastFrameWasLightChange; }
+  double LastRawRate() const { return FLastRawRate; }  // of the last analysed frame, before smoothing
+  // Called on the frame thread at the first guarded frame of a streak, with that frame's raw
+  // rate. Assign before frames flow.
+  std::function<void(double RawRate)> FLightChangeEvent;
+
   // --- Frame analysis ---
   TBitmap ODDBitmaps, EVEBitmaps;
   std::atomic<bool> ODDComp{false};
@@ -131,17 +159,30 @@ class TDetectionCore {
 
  private:
   void RaiseAlterChange(TAlterState s);
+  // Takes up a zone set since the last analysed frame; true when one was (a reset is due).
+  bool TakePendingZone();
+  // Makes `reference` a copy of `newest`, whose canvas lock the caller holds.
+  void RebuildReference(TBitmap& reference, const TBitmap& newest);
+  // Clears every learned level.
+  void ClearLearnMap(const TBitmap& like);
   // With `frame` given, converts it into `newest` band by band as the comparison goes.
-  void CompareWithReference(TBitmap& newest, const TBitmap& reference, const uint8_t* frame = nullptr,
-                            const TFrameFormat* format = nullptr);
+  // Returns the raw rate.
+  double CompareWithReference(TBitmap& newest, const TBitmap& reference, const uint8_t* frame = nullptr,
+                              const TFrameFormat* format = nullptr);
+  // The guard's decision on one analysed frame; true when it was taken for a light change.
+  bool GuardLight(double raw, TBitmap& newest, TBitmap& reference);
 
-  // The sample points of a W × H frame with spacings X and Y.
+  // The sample points of a W × H frame with spacings X and Y that lie in the sampled
+  // window [X0, Right) × [Y0, Bottom): the whole frame, or the door zone, whose first grid
+  // column and row are X0 and Y0.
   struct TGrid {
     int W = 0, H = 0, X = 1, Y = 1;
-    int PerRow() const { return W > 0 ? (W - 1) / X + 1 : 0; }
-    int Rows() const { return H > 0 ? (H - 1) / Y + 1 : 0; }
+    int X0 = 0, Y0 = 0, Right = 0, Bottom = 0;
+    int PerRow() const { return Right > X0 ? (Right - 1 - X0) / X + 1 : 0; }
+    int Rows() const { return Bottom > Y0 ? (Bottom - 1 - Y0) / Y + 1 : 0; }
     bool operator==(const TGrid&) const = default;
   };
+  TGrid GridOf(int W, int H, int X, int Y) const;
   // A bitmap's bytes at the sample points, 4 a sample (blue, green, red and a byte that is
   // not used), grid row after grid row. The comparison reads these rather than whole rows
   // of the reference and the map, of which it uses one byte in eight.
@@ -159,6 +200,17 @@ class TDetectionCore {
   TSamples FMapSamples;               // the learned levels at the sample points
   mutable bool FMapAhead = false;     // FMapSamples holds levels MRKBitmap has not got yet
   std::atomic<uint64_t> FAnalysedFrames{0};
+
+  // The zone as last set (any thread, under FZoneLock) and as analysed (frame thread only).
+  mutable std::mutex FZoneLock;
+  std::optional<TDetectionZone> FZoneRequested;
+  std::atomic<bool> FZonePending{false};
+  std::optional<TDetectionZone> FZone;
+
+  std::atomic<int> FLightGuard{0};
+  std::atomic<uint64_t> FLightChanges{0};
+  std::atomic<bool> FLastFrameWasLightChange{false};
+  std::atomic<double> FLastRawRate{0.0};
 };
 
 }  // namespace qelvane

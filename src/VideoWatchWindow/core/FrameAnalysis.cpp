@@ -14,9 +14,10 @@ namespace qelvane {
 
 namespace {
 
-// One grid row: `a` is the newest frame's pixel row; `b`, `m` and `n` are the grid row's
-// samples (4 bytes each) of the reference, of the learned levels and, written here, of the
-// newest frame.
+// One grid row: `a` is the newest frame's pixel row from the first sampled column on; `b`,
+// `m` and `n` are the grid row's samples (4 bytes each) of the reference, of the learned
+// levels and, written here, of the newest frame. Samples lie at x = 0, X, 2X ... while
+// x <= W - 1; `avail` pixels of the row can be read from `a` (W, or more with a zone).
 
 // The per-sample test and learning rule for the samples of one row from sample `first` on.
 template <bool kLearn>
@@ -59,8 +60,9 @@ inline __m128i LoadFourSamples(const uint8_t* p, int step) {
 // the same row. The samples left over at the end of a row, and every row when a negative
 // noise floor does not fit a byte, go through CompareSamples.
 template <bool kLearn>
-long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int W, int X, int F) {
-  const int groups = W >= 2 && F >= 0 ? ((W - 2) / X + 1) / 4 : 0;
+long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int W, int avail, int X, int F) {
+  const int withNext = std::min(W, avail - 1);  // samples x < withNext have a next pixel
+  const int groups = withNext >= 1 && F >= 0 ? ((withNext - 1) / X + 1) / 4 : 0;
   const int step = 3 * X;
   // m + F saturates at 255, where no difference can exceed it, as in the scalar test.
   const __m128i floor = _mm_set1_epi8(static_cast<char>(std::min(F, 255)));
@@ -92,7 +94,7 @@ long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n,
 }
 #else
 template <bool kLearn>
-long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int W, int X, int F) {
+long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int W, int, int X, int F) {
   return CompareSamples<kLearn>(a, b, m, n, 0, W, X, F);
 }
 #endif
@@ -114,6 +116,7 @@ void TDetectionCore::AnalyseFrame(double, const uint8_t* Buffer, size_t BufferLe
   const TWatchState state = FWatchState;
   if ((state == wsWatch || state == wsTake) && Interval >= FSamplingFrameDistance) {
     Interval = 0;
+    const bool zoneChanged = TakePendingZone();
     const bool intoEven = ODDComp;
     TBitmap& newest = intoEven ? EVEBitmaps : ODDBitmaps;
     TBitmap& reference = intoEven ? ODDBitmaps : EVEBitmaps;
@@ -121,32 +124,108 @@ void TDetectionCore::AnalyseFrame(double, const uint8_t* Buffer, size_t BufferLe
 
     std::lock_guard<std::mutex> canvas(newest.CanvasLock());
     const auto sized = [&](const TBitmap& bmp) { return bmp.Width() == Format.Width && bmp.Height() == Format.Height; };
-    if (!FDoTake && FFrameDifference != -1.0 && sized(newest) && sized(reference) && sized(MRKBitmap) &&
-        FrameFits(Buffer, BufferLen, Format)) {
+    double raw = 0.0;
+    if (!FDoTake && !zoneChanged && FFrameDifference != -1.0 && sized(newest) && sized(reference) &&
+        sized(MRKBitmap) && FrameFits(Buffer, BufferLen, Format)) {
       // The usual frame: no snapshot, no reset. Converting it into the bitmap while
       // comparing keeps each sampled row in the cache between the two.
-      CompareWithReference(newest, reference, Buffer, &Format);
+      raw = CompareWithReference(newest, reference, Buffer, &Format);
     } else {
       newest.CopyFrame(Buffer, BufferLen, Format);
       if (FDoTake) TakeSnapshot(newest);
 
-      // A reset, or a frame whose size no longer matches the reference, rebuilds the
-      // reference from this frame and clears every learned level.
-      if (FFrameDifference == -1.0 || reference.Width() != newest.Width() ||
+      // A reset, a new zone, or a frame whose size no longer matches the reference,
+      // rebuilds the reference from this frame and clears every learned level.
+      if (zoneChanged || FFrameDifference == -1.0 || reference.Width() != newest.Width() ||
           reference.Height() != newest.Height()) {
-        reference.CopyFrom(newest);
-        MRKBitmap.CopyFrom(newest);
-        MRKBitmap.Fill(0);
-        FMapSamples.Valid = false;
-        FMapAhead = false;
+        RebuildReference(reference, newest);
+        ClearLearnMap(newest);
         FFrameDifference = 0.0;
       }
-      CompareWithReference(newest, reference);
+      raw = CompareWithReference(newest, reference);
     }
+    FLastRawRate = raw;
     ++FAnalysedFrames;
-    UpdateAlterState();
+    if (!GuardLight(raw, newest, reference)) {
+      FOldFrameDifference = (FOldFrameDifference + raw) / 2;
+      FFrameDifference = FOldFrameDifference;
+      UpdateAlterState();
+    }
   }
   ++Interval;
+}
+
+bool TDetectionCore::GuardLight(double raw, TBitmap& newest, TBitmap& reference) {
+  const int guard = FLightGuard;
+  const bool light = guard > 0 && raw >= guard;
+  const bool streak = FLastFrameWasLightChange.exchange(light);
+  if (!light) return false;
+  // The new light is the scene from now on, and what was learned under the old one says
+  // nothing about the noise under the new.
+  RebuildReference(reference, newest);
+  ClearLearnMap(newest);
+  if (!streak) {
+    ++FLightChanges;
+    if (FLightChangeEvent) FLightChangeEvent(raw);
+  }
+  return true;
+}
+
+void TDetectionCore::RebuildReference(TBitmap& reference, const TBitmap& newest) {
+  // The preview reads ODDBitmaps under its canvas lock; EVEBitmaps is the frame thread's
+  // alone. Locking only the former, while the newest frame's lock is held, keeps one order.
+  std::unique_lock<std::mutex> canvas(reference.CanvasLock(), std::defer_lock);
+  if (&reference == &ODDBitmaps) canvas.lock();
+  reference.CopyFrom(newest);
+}
+
+void TDetectionCore::ClearLearnMap(const TBitmap& like) {
+  MRKBitmap.SetSize(like.Width(), like.Height());
+  MRKBitmap.Fill(0);
+  FMapSamples.Valid = false;
+  FMapAhead = false;
+}
+
+void TDetectionCore::SetDetectionZone(const TDetectionZone& zone) {
+  {
+    std::lock_guard<std::mutex> lock(FZoneLock);
+    FZoneRequested = zone;
+    FZonePending = true;
+  }
+  RequestReset();
+}
+
+void TDetectionCore::ClearDetectionZone() {
+  {
+    std::lock_guard<std::mutex> lock(FZoneLock);
+    FZoneRequested.reset();
+    FZonePending = true;
+  }
+  RequestReset();
+}
+
+std::optional<TDetectionZone> TDetectionCore::DetectionZone() const {
+  std::lock_guard<std::mutex> lock(FZoneLock);
+  return FZoneRequested;
+}
+
+bool TDetectionCore::TakePendingZone() {
+  if (!FZonePending.exchange(false)) return false;
+  std::lock_guard<std::mutex> lock(FZoneLock);
+  FZone = FZoneRequested;
+  return true;
+}
+
+TDetectionCore::TGrid TDetectionCore::GridOf(int W, int H, int X, int Y) const {
+  TGrid grid{W, H, X, Y, 0, 0, W, H};
+  if (FZone) {
+    const TZonePixels px = ZonePixels(*FZone, W, H);
+    grid.X0 = FirstGridPoint(px.Left, X);
+    grid.Y0 = FirstGridPoint(px.Top, Y);
+    grid.Right = px.Right;
+    grid.Bottom = px.Bottom;
+  }
+  return grid;
 }
 
 // Room for one 16-byte load or store past the last sample of a grid row.
@@ -155,9 +234,10 @@ constexpr size_t kSampleSlack = 16;
 void TDetectionCore::Gather(const TBitmap& from, const TGrid& grid, std::vector<uint8_t>& into) {
   into.resize(static_cast<size_t>(grid.PerRow()) * grid.Rows() * 4 + kSampleSlack);
   uint8_t* out = into.data();
-  for (int y = 0; y < grid.H; y += grid.Y) {
+  if (grid.PerRow() == 0) return;
+  for (int y = grid.Y0; y < grid.Bottom; y += grid.Y) {
     const uint8_t* row = from.Row(y);
-    for (int x = 0; x < grid.W; x += grid.X, out += 4) {
+    for (int x = grid.X0; x < grid.Right; x += grid.X, out += 4) {
       std::memcpy(out, row + 3 * x, 3);
       out[3] = 0;
     }
@@ -168,10 +248,10 @@ void TDetectionCore::SyncLearnMap() const {
   if (!FMapAhead) return;
   const TGrid& grid = FMapSamples.Grid;
   const uint8_t* in = FMapSamples.Bytes.data();
-  if (MRKBitmap.Width() == grid.W && MRKBitmap.Height() == grid.H)
-    for (int y = 0; y < grid.H; y += grid.Y) {
+  if (MRKBitmap.Width() == grid.W && MRKBitmap.Height() == grid.H && grid.PerRow() > 0)
+    for (int y = grid.Y0; y < grid.Bottom; y += grid.Y) {
       uint8_t* row = MRKBitmap.Row(y);
-      for (int x = 0; x < grid.W; x += grid.X, in += 4) std::memcpy(row + 3 * x, in, 3);
+      for (int x = grid.X0; x < grid.Right; x += grid.X, in += 4) std::memcpy(row + 3 * x, in, 3);
     }
   FMapAhead = false;
 }
@@ -187,15 +267,15 @@ TBitmap& TDetectionCore::EditLearnMap() {
   return MRKBitmap;
 }
 
-void TDetectionCore::CompareWithReference(TBitmap& newest, const TBitmap& reference, const uint8_t* frame,
-                                          const TFrameFormat* format) {
+double TDetectionCore::CompareWithReference(TBitmap& newest, const TBitmap& reference, const uint8_t* frame,
+                                            const TFrameFormat* format) {
   const int W = newest.Width();
   const int H = newest.Height();
   const int X = FSamplingDistanceX;
   const int Y = FSamplingDistanceY;
   const int F = FSamplingColorFluctuate;
   const bool learn = LearnEnabled;
-  const TGrid grid{W, H, X, Y};
+  const TGrid grid = GridOf(W, H, X, Y);
 
   // The samples of the reference and of the map, taken afresh only when the grid changed
   // or the bitmap was changed since (a reset, the back picture).
@@ -216,26 +296,40 @@ void TDetectionCore::CompareWithReference(TBitmap& newest, const TBitmap& refere
   }
   now.Bytes.resize(old.Bytes.size());
 
+  // Without a zone the sampled window is the whole frame and every band of the frame is
+  // converted as its sample row comes; the rows a zone leaves out are converted around it,
+  // since snapshots and the preview show the whole picture.
+  const bool sampled = grid.PerRow() > 0 && grid.Rows() > 0;
   const size_t rowSamples = static_cast<size_t>(grid.PerRow()) * 4;
+  const int span = grid.Right - grid.X0, avail = W - grid.X0;
   long long count = 0;
-  for (int y = 0, r = 0; y < H; y += Y, ++r) {
-    if (frame) newest.ConvertRows(frame, *format, y, std::min(Y, H - y));
-    const uint8_t* a = newest.Row(y);
+  int converted = 0;  // rows of `frame` in `newest` so far
+  for (int y = grid.Y0, r = 0; sampled && y < grid.Bottom; y += Y, ++r) {
+    if (frame) {
+      const int end = std::min(y + Y, H);
+      newest.ConvertRows(frame, *format, converted, end - converted);
+      converted = end;
+    }
+    const uint8_t* a = newest.Row(y) + 3 * grid.X0;
     const uint8_t* b = old.Bytes.data() + r * rowSamples;
     uint8_t* m = FMapSamples.Bytes.data() + r * rowSamples;
     uint8_t* n = now.Bytes.data() + r * rowSamples;
-    count += learn ? CompareRow<true>(a, b, m, n, W, X, F) : CompareRow<false>(a, b, m, n, W, X, F);
+    count += learn ? CompareRow<true>(a, b, m, n, span, avail, X, F) : CompareRow<false>(a, b, m, n, span, avail, X, F);
   }
+  if (frame && converted < H) newest.ConvertRows(frame, *format, converted, H - converted);
   now.Grid = grid;
   now.Generation = newest.Generation();
   now.Valid = true;
-  if (learn && H > 0) FMapAhead = true;
+  if (learn && sampled) FMapAhead = true;
 
-  // An empty frame (nothing ever copied) has no area: it counts as no change.
-  const long long area = static_cast<long long>(W) * H;
-  const double raw = area > 0 ? static_cast<double>(X * count * Y * 100) / static_cast<double>(area) : 0.0;
-  FOldFrameDifference = (FOldFrameDifference + raw) / 2;
-  FFrameDifference = FOldFrameDifference;
+  // The rate is a share of the sampled window's area. An empty frame (nothing ever copied)
+  // or a zone without a pixel has no area: it counts as no change.
+  long long area = static_cast<long long>(W) * H;
+  if (FZone) {
+    const TZonePixels zone = ZonePixels(*FZone, W, H);
+    area = static_cast<long long>(zone.Width()) * zone.Height();
+  }
+  return area > 0 ? static_cast<double>(X * count * Y * 100) / static_cast<double>(area) : 0.0;
 }
 
 }  // namespace qelvane

@@ -47,6 +47,7 @@ struct TSceneSrcState {
   // Properties; they take effect at the next negotiation.
   std::atomic<int> JpegQuality{kDefaultJpegQuality};
   std::atomic<bool> OptimizeCoding{false};
+  std::atomic<bool> Lamp{false};  // takes effect at the next start
   // The failure round this source has already answered (see FailSceneSources).
   unsigned FailRound = 0;
 };
@@ -71,7 +72,7 @@ G_DEFINE_TYPE(QelvaneSceneSrc, qelvane_scene_src, GST_TYPE_PUSH_SRC)
 namespace qelvane {
 namespace {
 
-enum { PROP_0, PROP_IS_LIVE, PROP_QUALITY, PROP_OPTIMIZE_CODING };
+enum { PROP_0, PROP_IS_LIVE, PROP_QUALITY, PROP_OPTIMIZE_CODING, PROP_LAMP };
 
 GstStaticPadTemplate SrcTemplate = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
@@ -93,6 +94,7 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
     case PROP_IS_LIVE: gst_base_src_set_live(GST_BASE_SRC(object), g_value_get_boolean(value)); break;
     case PROP_QUALITY: state.JpegQuality = g_value_get_int(value); break;
     case PROP_OPTIMIZE_CODING: state.OptimizeCoding = g_value_get_boolean(value); break;
+    case PROP_LAMP: state.Lamp = g_value_get_boolean(value); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
 }
@@ -103,6 +105,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     case PROP_IS_LIVE: g_value_set_boolean(value, gst_base_src_is_live(GST_BASE_SRC(object))); break;
     case PROP_QUALITY: g_value_set_int(value, state.JpegQuality); break;
     case PROP_OPTIMIZE_CODING: g_value_set_boolean(value, state.OptimizeCoding); break;
+    case PROP_LAMP: g_value_set_boolean(value, state.Lamp); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
 }
@@ -286,6 +289,7 @@ gboolean Query(GstBaseSrc* src, GstQuery* query) {
 
 gboolean Start(GstBaseSrc* src) {
   Self(src)->State->Frame = 0;
+  Self(src)->State->Scene.SetLamp(Self(src)->State->Lamp);
   Self(src)->State->FailRound = gFailRound.load();
   return TRUE;
 }
@@ -316,6 +320,10 @@ static void qelvane_scene_src_class_init(QelvaneSceneSrcClass* klass) {
       objectClass, PROP_OPTIMIZE_CODING,
       g_param_spec_boolean("optimize-coding", "Optimize coding",
                            "Smaller image/jpeg frames through Huffman tables made for each frame", FALSE,
+                           static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+  g_object_class_install_property(
+      objectClass, PROP_LAMP,
+      g_param_spec_boolean("lamp", "Lamp", "A light switched on and off in every cycle, while nobody is there", FALSE,
                            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
 
   GstElementClass* elementClass = GST_ELEMENT_CLASS(klass);

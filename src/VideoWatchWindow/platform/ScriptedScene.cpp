@@ -417,6 +417,12 @@ void AddBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n) {
 
 }  // namespace
 
+bool TScriptedScene::LampOn(double t) {
+  if (t < 0) return false;
+  const double phase = std::fmod(t, kSceneCycleSeconds);
+  return phase >= kLampOnSeconds && phase < kLampOffSeconds;
+}
+
 bool TScriptedScene::VisitorInPicture(double t) {
   if (t < 0) return false;
   const double phase = std::fmod(t, kSceneCycleSeconds) - kVisitEnterSeconds;
@@ -427,6 +433,7 @@ void TScriptedScene::Prepare(int width, int height) {
   if (width == FWidth && height == FHeight) return;
   FWidth = width;
   FHeight = height;
+  FLitRoom.clear();
   const size_t rowBytes = static_cast<size_t>(width) * 3;
   FRoom.resize(rowBytes * height);
   for (int y = 0; y < height; ++y) {
@@ -448,6 +455,7 @@ void TScriptedScene::Prepare(int width, int height) {
     const int level = std::clamp(static_cast<int>(std::lround(gauss(random))), -kNoiseLevels, kNoiseLevels);
     FNoise[i] = FNoise[i + 1] = FNoise[i + 2] = static_cast<uint8_t>(level);
   }
+  if (FLamp) LitRoom();
 }
 
 void TScriptedScene::Render(double t, uint8_t* bgr, int width, int height, int stride) {
@@ -458,14 +466,25 @@ void TScriptedScene::Render(double t, uint8_t* bgr, int width, int height, int s
   TPose pose;
   const bool visitor = VisitorPose(t, width, height, pose);
   const TVisitorPainter painter(pose, width, height);
+  const std::vector<uint8_t>& lighting = FLamp && LampOn(t) ? LitRoom() : FRoom;
 
   for (int y = 0; y < height; ++y) {
     uint8_t* row = bgr + static_cast<size_t>(y) * stride;
-    const uint8_t* room = FRoom.data() + rowBytes * y;
+    const uint8_t* room = lighting.data() + rowBytes * y;
     const uint8_t* noise = FNoise.data() + Mix(frameKey + static_cast<uint32_t>(y)) % (kNoisePeriod / 3) * 3;
     AddBytes(row, room, noise, rowBytes);
     if (visitor) painter.PaintRow(row, noise, y);
   }
+}
+
+const std::vector<uint8_t>& TScriptedScene::LitRoom() {
+  if (FLitRoom.empty()) {
+    // Every level gains the same, up to where the noise still cannot wrap.
+    FLitRoom.resize(FRoom.size());
+    for (size_t i = 0; i < FRoom.size(); ++i)
+      FLitRoom[i] = static_cast<uint8_t>(std::min(FRoom[i] + kLampLevels, 255 - kNoiseLevels));
+  }
+  return FLitRoom;
 }
 
 }  // namespace qelvane

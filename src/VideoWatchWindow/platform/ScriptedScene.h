@@ -15,11 +15,22 @@ inline constexpr double kVisitStaySeconds = 2.4;
 inline constexpr double kVisitWaveSeconds = 1.6;  // waves hello from the start of the stay
 inline constexpr double kVisitWalkOutSeconds = 1.4;
 inline constexpr double kVisitSeconds = kVisitWalkInSeconds + kVisitStaySeconds + kVisitWalkOutSeconds;
+// With the lamp: a ceiling light switched on and off again in every cycle, while nobody is
+// in the picture, for showing and testing the light-switch guard.
+inline constexpr double kLampOnSeconds = 14.0;  // into the cycle
+inline constexpr double kLampOffSeconds = 17.0;
+// What a lit room's levels gain.
+inline constexpr int kLampLevels = 45;
 
 class TScriptedScene {
  public:
-  // The seed fixes the sensor noise; the same seed renders the same frames.
-  explicit TScriptedScene(uint32_t seed = 1) : FSeed(seed) {}
+  // The seed fixes the sensor noise; the same seed renders the same frames. Without the
+  // lamp the room keeps its light all the time.
+  explicit TScriptedScene(uint32_t seed = 1, bool lamp = false) : FSeed(seed), FLamp(lamp) {}
+
+  bool Lamp() const { return FLamp; }
+  // Takes effect at the next frame drawn (the scene source sets it before it starts).
+  void SetLamp(bool lamp) { FLamp = lamp; }
 
   // Draws the picture at stream time `t` into `bgr`: 3 bytes per pixel (blue, green, red),
   // row 0 on top, rows `stride` bytes apart. Only the first 3 × width bytes of a row are
@@ -28,14 +39,19 @@ class TScriptedScene {
 
   // Whether any part of the visitor is in the picture at stream time `t`.
   static bool VisitorInPicture(double t);
+  // Whether the lamp (of a scene that has one) is on at stream time `t`.
+  static bool LampOn(double t);
 
  private:
   void Prepare(int width, int height);
+  const std::vector<uint8_t>& LitRoom();
 
   uint32_t FSeed;
+  bool FLamp;
   int FWidth = 0;
   int FHeight = 0;
-  std::vector<uint8_t> FRoom;   // the still room, packed BGR rows
+  std::vector<uint8_t> FRoom;     // the still room, packed BGR rows
+  std::vector<uint8_t> FLitRoom;  // the same with the lamp on, drawn when first needed
   std::vector<uint8_t> FNoise;  // sensor noise as byte offsets, read at a shifted start per row
 };
 

@@ -32,7 +32,9 @@ struct QelvaneVirtualDeviceClass {
 G_DEFINE_TYPE(QelvaneVirtualDevice, qelvane_virtual_device, GST_TYPE_DEVICE)
 
 static GstElement* qelvane_virtual_device_create_element(GstDevice*, const gchar* name) {
-  return gst_element_factory_make("qelvanescenesrc", name);
+  GstElement* source = gst_element_factory_make("qelvanescenesrc", name);
+  if (source && qelvane::VirtualCameraLampWanted()) g_object_set(source, "lamp", TRUE, nullptr);
+  return source;
 }
 
 static void qelvane_virtual_device_class_init(QelvaneVirtualDeviceClass* klass) {
@@ -104,6 +106,11 @@ void SetVirtualCameraPresent(bool present) {
 bool VirtualCamerasWanted() {
   const char* value = std::getenv("QELVANE_VIRTUAL_CAMERA");
   return value && *value && std::strcmp(value, "0") != 0;
+}
+
+bool VirtualCameraLampWanted() {
+  const char* value = std::getenv("QELVANE_VIRTUAL_CAMERA");
+  return value && std::strcmp(value, "lamp") == 0;
 }
 
 }  // namespace qelvane

@@ -19,5 +19,7 @@ void SetVirtualCameraPresent(bool present);
 // Whether the user asked for the virtual camera: QELVANE_VIRTUAL_CAMERA is set to a
 // non-empty value other than "0".
 bool VirtualCamerasWanted();
+// Whether the virtual camera's scene has the lamp: QELVANE_VIRTUAL_CAMERA is "lamp".
+bool VirtualCameraLampWanted();
 
 }  // namespace qelvane

@@ -1,0 +1,106 @@
+// The "[扩展]" section of the settings file: one table of its keys, read by loading and
+// writing alike.
+#include "ExtensionSettings.h"
+
+#include <cmath>
+#include <vector>
+
+#include "IniFile.h"
+#include "Logging.h"
+
+namespace qelvane {
+
+namespace {
+
+const std::string kSection = "扩展";
+
+bool ParseRange(const std::string& Text, int Min, int Max, int& Value) {
+  const std::optional<int> n = ParseIniInteger(Text);
+  if (!n || *n < Min || *n > Max) return false;
+  Value = *n;
+  return true;
+}
+
+bool ParseClock(const std::string& Text, int& Minutes) {
+  int parsed = 0;
+  if (!ParseClockMinutes(Text, parsed)) return false;
+  Minutes = parsed;
+  return true;
+}
+
+struct TKey {
+  const char* Name;
+  std::string (*Text)(const TExtensionSettings&);
+  // False: the text is no value of the key, and Settings is left as it was.
+  bool (*Parse)(const std::string& Text, TExtensionSettings& Settings);
+};
+
+const TKey kKeys[] = {
+    {"检测区域",
+     [](const TExtensionSettings& s) { return s.Zone ? ZoneText(*s.Zone) : std::string(); },
+     [](const std::string& t, TExtensionSettings& s) {
+       TDetectionZone zone;
+       if (t.find_first_not_of(" \t") == std::string::npos) s.Zone.reset();
+       else if (ParseStoredZone(t, zone)) s.Zone = zone;
+       else return false;
+       return true;
+     }},
+    {"光线突变保护", [](const TExtensionSettings& s) { return std::to_string(s.LightGuard); },
+     [](const std::string& t, TExtensionSettings& s) { return ParseRange(t, 0, 100, s.LightGuard); }},
+    {"营业时间", [](const TExtensionSettings& s) { return std::string(s.Hours.Enabled ? "1" : "0"); },
+     [](const std::string& t, TExtensionSettings& s) {
+       const std::optional<int> n = ParseIniInteger(t);
+       if (n) s.Hours.Enabled = *n != 0;
+       return n.has_value();
+     }},
+    {"营业开始", [](const TExtensionSettings& s) { return ClockText(s.Hours.FromMinutes); },
+     [](const std::string& t, TExtensionSettings& s) { return ParseClock(t, s.Hours.FromMinutes); }},
+    {"营业结束", [](const TExtensionSettings& s) { return ClockText(s.Hours.ToMinutes); },
+     [](const std::string& t, TExtensionSettings& s) { return ParseClock(t, s.Hours.ToMinutes); }},
+    {"营业日", [](const TExtensionSettings& s) { return std::to_string(s.Hours.Days); },
+     [](const std::string& t, TExtensionSettings& s) {
+       int days = 0;
+       if (!ParseRange(t, 0, 0x7F, days)) return false;
+       s.Hours.Days = static_cast<unsigned>(days);
+       return true;
+     }},
+};
+
+double Rounded(double Fraction) { return std::round(Fraction * 10000.0) / 10000.0; }
+
+}  // namespace
+
+TExtensionSettings ReadExtensionSettings(const TIniFile& Ini) {
+  TExtensionSettings settings;
+  for (const TKey& key : kKeys) {
+    const std::optional<std::string> text = Ini.ReadString(kSection, key.Name);
+    if (!text) continue;
+    if (!key.Parse(*text, settings))
+      qCWarning(lcSettings).noquote() << "[" + QString::fromStdString(kSection) + "]" << key.Name << "="
+                                      << QString::fromStdString(*text) << "cannot be read; the default is used";
+  }
+  return settings;
+}
+
+void WriteExtensionSettings(TIniFile& Ini, const TExtensionSettings& Settings) {
+  if (Settings == TExtensionSettings()) return Ini.EraseSection(kSection);
+  std::vector<std::string> order;
+  for (const TKey& key : kKeys) {
+    Ini.WriteString(kSection, key.Name, key.Text(Settings));
+    order.emplace_back(key.Name);
+  }
+  Ini.OrderKeys(kSection, order);
+}
+
+bool ParseStoredZone(const std::string& Text, TDetectionZone& Zone) {
+  TDetectionZone zone;
+  if (!ParseZoneText(Text, zone) || CheckZone(zone, 1000, 1000, 1, 1) == TZoneCheck::Malformed) return false;
+  Zone = zone;
+  return true;
+}
+
+TDetectionZone StoredZone(const TDetectionZone& Zone) {
+  return {Rounded(Zone.Left), Rounded(Zone.Top), Rounded(Zone.Width), Rounded(Zone.Height)};
+}
+
+}  // namespace qelvane

@@ -1,0 +1,34 @@
+#pragma once
+// The settings beyond the designed window: the detection zone, the light-switch guard and the
+// opening hours. They live in a section of their own, "[扩展]", so that "设置" keeps its keys;
+// the section is written only while one of them differs from its default, so the file of a
+// user who sets none of them stays as it always was.
+#include <optional>
+#include <string>
+
+#include "DetectionZone.h"
+#include "OpeningHours.h"
+
+namespace qelvane {
+
+class TIniFile;
+
+struct TExtensionSettings {
+  std::optional<TDetectionZone> Zone;  // empty: the whole picture
+  int LightGuard = 0;                  // percent of the raw rate, 0 = off
+  TOpeningHours Hours;
+  bool operator==(const TExtensionSettings&) const = default;
+};
+
+// Each key of the section; a missing key or a value that cannot be read gives its default.
+TExtensionSettings ReadExtensionSettings(const TIniFile& Ini);
+// Every key of the section in its order, or no section at all when everything is default.
+void WriteExtensionSettings(TIniFile& Ini, const TExtensionSettings& Settings);
+
+// The zone as the file holds it (ZoneText): each value rounded to 4 decimals.
+TDetectionZone StoredZone(const TDetectionZone& Zone);
+// A zone read from the file: four numbers (ParseZoneText) that CheckZone does not call
+// malformed. Whether it holds a sample point depends on the frames and the grid in use.
+bool ParseStoredZone(const std::string& Text, TDetectionZone& Zone);
+
+}  // namespace qelvane

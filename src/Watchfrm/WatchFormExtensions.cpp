@@ -1,0 +1,165 @@
+// The page "扩展设置": the detection zone drawn on the picture, the light-switch guard and
+// the opening hours, and the watch control's events that belong to them. Each is off in the
+// designed state; the settings file keeps them in "[扩展]" (ExtensionSettings.h).
+#include "Application.h"
+#include "Logging.h"
+#include "Properties.h"
+#include "WatchControl.h"
+#include "WatchForm.h"
+
+namespace qelvane {
+
+using namespace toolkit;
+
+std::function<std::time_t()> TWatchForm::Clock = [] { return std::time(nullptr); };
+
+void TWatchForm::CreateZoneMenu() {
+  PopupMenu2 = new TPopupMenu(this);
+  PopupMenu2->SetName("PopupMenu2");
+  ClearZoneItem = new TMenuItem(this);
+  ClearZoneItem->SetName("ClearZoneItem");
+  ClearZoneItem->SetCaption("清除检测区域");
+  ClearZoneItem->SetEnabled(false);
+  PopupMenu2->Add(ClearZoneItem);
+  BindEvent(ClearZoneItem, "OnClick", this, "ClearZoneButtonClick");
+}
+
+void TWatchForm::BindExtensionEvents() {
+  VW->OnDetectionZoneDrawn = [this](const TDetectionZone& Zone) { Guarded([&] { DetectionZoneDrawn(Zone); }); };
+  VW->OnLightChange = [this](double RawRate) { Guarded([&] { LightChanged(RawRate); }); };
+  VW->OnContextMenu = [this](const QPoint& GlobalPos) { Guarded([&] { PopupMenu2->Menu()->popup(GlobalPos); }); };
+}
+
+std::array<TCheckBox*, 7> TWatchForm::DayCheckBoxes() const {
+  return {DayCheckBox1, DayCheckBox2, DayCheckBox3, DayCheckBox4, DayCheckBox5, DayCheckBox6, DayCheckBox7};
+}
+
+TOpeningHours TWatchForm::OpeningHours() const {
+  TOpeningHours hours;
+  hours.Enabled = OpeningHoursCheckBox->isChecked();
+  hours.FromMinutes = FOpenFromMinutes;
+  hours.ToMinutes = FOpenToMinutes;
+  hours.Days = 0;
+  const auto days = DayCheckBoxes();
+  for (size_t day = 0; day < days.size(); ++day)
+    if (days[day]->isChecked()) hours.Days |= 1u << day;
+  return hours;
+}
+
+TExtensionSettings TWatchForm::ExtensionSettings() const {
+  TExtensionSettings settings;
+  settings.Zone = VW->DetectionZone();
+  settings.LightGuard = LightGuardUpDown->Position();
+  settings.Hours = OpeningHours();
+  return settings;
+}
+
+// Written into the controls as code: their handlers run as they do for loading.
+void TWatchForm::ShowExtensionSettings(const TExtensionSettings& Settings) {
+  if (VW->DetectionZone() != Settings.Zone) ApplyZone(Settings.Zone);
+  ShowZone();
+  LightGuardUpDown->SetPosition(Settings.LightGuard);
+  VW->SetLightGuard(LightGuardUpDown->Position());
+  OpeningHoursCheckBox->setChecked(Settings.Hours.Enabled);
+  OpenFromEdit->setText(QString::fromStdString(ClockText(Settings.Hours.FromMinutes)));
+  OpenToEdit->setText(QString::fromStdString(ClockText(Settings.Hours.ToMinutes)));
+  const auto days = DayCheckBoxes();
+  for (size_t day = 0; day < days.size(); ++day) days[day]->setChecked(Settings.Hours.Days & (1u << day));
+  EnableOpeningHours();
+}
+
+// ---- Detection zone ----
+
+bool TWatchForm::ApplyZone(const std::optional<TDetectionZone>& Zone) {
+  if (!Zone) {
+    VW->ClearDetectionZone();
+    return true;
+  }
+  const TZoneCheck check = VW->SetDetectionZone(*Zone);
+  if (check == TZoneCheck::Ok) return true;
+  qCInfo(lcSettings) << "detection zone" << ZoneText(*Zone).c_str() << "refused:" << ZoneCheckText(check);
+  Dialogs().MessageBox(this, Message(check == TZoneCheck::NoSamplePoint ? 41 : 42), Message(8), TMsgButtons::Ok,
+                       TMsgIcon::Warning);
+  return false;
+}
+
+// Taken as the file will keep it, so that what is watched now is what a restart restores.
+void TWatchForm::DetectionZoneDrawn(const TDetectionZone& Zone) {
+  if (!ApplyZone(StoredZone(Zone))) return;
+  IniChange = true;
+  ShowZone();
+}
+
+void TWatchForm::ClearZoneButtonClick(QObject*) {
+  if (!VW->DetectionZone()) return;
+  ApplyZone(std::nullopt);
+  IniChange = true;
+  ShowZone();
+}
+
+// The zone's numbers in per cent of the picture; empty while the whole picture is watched.
+void TWatchForm::ShowZone() {
+  const std::optional<TDetectionZone> zone = VW->DetectionZone();
+  const auto percent = [&](double TDetectionZone::*Field) { return zone ? FormatRate(*zone.*Field * 100.0) : QString(); };
+  ZoneLeftEdit->setText(percent(&TDetectionZone::Left));
+  ZoneTopEdit->setText(percent(&TDetectionZone::Top));
+  ZoneWidthEdit->setText(percent(&TDetectionZone::Width));
+  ZoneHeightEdit->setText(percent(&TDetectionZone::Height));
+  ClearZoneButton->setEnabled(zone.has_value());
+  ClearZoneItem->SetEnabled(zone.has_value());
+}
+
+// ---- Light-switch guard ----
+
+void TWatchForm::LightGuardUpDownChanging(QObject*, bool&) {
+  VW->SetLightGuard(LightGuardUpDown->Position());
+  IniChange = true;
+}
+
+// Typed by the user: the up-down has already read the number (text that is none keeps the
+// last one).
+void TWatchForm::LightGuardEditChange(QObject* Sender) {
+  if (Sender != ActiveControl()) return;
+  if (VW->LightGuard() == LightGuardUpDown->Position()) return;
+  VW->SetLightGuard(LightGuardUpDown->Position());
+  IniChange = true;
+}
+
+// One line per light change, written even while only alarms are shown: it says why a
+// sudden change of the whole picture raised no alarm.
+void TWatchForm::LightChanged(double RawRate) { AppendLogItem(Message(39) + FormatRate(RawRate), -1); }
+
+// ---- Opening hours ----
+
+void TWatchForm::EnableOpeningHours() {
+  const bool on = OpeningHoursCheckBox->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(OpenFromEdit), static_cast<QWidget*>(OpenToEdit),
+                     static_cast<QWidget*>(Label53), static_cast<QWidget*>(Label54)})
+    w->setEnabled(on);
+  for (TCheckBox* day : DayCheckBoxes()) day->setEnabled(on);
+}
+
+// The switch and the seven days.
+void TWatchForm::OpeningHoursCheckBoxClick(QObject*) {
+  IniChange = true;
+  EnableOpeningHours();
+}
+
+// Each valid time is taken at once; one the user types differently marks the settings.
+void TWatchForm::OpeningTimeEditChange(QObject* Sender) {
+  auto* edit = static_cast<TEdit*>(Sender);
+  int& minutes = edit == OpenFromEdit ? FOpenFromMinutes : FOpenToMinutes;
+  int typed = 0;
+  if (!ParseClockMinutes(edit->text().toStdString(), typed) || typed == minutes) return;
+  minutes = typed;
+  if (Sender == ActiveControl()) IniChange = true;
+}
+
+// Leaving the edit shows the time in effect: "9:5" becomes "09:05", a text that is no time
+// gives way to the last valid one.
+void TWatchForm::OpeningTimeEditExit(QObject* Sender) {
+  auto* edit = static_cast<TEdit*>(Sender);
+  edit->setText(QString::fromStdString(ClockText(edit == OpenFromEdit ? FOpenFromMinutes : FOpenToMinutes)));
+}
+
+}  // namespace qelvane

@@ -1,0 +1,492 @@
+// The page "扩展设置": the detection zone, the light-switch guard and the opening hours, in
+// the settings file's section "[扩展]", on the page, and in the window's reaction to alarms
+// and light changes.
+#include <QMenu>
+
+#include <ctime>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "AlertSounds.h"
+#include "ExtensionSettings.h"
+#include "IniFile.h"
+#include "watch_form_fixture.h"
+
+using namespace qelvane;
+using namespace qelvane::toolkit;
+using namespace qelvane::testing;
+
+namespace {
+
+// Every value away from its default.
+TExtensionSettings Unusual() {
+  TExtensionSettings s;
+  s.Zone = TDetectionZone{0.25, 0.1, 0.5, 0.8};
+  s.LightGuard = 60;
+  s.Hours.Enabled = true;
+  s.Hours.FromMinutes = 22 * 60;
+  s.Hours.ToMinutes = 6 * 60 + 30;
+  s.Hours.Days = 0x1F;  // Monday to Friday
+  return s;
+}
+
+constexpr char kUnusualSection[] =
+    "[扩展]\n检测区域=0.25,0.1,0.5,0.8\n光线突变保护=60\n营业时间=1\n营业开始=22:00\n营业结束=06:30\n营业日=31\n";
+
+// ---- The section in the file ----
+
+TEST(ExtensionSettingsFile, DefaultsWriteNoSectionAndRemoveAnOldOne) {
+  TIniFile ini = TIniFile::FromBytes("[设置]\n阈值=12\n[扩展]\n光线突变保护=40\n");
+  WriteExtensionSettings(ini, TExtensionSettings());
+  EXPECT_EQ(ini.Text(), "[设置]\n阈值=12\n");
+  EXPECT_EQ(ReadExtensionSettings(ini), TExtensionSettings());
+}
+
+TEST(ExtensionSettingsFile, WrittenWholeInKeyOrderAndReadBackEqual) {
+  TIniFile ini = TIniFile::FromBytes("[扩展]\n营业日=3\n");
+  WriteExtensionSettings(ini, Unusual());
+  EXPECT_EQ(ini.Text(), kUnusualSection);
+  EXPECT_EQ(ReadExtensionSettings(TIniFile::FromBytes(ini.Text())), Unusual());
+}
+
+TEST(ExtensionSettingsFile, ZoneTextKeepsFourDecimals) {
+  const struct {
+    TDetectionZone zone;
+    const char* text;
+  } cases[] = {{{0, 0, 1, 1}, "0,0,1,1"},
+               {{0.123449, 0.5, 0.25, 0.3333333}, "0.1234,0.5,0.25,0.3333"},
+               {{0.99996, 0, 0.00004, 1}, "1,0,0,1"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ZoneText(c.zone), c.text);
+    // What the file gives back is what StoredZone makes of the zone.
+    TDetectionZone back;
+    if (CheckZone(StoredZone(c.zone), 1000, 1000, 1, 1) == TZoneCheck::Ok) {
+      ASSERT_TRUE(ParseStoredZone(c.text, back)) << c.text;
+      EXPECT_EQ(back, StoredZone(c.zone)) << c.text;
+    }
+  }
+}
+
+TEST(ExtensionSettingsFile, AValueThatCannotBeReadGivesItsDefault) {
+  using TReset = void (*)(TExtensionSettings&);
+  const TReset zone = [](TExtensionSettings& s) { s.Zone.reset(); };
+  const TReset guard = [](TExtensionSettings& s) { s.LightGuard = 0; };
+  const TReset hours = [](TExtensionSettings& s) { s.Hours.Enabled = false; };
+  const TReset from = [](TExtensionSettings& s) { s.Hours.FromMinutes = TOpeningHours().FromMinutes; };
+  const TReset to = [](TExtensionSettings& s) { s.Hours.ToMinutes = TOpeningHours().ToMinutes; };
+  const TReset days = [](TExtensionSettings& s) { s.Hours.Days = TOpeningHours().Days; };
+  const struct {
+    const char* name;
+    const char* key;
+    const char* value;
+    TReset reset;  // nullptr: the value is read
+  } cases[] = {
+      {"zone of three numbers", "检测区域", "0.1,0.2,0.3", zone},
+      {"zone of five numbers", "检测区域", "0.1,0.2,0.3,0.4,0.5", zone},
+      {"zone beyond the right edge", "检测区域", "0.5,0,0.6,1", zone},
+      {"zone in per cent", "检测区域", "10,20,30,40", zone},
+      {"zone of zero width", "检测区域", "0.1,0.1,0,0.5", zone},
+      {"zone of words", "检测区域", "left,top,width,height", zone},
+      {"zone not a number", "检测区域", "0.1,nan,0.2,0.2", zone},
+      {"zone empty: none", "检测区域", "", zone},
+      {"zone with blanks", "检测区域", " 0.25, 0.1 ,0.5,0.8 ", nullptr},
+      {"guard above 100", "光线突变保护", "101", guard},
+      {"guard below 0", "光线突变保护", "-1", guard},
+      {"guard a word", "光线突变保护", "high", guard},
+      {"guard in hexadecimal", "光线突变保护", "0x3C", nullptr},
+      {"hours switch a word", "营业时间", "yes", hours},
+      {"opening at 24:00", "营业开始", "24:00", from},
+      {"opening without a colon", "营业开始", "2200", from},
+      {"closing at 06:60", "营业结束", "06:60", to},
+      {"days beyond the week", "营业日", "128", days},
+      {"days negative", "营业日", "-1", days},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIniFile ini;
+    WriteExtensionSettings(ini, Unusual());
+    ini.WriteString("扩展", c.key, c.value);
+    TExtensionSettings expected = Unusual();
+    if (c.reset) c.reset(expected);
+    EXPECT_EQ(ReadExtensionSettings(ini), expected);
+  }
+}
+
+// ---- The window ----
+
+std::time_t LocalTime(int Year, int Month, int Day, int Hour, int Minute) {
+  std::tm tm{};
+  tm.tm_year = Year - 1900;
+  tm.tm_mon = Month - 1;
+  tm.tm_mday = Day;
+  tm.tm_hour = Hour;
+  tm.tm_min = Minute;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+class ExtensionsFormTest : public WatchFormFixture {
+ protected:
+  void TearDown() override {
+    WatchFormFixture::TearDown();
+    TWatchForm::Clock = [] { return std::time(nullptr); };
+  }
+  // The user finished a drag on the picture, as the watch control reports it.
+  void Draw(const TDetectionZone& Zone) {
+    ASSERT_TRUE(form->VW->OnDetectionZoneDrawn);
+    form->VW->OnDetectionZoneDrawn(Zone);
+  }
+  QStringList ZoneNumbers() const {
+    return {form->ZoneLeftEdit->text(), form->ZoneTopEdit->text(), form->ZoneWidthEdit->text(),
+            form->ZoneHeightEdit->text()};
+  }
+  // Watching the virtual camera, with frames analysed (their size is known).
+  void Watch() {
+    PickCamera(kVirtualCameraName);
+    ASSERT_EQ(form->VW->WatchState(), wsWatch);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->AnalysedFrames() > 2; }, 10000));
+  }
+  // The text typed into an edit that has the focus.
+  void Type(TEdit* Edit, const QString& Text) {
+    form->PageControl1->SetActivePage(form->ExtendTabSheet);
+    form->activateWindow();
+    Edit->setFocus();
+    Edit->selectAll();
+    QTest::keyClicks(Edit, Text);
+  }
+  void Leave(TEdit* Edit) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(Edit, &out);
+  }
+  // The lines of the section "[扩展]" in the file, with its head.
+  QString SectionOfFile() const {
+    const QString text = QString::fromUtf8(ReadIni());
+    const qsizetype at = text.indexOf("[扩展]\n");
+    if (at < 0) return QString();
+    const qsizetype next = text.indexOf("\n[", at);
+    return text.mid(at, next < 0 ? -1 : next - at + 1).trimmed() + "\n";
+  }
+};
+
+TEST_F(ExtensionsFormTest, NothingSetChangesNothing) {
+  Start();
+  EXPECT_EQ(form->ExtensionSettings(), TExtensionSettings());
+  EXPECT_FALSE(form->VW->DetectionZone());
+  EXPECT_EQ(form->VW->LightGuard(), 0);
+  EXPECT_EQ(ZoneNumbers(), (QStringList{"", "", "", ""}));
+  EXPECT_FALSE(form->ClearZoneButton->isEnabled());
+  EXPECT_FALSE(form->ClearZoneItem->Enabled());
+  EXPECT_EQ(form->OpenFromEdit->text(), "09:00");
+  EXPECT_EQ(form->OpenToEdit->text(), "21:00");
+  EXPECT_FALSE(form->OpenFromEdit->isEnabled());
+  for (const char* name : {"DayCheckBox1", "DayCheckBox7"}) {
+    auto* day = dynamic_cast<TCheckBox*>(form->FindComponent(name));
+    ASSERT_TRUE(day);
+    EXPECT_TRUE(day->isChecked()) << name;
+    EXPECT_FALSE(day->isEnabled()) << name;
+  }
+  PickCamera(kVirtualCameraName);
+  form->SaveButton->Click();
+  EXPECT_FALSE(ReadIni().contains("[扩展]")) << ReadIni().toStdString();
+  Restart();
+  EXPECT_EQ(form->ExtensionSettings(), TExtensionSettings());
+  EXPECT_FALSE(form->IniChange);
+}
+
+TEST_F(ExtensionsFormTest, SavedRestoredAtStartUpBeforeWatchingAndShownOnThePage) {
+  Start();
+  Watch();
+  Draw(Unusual().Zone.value());
+  EXPECT_EQ(form->VW->DetectionZone(), Unusual().Zone);
+  EXPECT_EQ(ZoneNumbers(), (QStringList{"25.0%", "10.0%", "50.0%", "80.0%"}));
+  form->ShowExtensionSettings(Unusual());
+  form->SaveButton->Click();
+
+  // "设置" keeps its 42 keys in their order; the rest has its own section.
+  EXPECT_EQ(IniKeys().size(), 42 + 6);
+  EXPECT_EQ(IniKeys().mid(39, 3), (QStringList{"界面", "左", "上"}));
+  EXPECT_EQ(SectionOfFile(), kUnusualSection);
+
+  Restart();
+  EXPECT_EQ(form->VW->WatchState(), wsWatch);
+  EXPECT_EQ(form->ExtensionSettings(), Unusual());
+  EXPECT_EQ(form->VW->DetectionZone(), Unusual().Zone);
+  EXPECT_EQ(form->VW->LightGuard(), 60);
+  EXPECT_EQ(ZoneNumbers(), (QStringList{"25.0%", "10.0%", "50.0%", "80.0%"}));
+  EXPECT_TRUE(form->ClearZoneButton->isEnabled());
+  EXPECT_EQ(form->LightGuardEdit->text(), "60");
+  EXPECT_EQ(form->OpenFromEdit->text(), "22:00");
+  EXPECT_EQ(form->OpenToEdit->text(), "06:30");
+  EXPECT_TRUE(form->OpenFromEdit->isEnabled());
+  EXPECT_FALSE(form->IniChange);
+}
+
+// A zone drawn with more decimals than the file keeps is taken as the file keeps it.
+TEST_F(ExtensionsFormTest, ZoneIsWatchedAsItWillBeRestored) {
+  Start();
+  Draw({0.123456, 0.2, 0.5, 0.654321});
+  const TDetectionZone stored{0.1235, 0.2, 0.5, 0.6543};
+  EXPECT_EQ(form->VW->DetectionZone(), stored);
+  form->SaveButton->Click();
+  Restart();
+  EXPECT_EQ(form->VW->DetectionZone(), stored);
+}
+
+TEST_F(ExtensionsFormTest, ValuesThatCannotBeReadFallBackToTheirDefaults) {
+  WriteIni("[设置]\n阈值=12\n[扩展]\n检测区域=0.5,0.5,0.9,0.9\n光线突变保护=abc\n营业时间=1\n营业开始=25:00\n"
+           "营业结束=07:15\n营业日=999\n");
+  Start();
+  EXPECT_FALSE(terminated);
+  EXPECT_TRUE(dialogs->Asked.empty());
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 12);
+  TExtensionSettings expected;
+  expected.Hours.Enabled = true;
+  expected.Hours.ToMinutes = 7 * 60 + 15;
+  EXPECT_EQ(form->ExtensionSettings(), expected);
+  EXPECT_FALSE(form->VW->DetectionZone());
+}
+
+TEST_F(ExtensionsFormTest, DefaultsButtonClearsAllOfThemAndTheFileSectionGoes) {
+  Start();
+  form->ShowExtensionSettings(Unusual());
+  form->SaveButton->Click();
+  ASSERT_FALSE(SectionOfFile().isEmpty());
+  form->IniChange = false;
+  dialogs->Answers = {TModalResult::Yes};
+  auto* defaults = dynamic_cast<TButton*>(form->FindComponent("Button5"));
+  ASSERT_TRUE(defaults);
+  defaults->Click();
+  EXPECT_EQ(form->ExtensionSettings(), TExtensionSettings());
+  EXPECT_FALSE(form->VW->DetectionZone());
+  EXPECT_EQ(form->VW->LightGuard(), 0);
+  EXPECT_EQ(ZoneNumbers(), (QStringList{"", "", "", ""}));
+  EXPECT_TRUE(form->IniChange);
+  dialogs->Answers = {TModalResult::Yes};
+  form->Button4Click(nullptr);
+  EXPECT_TRUE(SectionOfFile().isEmpty()) << ReadIni().toStdString();
+}
+
+// Each change on the page, made by the user, is asked about on closing and saved; what
+// changes nothing asks nothing.
+TEST_F(ExtensionsFormTest, ChangesOnThePageAreMarkedAndSavedOnClosing) {
+  const auto day = [&](int Number) { return dynamic_cast<TCheckBox*>(form->FindComponent(QString("DayCheckBox%1").arg(Number))); };
+  // The times are typed with the hours switched on, as the page allows it.
+  const QByteArray hoursOn = "[扩展]\n营业时间=1\n";
+  const struct {
+    const char* name;
+    QByteArray file;
+    std::function<void()> change;
+    const char* stored;  // nullptr: nothing changed, nothing asked
+  } cases[] = {
+      {"zone drawn", {}, [&] { Draw({0.5, 0, 0.5, 1}); }, "检测区域=0.5,0,0.5,1\n"},
+      {"guard stepped", {}, [&] { QTest::mouseClick(form->LightGuardUpDown->UpButton(), Qt::LeftButton); },
+       "光线突变保护=1\n"},
+      {"guard typed", {}, [&] { Type(form->LightGuardEdit, "35"); }, "光线突变保护=35\n"},
+      {"guard typed that is no number", {}, [&] { Type(form->LightGuardEdit, "x"); }, nullptr},
+      {"hours switched on", {}, [&] { form->OpeningHoursCheckBox->click(); }, "营业时间=1\n"},
+      {"Sunday left out", hoursOn, [&] { day(7)->click(); }, "营业日=63\n"},
+      {"opening time typed", hoursOn, [&] { Type(form->OpenFromEdit, "8:30"); Leave(form->OpenFromEdit); },
+       "营业开始=08:30\n"},
+      {"same time typed", hoursOn, [&] { Type(form->OpenToEdit, "21:00"); Leave(form->OpenToEdit); }, nullptr},
+      {"no time typed", hoursOn, [&] { Type(form->OpenToEdit, "9pm"); Leave(form->OpenToEdit); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(IniPath());
+    if (!c.file.isEmpty()) WriteIni(c.file);
+    Restart();
+    dialogs->Asked.clear();
+    c.change();
+    EXPECT_EQ(form->IniChange, c.stored != nullptr);
+    dialogs->Answers = {TModalResult::Yes};
+    form->Button4Click(nullptr);
+    if (!c.stored) {
+      EXPECT_TRUE(dialogs->Asked.empty());
+      EXPECT_EQ(SectionOfFile().toUtf8(), c.file);
+      continue;
+    }
+    ASSERT_EQ(dialogs->Asked.size(), 1u);
+    EXPECT_EQ(dialogs->Asked[0].Text, form->Message(19));
+    EXPECT_TRUE(SectionOfFile().contains(c.stored)) << ReadIni().toStdString();
+  }
+  // A time typed that is none gives way to the last valid one on leaving the edit.
+  WriteIni(hoursOn);
+  Restart();
+  Type(form->OpenToEdit, "9pm");
+  Leave(form->OpenToEdit);
+  EXPECT_EQ(form->OpenToEdit->text(), "21:00");
+}
+
+TEST_F(ExtensionsFormTest, ZoneThatHoldsNoSamplePointIsRefusedWithAWord) {
+  Start();
+  Watch();
+  form->IniChange = false;
+  // 16-pixel grid: a zone a few pixels across between two grid lines holds none.
+  Draw({0.51, 0.51, 0.005, 0.005});
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(41));
+  EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(8));
+  EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Warning);
+  EXPECT_FALSE(form->VW->DetectionZone());
+  EXPECT_FALSE(form->IniChange);
+  EXPECT_EQ(ZoneNumbers(), (QStringList{"", "", "", ""}));
+
+  // A zone reaching beyond the picture is no zone.
+  Draw({0.5, 0.5, 0.8, 0.2});
+  ASSERT_EQ(dialogs->Asked.size(), 2u);
+  EXPECT_EQ(dialogs->Asked[1].Text, form->Message(42));
+  EXPECT_FALSE(form->VW->DetectionZone());
+  EXPECT_FALSE(form->IniChange);
+}
+
+TEST_F(ExtensionsFormTest, ContextMenuAndClearButtonClearTheZone) {
+  Start();
+  Draw({0.2, 0.2, 0.6, 0.6});
+  ASSERT_TRUE(form->VW->OnContextMenu);
+  form->VW->OnContextMenu(form->VW->mapToGlobal(QPoint(20, 20)));
+  QMenu* menu = form->PopupMenu2->Menu();
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(form->ClearZoneItem->Caption(), "清除检测区域");
+  EXPECT_TRUE(form->ClearZoneItem->Enabled());
+  form->IniChange = false;
+  form->ClearZoneItem->Action()->trigger();
+  menu->hide();
+  EXPECT_FALSE(form->VW->DetectionZone());
+  EXPECT_TRUE(form->IniChange);
+  EXPECT_EQ(ZoneNumbers(), (QStringList{"", "", "", ""}));
+  EXPECT_FALSE(form->ClearZoneItem->Enabled());
+  EXPECT_FALSE(form->ClearZoneButton->isEnabled());
+
+  Draw({0.2, 0.2, 0.6, 0.6});
+  form->IniChange = false;
+  form->ClearZoneButton->Click();
+  EXPECT_FALSE(form->VW->DetectionZone());
+  EXPECT_TRUE(form->IniChange);
+}
+
+// ---- The alarm and the opening hours ----
+
+class OpeningHoursFormTest : public ExtensionsFormTest {
+ protected:
+  void SetUp() override {
+    ExtensionsFormTest::SetUp();
+    Start();
+    form->Timer1->SetEnabled(false);
+    form->Timer2->Fire();  // the first tick after start-up sets the sound controls
+  }
+  // An alarm at local time Now, raised on another thread as the streaming thread does, and
+  // the greeting's start it posts.
+  void AlarmAt(std::time_t Now) {
+    TWatchForm::Clock = [Now] { return Now; };
+    form->VW->FFrameDifference = 7.26;
+    std::thread streaming([this] { form->VW->FVideoAlterEvent(*form->VW); });
+    streaming.join();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST_F(OpeningHoursFormTest, OutsideTheHoursNoGreetingAndTheLineSaysSo) {
+  TExtensionSettings settings;
+  settings.Hours = {true, 22 * 60, 6 * 60, 0x1F};  // 22:00 to 06:00, Monday to Friday
+  form->ShowExtensionSettings(settings);
+  // 2026-12-14 is a Monday.
+  const struct {
+    const char* name;
+    std::time_t at;
+    bool greets;
+  } cases[] = {
+      {"Monday 21:59", LocalTime(2026, 12, 14, 21, 59), false},
+      {"Monday 22:00", LocalTime(2026, 12, 14, 22, 0), true},
+      {"Tuesday 05:59, Monday's night", LocalTime(2026, 12, 15, 5, 59), true},
+      {"Tuesday 06:00", LocalTime(2026, 12, 15, 6, 0), false},
+      {"Tuesday 12:00", LocalTime(2026, 12, 15, 12, 0), false},
+      {"Friday 23:30", LocalTime(2026, 12, 18, 23, 30), true},
+      {"Saturday 03:00, Friday's night", LocalTime(2026, 12, 19, 3, 0), true},
+      {"Saturday 23:00, Saturday is off", LocalTime(2026, 12, 19, 23, 0), false},
+      {"Sunday 03:00, Saturday's night", LocalTime(2026, 12, 20, 3, 0), false},
+      {"Monday 01:00, Sunday's night", LocalTime(2026, 12, 21, 1, 0), false},
+  };
+  int alarms = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->StopSoundButton->Click();
+    form->TrayIcon1->HideBalloonHint();
+    AlarmAt(c.at);
+    ++alarms;
+    EXPECT_EQ(LogTexts().last(), "*警报!7.3%" + (c.greets ? QString() : form->Message(40)));
+    // Wider than its column, the line shows whole as a tip.
+    EXPECT_EQ(form->ListView1->topLevelItem(form->ListView1->ItemCount() - 1)->toolTip(2), LogTexts().last());
+    EXPECT_EQ(form->ListView1->ItemImageIndex(form->ListView1->ItemCount() - 1), 0);
+    // The greeting starts, or nothing is asked of the sound output at all.
+    EXPECT_EQ(form->StopSoundButton->isEnabled(), c.greets);
+    EXPECT_EQ(form->Sounds().Playing(), c.greets);
+    // The rest of the alarm is the same inside and outside the hours.
+    EXPECT_TRUE(form->TrayIcon1->BalloonShown());
+    EXPECT_EQ(form->Label19->Caption(), QString::number(alarms));
+  }
+  EXPECT_EQ(form->Message(40), "（营业时间外，未播放迎宾声）");
+}
+
+TEST_F(OpeningHoursFormTest, WithoutHoursEveryAlarmGreets) {
+  for (std::time_t at : {LocalTime(2026, 12, 19, 23, 0), LocalTime(2026, 12, 20, 3, 0)}) {
+    form->StopSoundButton->Click();
+    AlarmAt(at);
+    EXPECT_EQ(LogTexts().last(), "*警报!7.3%");
+    EXPECT_TRUE(form->StopSoundButton->isEnabled());
+  }
+}
+
+// ---- The light-switch guard ----
+
+// A frame of one grey level in the analysis's own layout.
+struct TGreyFrame {
+  explicit TGreyFrame(uint8_t Level) : Pixels(kWidth * kHeight * 3, Level) {}
+  static constexpr int kWidth = 64, kHeight = 48;
+  std::vector<uint8_t> Pixels;
+};
+
+class LightGuardFormTest : public ExtensionsFormTest {
+ protected:
+  void SetUp() override {
+    ExtensionsFormTest::SetUp();
+    Start();
+    form->SamplingFrameDistanceUpDown->SetPosition(1);  // every frame analysed
+    form->VW->SetWatchState(wsWatch);
+    form->VW->SetEnabledWatch(true);
+  }
+  void TearDown() override {
+    form->VW->SetWatchState(wsStop);
+    ExtensionsFormTest::TearDown();
+  }
+  // Frames of these grey levels, delivered on another thread as the streaming thread does.
+  void Show(std::initializer_list<uint8_t> Levels) {
+    std::thread streaming([this, Levels] {
+      for (uint8_t level : Levels) {
+        const TGreyFrame frame(level);
+        form->VW->AnalyseFrame(0.0, frame.Pixels.data(), frame.Pixels.size(),
+                               TFrameFormat{TGreyFrame::kWidth, TGreyFrame::kHeight, TGreyFrame::kWidth * 3});
+      }
+    });
+    streaming.join();
+    QTest::qWait(50);
+  }
+  QStringList LightLines() const { return LogTexts().filter(form->Message(39)); }
+};
+
+TEST_F(LightGuardFormTest, ALampSwitchedOnAndOffGivesOneLineEach) {
+  ASSERT_TRUE(form->OnlyShowAlarmCheckBox->isChecked());  // the lines show all the same
+  form->LightGuardUpDown->SetPosition(50);
+  EXPECT_EQ(form->VW->LightGuard(), 50);
+  Show({30, 30, 30, 200, 200, 200, 200, 30, 30, 30});
+  EXPECT_EQ(LightLines(), (QStringList{form->Message(39) + "100.0%", form->Message(39) + "100.0%"}));
+  EXPECT_TRUE(LogTexts().filter(form->Message(10)).isEmpty());
+}
+
+TEST_F(LightGuardFormTest, OffItWritesNothing) {
+  Show({30, 30, 30, 200, 200, 200, 200, 30, 30, 30});
+  EXPECT_TRUE(LightLines().isEmpty());
+}
+
+}  // namespace

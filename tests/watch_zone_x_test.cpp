@@ -1,0 +1,214 @@
+// The door zone on the watch control, on a real X server (run under Xvfb) watching the
+// virtual camera: a drag with the mouse draws it, its outline is what the X server shows
+// (frames put straight into the window, or painted by Qt), and never what a snapshot takes.
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "VideoWatchWindow.h"
+#include "VideoWindow.h"
+#include "ZoneGeometry.h"
+#include "virtual_camera_fixture.h"
+
+using namespace qelvane;
+
+namespace {
+
+// What the X server shows at a point of the widget.
+QRgb ShownAt(QWidget& widget, QPoint point) {
+  const QPoint global = widget.mapToGlobal(point);
+  return widget.screen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixel(0, 0) | 0xFF000000u;
+}
+
+bool Shows(QWidget& widget, QPoint point, QRgb colour) {
+  return QTest::qWaitFor([&] { return ShownAt(widget, point) == colour; }, 5000);
+}
+
+std::string Hex(QRgb colour) { return QString::number(colour, 16).toStdString(); }
+
+// Points on the four edges of a rectangle of window pixels: corners and middles.
+std::vector<QPoint> EdgePoints(const QRect& r) {
+  const QPoint c = r.center();
+  return {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight(),
+          {c.x(), r.top()}, {c.x(), r.bottom()}, {r.left(), c.y()}, {r.right(), c.y()}};
+}
+
+// The picture's pixels along the edges of a zone: a snapshot with an outline drawn in
+// would have them all in the outline's colour.
+int OutlineColouredOnEdges(const QImage& picture, const TDetectionZone& zone) {
+  const TZonePixels px = ZonePixels(zone, picture.width(), picture.height());
+  int count = 0;
+  for (int x = px.Left; x < px.Right; ++x)
+    count += (picture.pixel(x, px.Top) | 0xFF000000u) == kZoneOutlineColour;
+  for (int y = px.Top; y < px.Bottom; ++y)
+    count += (picture.pixel(px.Left, y) | 0xFF000000u) == kZoneOutlineColour;
+  return count;
+}
+
+enum class TScreenPath { Direct, QtPainted };
+
+class WatchZoneOnX : public ::testing::TestWithParam<TScreenPath> {
+ protected:
+  static void SetUpTestSuite() { UseVirtualCameras(); }
+
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under an X server";
+    // Told to keep off shared memory, the video window leaves its painting to Qt.
+    if (GetParam() == TScreenPath::QtPainted) qputenv("QT_XCB_NO_MITSHM", "1");
+    VW = std::make_unique<TVideoWatchWindow>();
+    qunsetenv("QT_XCB_NO_MITSHM");
+    VW->move(20, 20);
+    VW->resize(480, 300);  // 640 × 480 frames: a 400 × 300 picture between 40-pixel bars
+    VW->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(VW.get()));
+    ChooseVirtualCamera(*VW, 0);
+    VW->SetEnabledWatch(true);
+    VW->SetSamplingFrameDistance(1);
+    VW->Play(false);
+    ASSERT_EQ(VW->WatchState(), wsWatch);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return VW->FVideoWindow->HasFrame() && VW->AnalysedFrames() > 2; }, 10000));
+    ASSERT_EQ(Picture(), QRect(40, 0, 400, 300));
+  }
+
+  void TearDown() override {
+    if (VW) VW->Stop();
+  }
+
+  QRect Picture() const { return VW->FVideoWindow->PictureRect(); }
+  TVideoWindow& Video() const { return *VW->FVideoWindow; }
+
+  void Drag(QPoint from, QPoint to) {
+    QTest::mousePress(&Video(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(&Video(), (from + to) / 2);
+    QTest::mouseMove(&Video(), to);
+    QTest::mouseRelease(&Video(), Qt::LeftButton, {}, to);
+  }
+
+  // Frames have been put on the screen since now (the outline is drawn with each).
+  void WaitForNewFrames() {
+    const uint64_t seen = VW->AnalysedFrames();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return VW->AnalysedFrames() >= seen + 3; }, 5000));
+    QTest::qWait(100);
+  }
+
+  void ExpectOutlineShown(const TDetectionZone& zone) {
+    const QRect outline = FractionsToPixels(Picture(), QRectF(zone.Left, zone.Top, zone.Width, zone.Height));
+    for (const QPoint p : EdgePoints(outline))
+      EXPECT_TRUE(Shows(Video(), p, kZoneOutlineColour))
+          << p.x() << "," << p.y() << " shows " << Hex(ShownAt(Video(), p)) << " in " << Video().width() << "x"
+          << Video().height();
+    EXPECT_EQ(Video().PaintsDirectly(), GetParam() == TScreenPath::Direct);
+  }
+
+  std::unique_ptr<TVideoWatchWindow> VW;
+};
+
+// The host's part, as the main window does it: check, set, and keep what was drawn.
+TEST_P(WatchZoneOnX, ADragOnTheLivePictureDrawsTheZone) {
+  std::vector<TDetectionZone> drawn;
+  int clicks = 0;
+  VW->OnDetectionZoneDrawn = [&](const TDetectionZone& zone) {
+    drawn.push_back(zone);
+    EXPECT_EQ(VW->SetDetectionZone(zone), TZoneCheck::Ok);
+  };
+  VW->OnClick = [&](QObject*) { ++clicks; };
+
+  QTest::mousePress(&Video(), Qt::LeftButton, {}, {140, 75});
+  QTest::mouseMove(&Video(), {240, 150});
+  EXPECT_EQ(Video().RubberBand(), QRect(140, 75, 100, 75));
+  QTest::mouseMove(&Video(), {340, 225});
+  QTest::mouseRelease(&Video(), Qt::LeftButton, {}, {340, 225});
+
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_NEAR(drawn[0].Left, 0.25, 1e-9);
+  EXPECT_NEAR(drawn[0].Top, 0.25, 1e-9);
+  EXPECT_NEAR(drawn[0].Width, 0.5, 1e-9);
+  EXPECT_NEAR(drawn[0].Height, 0.5, 1e-9);
+  EXPECT_EQ(clicks, 0);
+  ASSERT_TRUE(VW->DetectionZone());
+  EXPECT_EQ(*VW->DetectionZone(), drawn[0]);
+  ExpectOutlineShown(drawn[0]);
+
+  // A wobble of a few pixels is the click it always was.
+  Drag({200, 100}, {203, 102});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(drawn.size(), 1u);
+
+  // Stopped: no live picture, no zone.
+  VW->Stop();
+  Drag({100, 50}, {300, 250});
+  EXPECT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_P(WatchZoneOnX, TheOutlineIsOnTheScreenNotInTheSnapshot) {
+  const TDetectionZone zone{0.125, 0.2, 0.5, 0.6};
+  ASSERT_EQ(VW->SetDetectionZone(zone), TZoneCheck::Ok);
+  WaitForNewFrames();
+  ExpectOutlineShown(zone);
+  if (const char* dir = std::getenv("QELVANE_TEST_SHOTS"); dir && GetParam() == TScreenPath::Direct) {
+    const QPoint at = VW->mapToGlobal(QPoint(0, 0));
+    VW->screen()->grabWindow(0, at.x(), at.y(), VW->width(), VW->height()).save(QDir(dir).filePath("preview-zone.png"));
+  }
+
+  const QImage snapshot = VW->GetVideoBitmap();
+  ASSERT_EQ(snapshot.size(), QSize(640, 480));
+  EXPECT_EQ(OutlineColouredOnEdges(snapshot, zone), 0);
+
+  // Cleared: the picture's own pixels come back where the outline was.
+  VW->ClearDetectionZone();
+  EXPECT_FALSE(VW->DetectionZone());
+  WaitForNewFrames();
+  const QRect outline = FractionsToPixels(Picture(), QRectF(zone.Left, zone.Top, zone.Width, zone.Height));
+  int still = 0;
+  for (const QPoint p : EdgePoints(outline)) still += ShownAt(Video(), p) == kZoneOutlineColour;
+  EXPECT_EQ(still, 0);
+}
+
+// Fractions of the picture: the outline moves with it into new bars and onto the full screen.
+TEST_P(WatchZoneOnX, TheOutlineFollowsThePictureAcrossSizes) {
+  const TDetectionZone zone{0.25, 0.25, 0.5, 0.5};
+  ASSERT_EQ(VW->SetDetectionZone(zone), TZoneCheck::Ok);
+  VW->resize(400, 420);  // bars above and below now
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Picture() == QRect(0, 60, 400, 300); }, 3000));
+  WaitForNewFrames();
+  ExpectOutlineShown(zone);
+
+  Video().SetFullScreen(true);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Video()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Video().width() == Video().screen()->geometry().width(); }, 3000));
+  WaitForNewFrames();
+  ExpectOutlineShown(zone);
+  Video().SetFullScreen(false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(VW.get()));
+}
+
+// Refused zones change nothing: too small for a sample point on these frames, or no
+// rectangle of the picture at all. Clearing always works.
+TEST_P(WatchZoneOnX, AZoneWithoutASamplePointIsRefused) {
+  const TDetectionZone kept{0.1, 0.1, 0.8, 0.8};
+  ASSERT_EQ(VW->SetDetectionZone(kept), TZoneCheck::Ok);
+  // 0.001 of 640 pixels lies between two sample columns 8 pixels apart.
+  EXPECT_EQ(VW->SetDetectionZone({0.5 + 1.0 / 640, 0.5 + 1.0 / 480, 0.001, 0.001}), TZoneCheck::NoSamplePoint);
+  EXPECT_EQ(VW->SetDetectionZone({0.5, 0.5, 0.6, 0.2}), TZoneCheck::Malformed);
+  ASSERT_TRUE(VW->DetectionZone());
+  EXPECT_EQ(*VW->DetectionZone(), kept);
+  ASSERT_TRUE(Video().ZoneOutline());
+  EXPECT_EQ(*Video().ZoneOutline(), QRectF(0.1, 0.1, 0.8, 0.8));
+  VW->ClearDetectionZone();
+  EXPECT_FALSE(VW->DetectionZone());
+  EXPECT_FALSE(Video().ZoneOutline());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, WatchZoneOnX, ::testing::Values(TScreenPath::Direct, TScreenPath::QtPainted),
+                         [](const auto& info) {
+                           return std::string(info.param == TScreenPath::Direct ? "SharedMemory" : "QtPainting");
+                         });
+
+}  // namespace
