@@ -167,23 +167,16 @@ TEST_F(SettingsFormTest, ChosenCameraWatchesAtOnceAndSaveWritesEveryKeyInOrder) 
   EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Information);
   EXPECT_FALSE(form->IniChange);
 
-  const QByteArray bytes = ReadIni();
-  EXPECT_TRUE(bytes.startsWith("[设置]\n")) << bytes.left(20).toStdString();
-  QStringList expected;
-  for (const char* key : {"摄像头", "摄像头编号", "分辨率", "用途", "灵敏度", "声音", "随系统启动", "启动时最小化到托盘",
-                          "关闭时最小化到托盘", "确认时间", "保持时间", "锁定时间", "X采样", "Y采样", "帧间隔",
-                          "底噪", "阈值", "无声", "欢迎光临", "欢迎光临粤语版", "使用音乐作前奏", "门铃", "音乐",
-                          "叮铛次数", "操作系统默认", "自定义", "图像学习", "只显示警报信息", "声音文件",
-                          "在托盘提示", "允许拍照", "拍照路径", "语言文件", "亮度", "对比度", "色度", "饱和度",
-                          "锐度", "伽玛值", "界面", "左", "上"})
-    expected << QString::fromUtf8(key);
-  EXPECT_EQ(IniKeys(), expected);
-  const QString text = QString::fromUtf8(bytes);
-  for (const QString& line : {QStringLiteral("摄像头=Qelvane虚拟摄像头"),
-                              QStringLiteral("摄像头编号=%1").arg(CameraIndex(kVirtualCameraName)),
-                              QStringLiteral("分辨率=0"), QStringLiteral("确认时间=2000"), QStringLiteral("欢迎光临=1"),
-                              QStringLiteral("无声=0"), QStringLiteral("拍照路径=%1/").arg(folder.path())})
-    EXPECT_TRUE(text.contains("\n" + line + "\n")) << line.toStdString();
+  // The whole file: every key in order with the designed values; only what this machine
+  // decides (the camera's place in the list, the folder, the window's place) is filled in.
+  QFile golden(QStringLiteral(QT_TESTCASE_SOURCEDIR "/golden/first_save.ini"));
+  ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
+  const QString expected = QString::fromUtf8(golden.readAll())
+                               .replace("${CAMERA_NUMBER}", QString::number(CameraIndex(kVirtualCameraName)))
+                               .replace("${SNAPSHOTS}", folder.path() + "/")
+                               .replace("${LEFT}", QString::number(form->x()))
+                               .replace("${TOP}", QString::number(form->y()));
+  EXPECT_EQ(QString::fromUtf8(ReadIni()).toStdString(), expected.toStdString());
 }
 
 TEST_F(SettingsFormTest, RestartRestoresCameraFormatAndOptionsAndDetectsTheVisitor) {
