@@ -1,5 +1,6 @@
 // The main window's settings file, option presets and editors, and watch start, pause and
 // camera choice, on the virtual camera and the cameras of a test device provider.
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
@@ -16,6 +17,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "SettingsSchema.h"
 #include "WatchControl.h"
 #include "fake_v4l2_device.h"
 #include "watch_form_fixture.h"
@@ -147,6 +149,26 @@ TEST_F(SettingsFormTest, FirstStartShowsTheDesignedValuesAndWatchesNothing) {
   EXPECT_FALSE(form->CapPathEdit->isEnabled());
   EXPECT_FALSE(form->GroupBox7->isEnabled());
   EXPECT_FALSE(QFile::exists(IniPath()));
+}
+
+// What qelvane-watch and the schema take for designed is what the layout makes of the window.
+TEST_F(SettingsFormTest, SchemaDefaultsAreTheLayoutsDesignedValues) {
+  Start();
+  int compared = 0;
+  for (const TSettingKey* key : kSettingsKeys) {
+    // The start-up list decides the one check box; the camera decides the lists and image values.
+    if (!*key->Control || key->Type == TSettingType::String || key == &SettingKey::Autorun) continue;
+    QObject* control = form->findChild<QObject*>(QString::fromUtf8(key->Control));
+    ASSERT_NE(control, nullptr) << key->Name << " " << key->Control;
+    if (qobject_cast<TComboBox*>(control) || QString::fromUtf8(key->Control).startsWith("UpDown")) continue;
+    const bool upDown = control->metaObject()->indexOfProperty("Position") >= 0;
+    const char* property = qobject_cast<QAbstractButton*>(control) ? "checked" : upDown ? "Position" : "ItemIndex";
+    const QVariant value = control->property(property);
+    ASSERT_TRUE(value.isValid()) << key->Name;
+    EXPECT_EQ(key->Type == TSettingType::Boolean ? int(value.toBool()) : value.toInt(), key->Default) << key->Name;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 26);
 }
 
 TEST_F(SettingsFormTest, ChosenCameraWatchesAtOnceAndSaveWritesEveryKeyInOrder) {

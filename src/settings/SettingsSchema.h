@@ -104,7 +104,7 @@ inline constexpr TSettingKey LightGuard{"光线突变保护", Integer, "LightGua
 inline constexpr TSettingKey OpeningHours{"营业时间", Boolean, "OpeningHoursCheckBox", 0};
 inline constexpr TSettingKey OpenFrom{"营业开始", String, "OpenFromEdit", 0};  // "hh:mm"
 inline constexpr TSettingKey OpenTo{"营业结束", String, "OpenToEdit", 0};      // "hh:mm"
-inline constexpr TSettingKey OpenDays{"营业日", Integer, "DayCheckBox1", 0x7F};  // bit 0 Monday .. bit 6 Sunday
+inline constexpr TSettingKey OpenDays{"营业日", Integer, "", 0x7F};  // DayCheckBox1 (Monday, bit 0) .. DayCheckBox7
 }  // namespace ExtensionKey
 
 // The key names in file order.
