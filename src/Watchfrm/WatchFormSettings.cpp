@@ -1,12 +1,16 @@
 // The settings file: reading it into the controls (and, at start-up, reopening the stored
 // camera), writing the controls back, and the three settings buttons.
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <span>
 #include <variant>
 
 #include "IniFile.h"
@@ -57,6 +61,21 @@ class TSettingsReader {
 };
 
 using TSettingValue = std::variant<int, bool, QString>;
+
+// What a key holds now: its control's value, or the window's for the few kept elsewhere.
+TSettingValue CurrentValue(const TWatchForm& Form, const TSettingKey& Key) {
+  if (&Key == &SettingKey::SnapshotFolder) return Form.VW->RecordFile();
+  if (&Key == &SettingKey::LanguageFile) return Form.LanguageFileName;
+  if (&Key == &SettingKey::Left) return Form.x();
+  if (&Key == &SettingKey::Top) return Form.y();
+  const QObject* control = Form.findChild<QObject*>(QString::fromUtf8(Key.Control));
+  if (const auto* list = qobject_cast<const QComboBox*>(control))
+    return Key.Type == TSettingType::String ? TSettingValue(list->currentText()) : TSettingValue(list->currentIndex());
+  if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->isChecked();
+  if (const auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
+  const bool upDown = control->metaObject()->indexOfProperty("Position") >= 0;
+  return control->property(upDown ? "Position" : "ItemIndex").toInt();
+}
 
 }  // namespace
 
@@ -234,56 +253,15 @@ bool TWatchForm::SaveSettings(bool Explicit) {
   // What else the file read holds (other sections) goes on into the file written.
   const QString path = IniFileName();
   TIniFile ini = TIniFile::Read(IniFileToRead().toStdString()).value_or(TIniFile());
-  std::vector<std::pair<const TSettingKey*, TSettingValue>> values;
   bool write = false;
   if (IniChange || Explicit) {
     write = Explicit || Dialogs().MessageBox(this, Message(19), Message(3), TMsgButtons::YesNo, TMsgIcon::Question) ==
                             TModalResult::Yes;
-    if (write) {
-      values = {{&SettingKey::Camera, CameraComboBox->Text()},
-                {&SettingKey::CameraNumber, CameraComboBox->currentIndex()},
-                {&SettingKey::Resolution, VideoDescriptionComboBox->currentIndex()},
-                {&SettingKey::Purpose, UseRadioGroup->ItemIndex()},
-                {&SettingKey::Sensitivity, SensitiveRadioGroup->ItemIndex()},
-                {&SettingKey::Sound, SoundRadioGroup->ItemIndex()},
-                {&SettingKey::Autorun, AutorunCheckBox->isChecked()},
-                {&SettingKey::StartMinimized, AutominCheckBox->isChecked()},
-                {&SettingKey::CloseToTray, MinTrayCheckBox->isChecked()},
-                {&SettingKey::TriggerTime, AlterTriggerTimeUpDown->Position()},
-                {&SettingKey::HoldTime, AlterDistanceTimeUpDown->Position()},
-                {&SettingKey::LockTime, AlterLockedTimeUpDown->Position()},
-                {&SettingKey::SampleX, SamplingDistanceXUpDown->Position()},
-                {&SettingKey::SampleY, SamplingDistanceYUpDown->Position()},
-                {&SettingKey::FrameDistance, SamplingFrameDistanceUpDown->Position()},
-                {&SettingKey::Noise, SamplingColorFluctuateUpDown->Position()},
-                {&SettingKey::Threshold, VideoAlterLimenUpDown->Position()},
-                {&SettingKey::Silent, NotSoundRadioButton->isChecked()},
-                {&SettingKey::Welcome, WelcomeButton->isChecked()},
-                {&SettingKey::WelcomeCantonese, WelcomeCheckBox->isChecked()},
-                {&SettingKey::Prelude, PreludeCheckBox->isChecked()},
-                {&SettingKey::DoorBell, DingdangButton->isChecked()},
-                {&SettingKey::Music, MusicButton->isChecked()},
-                {&SettingKey::DingDangCount, DingDangCountUpDown->Position()},
-                {&SettingKey::SystemSound, SysSoundButtun->isChecked()},
-                {&SettingKey::CustomSound, CustomSoundButton->isChecked()},
-                {&SettingKey::Learn, LearnCheckBox->isChecked()},
-                {&SettingKey::OnlyAlarms, OnlyShowAlarmCheckBox->isChecked()},
-                {&SettingKey::SoundFile, SoundFileNameEdit->text()},
-                {&SettingKey::TrayHint, TrayHintCheckBox->isChecked()},
-                {&SettingKey::Snapshots, EnCapCheckBox->isChecked()},
-                {&SettingKey::SnapshotFolder, VW->RecordFile()},
-                {&SettingKey::LanguageFile, LanguageFileName},
-                {&SettingKey::Brightness, UpDown1->Position()},
-                {&SettingKey::Contrast, UpDown2->Position()},
-                {&SettingKey::Hue, UpDown3->Position()},
-                {&SettingKey::Saturation, UpDown4->Position()},
-                {&SettingKey::Sharpness, UpDown5->Position()},
-                {&SettingKey::Gamma, UpDown6->Position()}};
-    }
   }
-  values.insert(values.end(),
-                {{&SettingKey::Face, FaceComboBox->currentIndex()}, {&SettingKey::Left, x()}, {&SettingKey::Top, y()}});
-  for (const auto& [key, value] : values) {
+  // Face and window position on every save; the rest only when the save goes ahead.
+  const std::span<const TSettingKey* const> keys(kSettingsKeys);
+  for (const TSettingKey* key : write ? keys : keys.last(kAlwaysWrittenKeys)) {
+    const TSettingValue value = CurrentValue(*this, *key);
     if (auto* n = std::get_if<int>(&value)) ini.WriteInteger(kSettingsSection, key->Name, *n);
     else if (auto* b = std::get_if<bool>(&value)) ini.WriteBool(kSettingsSection, key->Name, *b);
     else ini.WriteString(kSettingsSection, key->Name, std::get<QString>(value).toStdString());
