@@ -1,5 +1,5 @@
 #pragma once
-// Drives the detection core at the program's designed defaults with frames of the scripted
+// Drives the detection core at the designed options and presets with frames of the scripted
 // scene (30 frames/s, the 100 ms tick after every third frame) and checks the alarms
 // against the visits.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DetectionCore.h"
+#include "DetectionSettings.h"
 #include "ScriptedScene.h"
 
 namespace qelvane {
@@ -17,15 +18,7 @@ class TSceneAlarms {
   static constexpr int kFramesPerSecond = 30;
 
   TSceneAlarms() {
-    FCore.SetSamplingFrameDistance(2);
-    FCore.SetSamplingDistanceX(16);
-    FCore.SetSamplingDistanceY(16);
-    FCore.SetSamplingColorFluctuate(20);
-    FCore.SetEnabledLearn(true);
-    FCore.SetVideoAlterLimen(8);
-    FCore.SetAlterTriggerTime(15);
-    FCore.SetAlterDistanceTime(30);
-    FCore.SetAlterLockedTime(10);
+    ApplyDetectionSettings(TDetectionSettings(), FCore);
     FCore.SetWatchState(wsWatch);
     FCore.SetEnabledWatch(true);
     FCore.FAlterChangeEvent = [this](TAlterState s) { FEvents.push_back({FNow, s}); };

@@ -1,5 +1,6 @@
 // The main window's settings file, option presets and editors, and watch start, pause and
 // camera choice, on the virtual camera and the cameras of a test device provider.
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
@@ -17,6 +18,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "SettingsSchema.h"
 #include "WatchControl.h"
 #include "fake_v4l2_device.h"
 #include "v4l2_test_cameras.h"
@@ -81,6 +83,26 @@ TEST_F(SettingsFormTest, FirstStartShowsTheDesignedValuesAndWatchesNothing) {
   EXPECT_FALSE(QFile::exists(IniPath()));
 }
 
+// What qelvane-watch and the schema take for designed is what the layout makes of the window.
+TEST_F(SettingsFormTest, SchemaDefaultsAreTheLayoutsDesignedValues) {
+  Start();
+  int compared = 0;
+  for (const TSettingKey* key : kSettingsKeys) {
+    // The start-up list decides the one check box; the camera decides the lists and image values.
+    if (!*key->Control || key->Type == TSettingType::String || key == &SettingKey::Autorun) continue;
+    QObject* control = form->findChild<QObject*>(QString::fromUtf8(key->Control));
+    ASSERT_NE(control, nullptr) << key->Name << " " << key->Control;
+    if (qobject_cast<TComboBox*>(control) || QString::fromUtf8(key->Control).startsWith("UpDown")) continue;
+    const bool upDown = control->metaObject()->indexOfProperty("Position") >= 0;
+    const char* property = qobject_cast<QAbstractButton*>(control) ? "checked" : upDown ? "Position" : "ItemIndex";
+    const QVariant value = control->property(property);
+    ASSERT_TRUE(value.isValid()) << key->Name;
+    EXPECT_EQ(key->Type == TSettingType::Boolean ? int(value.toBool()) : value.toInt(), key->Default) << key->Name;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 26);
+}
+
 TEST_F(SettingsFormTest, ChosenCameraWatchesAtOnceAndSaveWritesEveryKeyInOrder) {
   Start();
   PickCamera(kVirtualCameraName);
@@ -99,23 +121,16 @@ TEST_F(SettingsFormTest, ChosenCameraWatchesAtOnceAndSaveWritesEveryKeyInOrder) 
   EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Information);
   EXPECT_FALSE(form->IniChange);
 
-  const QByteArray bytes = ReadIni();
-  EXPECT_TRUE(bytes.startsWith("[设置]\n")) << bytes.left(20).toStdString();
-  QStringList expected;
-  for (const char* key : {"摄像头", "摄像头编号", "分辨率", "用途", "灵敏度", "声音", "随系统启动", "启动时最小化到托盘",
-                          "关闭时最小化到托盘", "确认时间", "保持时间", "锁定时间", "X采样", "Y采样", "帧间隔",
-                          "底噪", "阈值", "无声", "欢迎光临", "欢迎光临粤语版", "使用音乐作前奏", "门铃", "音乐",
-                          "叮铛次数", "操作系统默认", "自定义", "图像学习", "只显示警报信息", "声音文件",
-                          "在托盘提示", "允许拍照", "拍照路径", "语言文件", "亮度", "对比度", "色度", "饱和度",
-                          "锐度", "伽玛值", "界面", "左", "上"})
-    expected << QString::fromUtf8(key);
-  EXPECT_EQ(IniKeys(), expected);
-  const QString text = QString::fromUtf8(bytes);
-  for (const QString& line : {QStringLiteral("摄像头=Qelvane虚拟摄像头"),
-                              QStringLiteral("摄像头编号=%1").arg(CameraIndex(kVirtualCameraName)),
-                              QStringLiteral("分辨率=0"), QStringLiteral("确认时间=2000"), QStringLiteral("欢迎光临=1"),
-                              QStringLiteral("无声=0"), QStringLiteral("拍照路径=%1/").arg(folder.path())})
-    EXPECT_TRUE(text.contains("\n" + line + "\n")) << line.toStdString();
+  // The whole file: every key in order with the designed values; only what this machine
+  // decides (the camera's place in the list, the folder, the window's place) is filled in.
+  QFile golden(QStringLiteral(QT_TESTCASE_SOURCEDIR "/golden/first_save.ini"));
+  ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
+  const QString expected = QString::fromUtf8(golden.readAll())
+                               .replace("${CAMERA_NUMBER}", QString::number(CameraIndex(kVirtualCameraName)))
+                               .replace("${SNAPSHOTS}", folder.path() + "/")
+                               .replace("${LEFT}", QString::number(form->x()))
+                               .replace("${TOP}", QString::number(form->y()));
+  EXPECT_EQ(QString::fromUtf8(ReadIni()).toStdString(), expected.toStdString());
 }
 
 TEST_F(SettingsFormTest, RestartRestoresCameraFormatAndOptionsAndDetectsTheVisitor) {

@@ -1,5 +1,5 @@
-// The "[扩展]" section of the settings file: one table of its keys, read by loading and
-// writing alike.
+// The "[扩展]" section of the settings file: how each key of the schema's section reads and
+// writes its value, one table for loading and writing alike.
 #include "ExtensionSettings.h"
 
 #include <cmath>
@@ -7,12 +7,11 @@
 
 #include "IniFile.h"
 #include "Logging.h"
+#include "SettingsSchema.h"
 
 namespace qelvane {
 
 namespace {
-
-const std::string kSection = "扩展";
 
 bool ParseRange(const std::string& Text, int Min, int Max, int& Value) {
   const std::optional<int> n = ParseIniInteger(Text);
@@ -29,14 +28,14 @@ bool ParseClock(const std::string& Text, int& Minutes) {
 }
 
 struct TKey {
-  const char* Name;
+  const TSettingKey* Key;
   std::string (*Text)(const TExtensionSettings&);
   // False: the text is no value of the key, and Settings is left as it was.
   bool (*Parse)(const std::string& Text, TExtensionSettings& Settings);
 };
 
 const TKey kKeys[] = {
-    {"检测区域",
+    {&ExtensionKey::Zone,
      [](const TExtensionSettings& s) { return s.Zone ? ZoneText(*s.Zone) : std::string(); },
      [](const std::string& t, TExtensionSettings& s) {
        TDetectionZone zone;
@@ -45,19 +44,19 @@ const TKey kKeys[] = {
        else return false;
        return true;
      }},
-    {"光线突变保护", [](const TExtensionSettings& s) { return std::to_string(s.LightGuard); },
+    {&ExtensionKey::LightGuard, [](const TExtensionSettings& s) { return std::to_string(s.LightGuard); },
      [](const std::string& t, TExtensionSettings& s) { return ParseRange(t, 0, 100, s.LightGuard); }},
-    {"营业时间", [](const TExtensionSettings& s) { return std::string(s.Hours.Enabled ? "1" : "0"); },
+    {&ExtensionKey::OpeningHours, [](const TExtensionSettings& s) { return std::string(s.Hours.Enabled ? "1" : "0"); },
      [](const std::string& t, TExtensionSettings& s) {
        const std::optional<int> n = ParseIniInteger(t);
        if (n) s.Hours.Enabled = *n != 0;
        return n.has_value();
      }},
-    {"营业开始", [](const TExtensionSettings& s) { return ClockText(s.Hours.FromMinutes); },
+    {&ExtensionKey::OpenFrom, [](const TExtensionSettings& s) { return ClockText(s.Hours.FromMinutes); },
      [](const std::string& t, TExtensionSettings& s) { return ParseClock(t, s.Hours.FromMinutes); }},
-    {"营业结束", [](const TExtensionSettings& s) { return ClockText(s.Hours.ToMinutes); },
+    {&ExtensionKey::OpenTo, [](const TExtensionSettings& s) { return ClockText(s.Hours.ToMinutes); },
      [](const std::string& t, TExtensionSettings& s) { return ParseClock(t, s.Hours.ToMinutes); }},
-    {"营业日", [](const TExtensionSettings& s) { return std::to_string(s.Hours.Days); },
+    {&ExtensionKey::OpenDays, [](const TExtensionSettings& s) { return std::to_string(s.Hours.Days); },
      [](const std::string& t, TExtensionSettings& s) {
        int days = 0;
        if (!ParseRange(t, 0, 0x7F, days)) return false;
@@ -73,23 +72,23 @@ double Rounded(double Fraction) { return std::round(Fraction * 10000.0) / 10000.
 TExtensionSettings ReadExtensionSettings(const TIniFile& Ini) {
   TExtensionSettings settings;
   for (const TKey& key : kKeys) {
-    const std::optional<std::string> text = Ini.ReadString(kSection, key.Name);
+    const std::optional<std::string> text = Ini.ReadString(kExtensionSection, key.Key->Name);
     if (!text) continue;
     if (!key.Parse(*text, settings))
-      qCWarning(lcSettings).noquote() << "[" + QString::fromStdString(kSection) + "]" << key.Name << "="
+      qCWarning(lcSettings).noquote() << "[" + QString::fromUtf8(kExtensionSection) + "]" << key.Key->Name << "="
                                       << QString::fromStdString(*text) << "cannot be read; the default is used";
   }
   return settings;
 }
 
 void WriteExtensionSettings(TIniFile& Ini, const TExtensionSettings& Settings) {
-  if (Settings == TExtensionSettings()) return Ini.EraseSection(kSection);
+  if (Settings == TExtensionSettings()) return Ini.EraseSection(kExtensionSection);
   std::vector<std::string> order;
   for (const TKey& key : kKeys) {
-    Ini.WriteString(kSection, key.Name, key.Text(Settings));
-    order.emplace_back(key.Name);
+    Ini.WriteString(kExtensionSection, key.Key->Name, key.Text(Settings));
+    order.emplace_back(key.Key->Name);
   }
-  Ini.OrderKeys(kSection, order);
+  Ini.OrderKeys(kExtensionSection, order);
 }
 
 bool ParseStoredZone(const std::string& Text, TDetectionZone& Zone) {

@@ -1,6 +1,7 @@
 // The detection options: purpose, sensitivity and sound presets, the option editors, and
 // ApplyOptions, which hands every option to the watch control. FLock keeps the changes a
 // handler makes to other editors from calling back into the handlers.
+#include "DetectionSettings.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
 
@@ -9,13 +10,6 @@ namespace qelvane {
 using namespace toolkit;
 
 namespace {
-
-constexpr int kCustomPurpose = 2;
-
-// Trigger, hold and lock time of "迎客" and "监控".
-constexpr int kPurposeTimes[2][3] = {{1500, 3000, 1000}, {4000, 6000, 1000}};
-// Alarm thresholds of "高", "中", "低".
-constexpr int kSensitivityThresholds[3] = {8, 16, 32};
 
 // Sets FLock for the duration of one handler.
 class TLockScope {
@@ -32,33 +26,36 @@ class TLockScope {
 }  // namespace
 
 void TWatchForm::ApplyOptions() {
-  VW->SetAlterTriggerTime(AlterTriggerTimeUpDown->Position() / 100);
-  VW->SetAlterDistanceTime(AlterDistanceTimeUpDown->Position() / 100);
-  VW->SetAlterLockedTime(AlterLockedTimeUpDown->Position() / 100);
-  VW->SetSamplingDistanceX(SamplingDistanceXUpDown->Position());
-  VW->SetSamplingDistanceY(SamplingDistanceYUpDown->Position());
-  VW->SetSamplingFrameDistance(SamplingFrameDistanceUpDown->Position());
-  VW->SetSamplingColorFluctuate(SamplingColorFluctuateUpDown->Position());
-  VW->SetVideoAlterLimen(VideoAlterLimenUpDown->Position());
-  VW->SetEnabledLearn(LearnCheckBox->isChecked());
+  TDetectionSettings options;
+  options.TriggerMs = AlterTriggerTimeUpDown->Position();
+  options.HoldMs = AlterDistanceTimeUpDown->Position();
+  options.LockMs = AlterLockedTimeUpDown->Position();
+  options.SampleX = SamplingDistanceXUpDown->Position();
+  options.SampleY = SamplingDistanceYUpDown->Position();
+  options.FrameDistance = SamplingFrameDistanceUpDown->Position();
+  options.Noise = SamplingColorFluctuateUpDown->Position();
+  options.ThresholdPercent = VideoAlterLimenUpDown->Position();
+  options.Learn = LearnCheckBox->isChecked();
+  ApplyDetectionSettings(options, *VW);
   VW->SetAlterTake(EnCapCheckBox->isChecked());
 }
 
 void TWatchForm::ApplyUsePreset(int Item) {
   if (Item < 0 || Item >= kCustomPurpose) return;
-  AlterTriggerTimeUpDown->SetPosition(kPurposeTimes[Item][0]);
-  AlterDistanceTimeUpDown->SetPosition(kPurposeTimes[Item][1]);
-  AlterLockedTimeUpDown->SetPosition(kPurposeTimes[Item][2]);
+  AlterTriggerTimeUpDown->SetPosition(kPurposeTimes[Item].TriggerMs);
+  AlterDistanceTimeUpDown->SetPosition(kPurposeTimes[Item].HoldMs);
+  AlterLockedTimeUpDown->SetPosition(kPurposeTimes[Item].LockMs);
 }
 
 void TWatchForm::ApplySensitivePreset(int Item) {
-  if (Item < 0 || Item >= 3) return;
+  if (Item < 0 || Item >= kSensitivityPresets) return;
   VideoAlterLimenUpDown->SetPosition(kSensitivityThresholds[Item]);
 }
 
 void TWatchForm::ApplySoundPreset(int Item) {
-  TRadioButton* const buttons[] = {WelcomeButton, DingdangButton, MusicButton, SysSoundButtun, NotSoundRadioButton};
-  if (Item >= 0 && Item < 5) buttons[Item]->SetChecked(true);
+  TRadioButton* const buttons[kSoundPresets] = {WelcomeButton, DingdangButton, MusicButton, SysSoundButtun,
+                                                NotSoundRadioButton};
+  if (Item >= 0 && Item < kSoundPresets) buttons[Item]->SetChecked(true);
   EnableWelcomeOptions();
 }
 

@@ -1,16 +1,21 @@
 // The settings file: reading it into the controls (and, at start-up, reopening the stored
 // camera), writing the controls back, and the three settings buttons.
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <span>
 #include <variant>
 
 #include "IniFile.h"
 #include "Logging.h"
+#include "SettingsSchema.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
 
@@ -20,7 +25,6 @@ using namespace toolkit;
 
 namespace {
 
-const std::string kSection = "设置";
 const QString kIniName = QStringLiteral("Qelvane迎客器.ini");
 
 // Whether a file can be made in Folder (access rights alone don't tell for root).
@@ -41,10 +45,14 @@ QString TrimControls(const QString& Text) {
 class TSettingsReader {
  public:
   explicit TSettingsReader(const TIniFile& Ini) : FIni(Ini) {}
-  int Int(const char* Key, int Current) const { return FIni.ReadInteger(kSection, Key).value_or(Current); }
-  bool Bool(const char* Key, bool Current) const { return FIni.ReadBool(kSection, Key).value_or(Current); }
-  QString Str(const char* Key, const QString& Current) const {
-    const auto value = FIni.ReadString(kSection, Key);
+  int Int(const TSettingKey& Key, int Current) const {
+    return FIni.ReadInteger(kSettingsSection, Key.Name).value_or(Current);
+  }
+  bool Bool(const TSettingKey& Key, bool Current) const {
+    return FIni.ReadBool(kSettingsSection, Key.Name).value_or(Current);
+  }
+  QString Str(const TSettingKey& Key, const QString& Current) const {
+    const auto value = FIni.ReadString(kSettingsSection, Key.Name);
     return value ? QString::fromStdString(*value) : Current;
   }
 
@@ -53,6 +61,21 @@ class TSettingsReader {
 };
 
 using TSettingValue = std::variant<int, bool, QString>;
+
+// What a key holds now: its control's value, or the window's for the few kept elsewhere.
+TSettingValue CurrentValue(const TWatchForm& Form, const TSettingKey& Key) {
+  if (&Key == &SettingKey::SnapshotFolder) return Form.VW->RecordFile();
+  if (&Key == &SettingKey::LanguageFile) return Form.LanguageFileName;
+  if (&Key == &SettingKey::Left) return Form.x();
+  if (&Key == &SettingKey::Top) return Form.y();
+  const QObject* control = Form.findChild<QObject*>(QString::fromUtf8(Key.Control));
+  if (const auto* list = qobject_cast<const QComboBox*>(control))
+    return Key.Type == TSettingType::String ? TSettingValue(list->currentText()) : TSettingValue(list->currentIndex());
+  if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->isChecked();
+  if (const auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
+  const bool upDown = control->metaObject()->indexOfProperty("Position") >= 0;
+  return control->property(upDown ? "Position" : "ItemIndex").toInt();
+}
 
 }  // namespace
 
@@ -106,52 +129,57 @@ void TWatchForm::LoadSettings(bool StartUp) {
   qCInfo(lcSettings) << "reading settings from" << path;
   const TSettingsReader read(ini);
 
-  LanguageFileName = StartUp && !LanguageOption.isEmpty() ? LanguageOption : read.Str("语言文件", LanguageFileName);
+  LanguageFileName =
+      StartUp && !LanguageOption.isEmpty() ? LanguageOption : read.Str(SettingKey::LanguageFile, LanguageFileName);
   ApplyLanguageFile();
 
   ShowFaceList(false);
-  FaceComboBox->SetItemIndex(read.Int("界面", FaceComboBox->currentIndex()));
+  FaceComboBox->SetItemIndex(read.Int(SettingKey::Face, FaceComboBox->currentIndex()));
   FaceComboBoxCloseUp(FaceComboBox);
 
-  move(read.Int("左", x()), read.Int("上", y()));
+  move(read.Int(SettingKey::Left, x()), read.Int(SettingKey::Top, y()));
   repaint();
 
   AutorunCheckBox->setChecked(IsAutorunRegistered());
-  AutominCheckBox->setChecked(read.Bool("启动时最小化到托盘", AutominCheckBox->isChecked()));
-  MinTrayCheckBox->setChecked(read.Bool("关闭时最小化到托盘", MinTrayCheckBox->isChecked()));
+  AutominCheckBox->setChecked(read.Bool(SettingKey::StartMinimized, AutominCheckBox->isChecked()));
+  MinTrayCheckBox->setChecked(read.Bool(SettingKey::CloseToTray, MinTrayCheckBox->isChecked()));
 
-  for (auto [key, upDown] : {std::pair{"确认时间", AlterTriggerTimeUpDown}, {"保持时间", AlterDistanceTimeUpDown},
-                             {"锁定时间", AlterLockedTimeUpDown}, {"X采样", SamplingDistanceXUpDown},
-                             {"Y采样", SamplingDistanceYUpDown}, {"帧间隔", SamplingFrameDistanceUpDown},
-                             {"底噪", SamplingColorFluctuateUpDown}, {"阈值", VideoAlterLimenUpDown}})
-    upDown->SetPosition(read.Int(key, upDown->Position()));
+  for (auto [key, upDown] : {std::pair{&SettingKey::TriggerTime, AlterTriggerTimeUpDown},
+                             {&SettingKey::HoldTime, AlterDistanceTimeUpDown},
+                             {&SettingKey::LockTime, AlterLockedTimeUpDown},
+                             {&SettingKey::SampleX, SamplingDistanceXUpDown},
+                             {&SettingKey::SampleY, SamplingDistanceYUpDown},
+                             {&SettingKey::FrameDistance, SamplingFrameDistanceUpDown},
+                             {&SettingKey::Noise, SamplingColorFluctuateUpDown},
+                             {&SettingKey::Threshold, VideoAlterLimenUpDown}})
+    upDown->SetPosition(read.Int(*key, upDown->Position()));
 
-  LearnCheckBox->setChecked(read.Bool("图像学习", LearnCheckBox->isChecked()));
+  LearnCheckBox->setChecked(read.Bool(SettingKey::Learn, LearnCheckBox->isChecked()));
 
   // A button read as set unchecks its siblings; one read as unset leaves none checked.
-  for (auto [key, button] : {std::pair{"无声", NotSoundRadioButton}, {"欢迎光临", WelcomeButton},
-                             {"门铃", DingdangButton}, {"音乐", MusicButton}, {"操作系统默认", SysSoundButtun},
-                             {"自定义", CustomSoundButton}})
-    button->SetChecked(read.Bool(key, button->isChecked()));
-  WelcomeCheckBox->setChecked(read.Bool("欢迎光临粤语版", WelcomeCheckBox->isChecked()));
-  PreludeCheckBox->setChecked(read.Bool("使用音乐作前奏", PreludeCheckBox->isChecked()));
-  DingDangCountUpDown->SetPosition(read.Int("叮铛次数", DingDangCountUpDown->Position()));
+  for (auto [key, button] : {std::pair{&SettingKey::Silent, NotSoundRadioButton}, {&SettingKey::Welcome, WelcomeButton},
+                             {&SettingKey::DoorBell, DingdangButton}, {&SettingKey::Music, MusicButton},
+                             {&SettingKey::SystemSound, SysSoundButtun}, {&SettingKey::CustomSound, CustomSoundButton}})
+    button->SetChecked(read.Bool(*key, button->isChecked()));
+  WelcomeCheckBox->setChecked(read.Bool(SettingKey::WelcomeCantonese, WelcomeCheckBox->isChecked()));
+  PreludeCheckBox->setChecked(read.Bool(SettingKey::Prelude, PreludeCheckBox->isChecked()));
+  DingDangCountUpDown->SetPosition(read.Int(SettingKey::DingDangCount, DingDangCountUpDown->Position()));
 
   SoundFileNameEdit->setEnabled(CustomSoundButton->isChecked());
   CustomSoundFileButton->setEnabled(CustomSoundButton->isChecked());
 
-  OnlyShowAlarmCheckBox->setChecked(read.Bool("只显示警报信息", OnlyShowAlarmCheckBox->isChecked()));
-  SoundFileNameEdit->setText(read.Str("声音文件", SoundFileNameEdit->text()));
-  TrayHintCheckBox->setChecked(read.Bool("在托盘提示", TrayHintCheckBox->isChecked()));
+  OnlyShowAlarmCheckBox->setChecked(read.Bool(SettingKey::OnlyAlarms, OnlyShowAlarmCheckBox->isChecked()));
+  SoundFileNameEdit->setText(read.Str(SettingKey::SoundFile, SoundFileNameEdit->text()));
+  TrayHintCheckBox->setChecked(read.Bool(SettingKey::TrayHint, TrayHintCheckBox->isChecked()));
 
   // Loaded after the editors: a group whose selection changes applies its preset over them.
-  UseRadioGroup->SetItemIndex(read.Int("用途", UseRadioGroup->ItemIndex()));
-  SensitiveRadioGroup->SetItemIndex(read.Int("灵敏度", SensitiveRadioGroup->ItemIndex()));
-  SoundRadioGroup->SetItemIndex(read.Int("声音", SoundRadioGroup->ItemIndex()));
+  UseRadioGroup->SetItemIndex(read.Int(SettingKey::Purpose, UseRadioGroup->ItemIndex()));
+  SensitiveRadioGroup->SetItemIndex(read.Int(SettingKey::Sensitivity, SensitiveRadioGroup->ItemIndex()));
+  SoundRadioGroup->SetItemIndex(read.Int(SettingKey::Sound, SoundRadioGroup->ItemIndex()));
 
-  EnCapCheckBox->setChecked(read.Bool("允许拍照", EnCapCheckBox->isChecked()));
+  EnCapCheckBox->setChecked(read.Bool(SettingKey::Snapshots, EnCapCheckBox->isChecked()));
 
-  const QString snapshots = read.Str("拍照路径", DefaultSnapshotFolder(ExecutableFolder()));
+  const QString snapshots = read.Str(SettingKey::SnapshotFolder, DefaultSnapshotFolder(ExecutableFolder()));
   SetSnapshotFolder(snapshots.isEmpty() ? ExecutableFolder() : snapshots);
   EnableSnapshotFolder();
 
@@ -174,11 +202,11 @@ void TWatchForm::RestoreCamera(const TIniFile& Ini) {
   VW->GetVideoInputDeviceList(&cameras);
   CameraComboBox->Items()->Assign(cameras);
 
-  const QString stored = TrimControls(read.Str("摄像头", QString()));
+  const QString stored = TrimControls(read.Str(SettingKey::Camera, QString()));
   int found = -1;
   for (int i = static_cast<int>(cameras.size()) - 1; i >= 0 && found < 0; --i)
     if (TrimControls(cameras[i]) == stored) found = i;
-  const int number = read.Int("摄像头编号", CameraComboBox->currentIndex());
+  const int number = read.Int(SettingKey::CameraNumber, CameraComboBox->currentIndex());
   if (found < 0 || found != number) {
     qCInfo(lcSettings) << "stored camera" << stored << "not found at position" << number;
     // Not plugged in yet (a late USB camera, a media server starting after us): wait for it.
@@ -205,16 +233,17 @@ void TWatchForm::RestoreCamera(const TIniFile& Ini) {
   VW->GetVideoDescription(&formats);
   VideoDescriptionComboBox->Items()->Assign(formats);
   const int count = static_cast<int>(formats.size());
-  int format = read.Int("分辨率", VideoDescriptionComboBox->currentIndex());
+  int format = read.Int(SettingKey::Resolution, VideoDescriptionComboBox->currentIndex());
   if (format >= count) format = count - 1;
   VideoDescriptionComboBox->SetItemIndex(format);
   SelectVideoFormat(format);
 
   FLock = true;
   LoadCameraRanges(false);
-  for (auto [key, upDown] : {std::pair{"亮度", UpDown1}, {"对比度", UpDown2}, {"色度", UpDown3},
-                             {"饱和度", UpDown4}, {"锐度", UpDown5}, {"伽玛值", UpDown6}})
-    upDown->SetPosition(read.Int(key, upDown->Position()));
+  for (auto [key, upDown] : {std::pair{&SettingKey::Brightness, UpDown1}, {&SettingKey::Contrast, UpDown2},
+                             {&SettingKey::Hue, UpDown3}, {&SettingKey::Saturation, UpDown4},
+                             {&SettingKey::Sharpness, UpDown5}, {&SettingKey::Gamma, UpDown6}})
+    upDown->SetPosition(read.Int(*key, upDown->Position()));
   ApplyCameraValues();
   GroupBox7->setEnabled(true);
   FLock = false;
@@ -224,60 +253,20 @@ bool TWatchForm::SaveSettings(bool Explicit) {
   // What else the file read holds (other sections) goes on into the file written.
   const QString path = IniFileName();
   TIniFile ini = TIniFile::Read(IniFileToRead().toStdString()).value_or(TIniFile());
-  std::vector<std::pair<const char*, TSettingValue>> values;
   bool write = false;
   if (IniChange || Explicit) {
     write = Explicit || Dialogs().MessageBox(this, Message(19), Message(3), TMsgButtons::YesNo, TMsgIcon::Question) ==
                             TModalResult::Yes;
-    if (write) {
-      values = {{"摄像头", CameraComboBox->Text()},
-                {"摄像头编号", CameraComboBox->currentIndex()},
-                {"分辨率", VideoDescriptionComboBox->currentIndex()},
-                {"用途", UseRadioGroup->ItemIndex()},
-                {"灵敏度", SensitiveRadioGroup->ItemIndex()},
-                {"声音", SoundRadioGroup->ItemIndex()},
-                {"随系统启动", AutorunCheckBox->isChecked()},
-                {"启动时最小化到托盘", AutominCheckBox->isChecked()},
-                {"关闭时最小化到托盘", MinTrayCheckBox->isChecked()},
-                {"确认时间", AlterTriggerTimeUpDown->Position()},
-                {"保持时间", AlterDistanceTimeUpDown->Position()},
-                {"锁定时间", AlterLockedTimeUpDown->Position()},
-                {"X采样", SamplingDistanceXUpDown->Position()},
-                {"Y采样", SamplingDistanceYUpDown->Position()},
-                {"帧间隔", SamplingFrameDistanceUpDown->Position()},
-                {"底噪", SamplingColorFluctuateUpDown->Position()},
-                {"阈值", VideoAlterLimenUpDown->Position()},
-                {"无声", NotSoundRadioButton->isChecked()},
-                {"欢迎光临", WelcomeButton->isChecked()},
-                {"欢迎光临粤语版", WelcomeCheckBox->isChecked()},
-                {"使用音乐作前奏", PreludeCheckBox->isChecked()},
-                {"门铃", DingdangButton->isChecked()},
-                {"音乐", MusicButton->isChecked()},
-                {"叮铛次数", DingDangCountUpDown->Position()},
-                {"操作系统默认", SysSoundButtun->isChecked()},
-                {"自定义", CustomSoundButton->isChecked()},
-                {"图像学习", LearnCheckBox->isChecked()},
-                {"只显示警报信息", OnlyShowAlarmCheckBox->isChecked()},
-                {"声音文件", SoundFileNameEdit->text()},
-                {"在托盘提示", TrayHintCheckBox->isChecked()},
-                {"允许拍照", EnCapCheckBox->isChecked()},
-                {"拍照路径", VW->RecordFile()},
-                {"语言文件", LanguageFileName},
-                {"亮度", UpDown1->Position()},
-                {"对比度", UpDown2->Position()},
-                {"色度", UpDown3->Position()},
-                {"饱和度", UpDown4->Position()},
-                {"锐度", UpDown5->Position()},
-                {"伽玛值", UpDown6->Position()}};
-    }
   }
-  values.insert(values.end(), {{"界面", FaceComboBox->currentIndex()}, {"左", x()}, {"上", y()}});
-  for (const auto& [key, value] : values) {
-    if (auto* n = std::get_if<int>(&value)) ini.WriteInteger(kSection, key, *n);
-    else if (auto* b = std::get_if<bool>(&value)) ini.WriteBool(kSection, key, *b);
-    else ini.WriteString(kSection, key, std::get<QString>(value).toStdString());
+  // Face and window position on every save; the rest only when the save goes ahead.
+  const std::span<const TSettingKey* const> keys(kSettingsKeys);
+  for (const TSettingKey* key : write ? keys : keys.last(kAlwaysWrittenKeys)) {
+    const TSettingValue value = CurrentValue(*this, *key);
+    if (auto* n = std::get_if<int>(&value)) ini.WriteInteger(kSettingsSection, key->Name, *n);
+    else if (auto* b = std::get_if<bool>(&value)) ini.WriteBool(kSettingsSection, key->Name, *b);
+    else ini.WriteString(kSettingsSection, key->Name, std::get<QString>(value).toStdString());
   }
-  ini.OrderKeys(kSection, SettingsKeyOrder());
+  ini.OrderKeys(kSettingsSection, SettingsKeyOrder());
   if (write) WriteExtensionSettings(ini, ExtensionSettings());
   const bool written = WriteSettingsFile(path, ini);
 
@@ -287,15 +276,7 @@ bool TWatchForm::SaveSettings(bool Explicit) {
 }
 
 // The keys in the order the file lists them.
-const std::vector<std::string>& TWatchForm::SettingsKeyOrder() {
-  static const std::vector<std::string> keys{
-      "摄像头", "摄像头编号", "分辨率", "用途", "灵敏度", "声音", "随系统启动", "启动时最小化到托盘",
-      "关闭时最小化到托盘", "确认时间", "保持时间", "锁定时间", "X采样", "Y采样", "帧间隔", "底噪", "阈值",
-      "无声", "欢迎光临", "欢迎光临粤语版", "使用音乐作前奏", "门铃", "音乐", "叮铛次数", "操作系统默认",
-      "自定义", "图像学习", "只显示警报信息", "声音文件", "在托盘提示", "允许拍照", "拍照路径", "语言文件",
-      "亮度", "对比度", "色度", "饱和度", "锐度", "伽玛值", "界面", "左", "上"};
-  return keys;
-}
+const std::vector<std::string>& TWatchForm::SettingsKeyOrder() { return qelvane::SettingsKeyOrder(); }
 
 // Whole or not at all: a temporary file beside the old one replaces it only when complete.
 bool TWatchForm::WriteSettingsFile(const QString& Path, const TIniFile& Ini) {
