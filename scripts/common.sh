@@ -1,4 +1,5 @@
-# Shared by scripts/run and scripts/test: install what is missing, then configure and build.
+# Shared by scripts/run, scripts/test, scripts/package and fuzz/run: install what is missing,
+# then configure and build.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -10,12 +11,19 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
   gstreamer1.0-libav gstreamer1.0-plugins-ugly
   zlib1g-dev libjpeg62-turbo-dev libsimpleini-dev libyuv-dev libxcb1-dev libxcb-shm0-dev
-  fonts-wqy-microhei sound-theme-freedesktop pulseaudio pulseaudio-utils
-  libgtest-dev libgmock-dev libglib2.0-dev
-  xvfb xauth dbus-daemon
+  fonts-wqy-microhei sound-theme-freedesktop
+  libglib2.0-dev
   libcairo2-dev
   libuchardet-dev
-  desktop-file-utils appstream man-db file dpkg-dev
+  dpkg-dev file  # CPack's dependency lookup (dpkg-shlibdeps) for scripts/package
+)
+# What the tests need besides: GoogleTest, and what they start or check with (an X server, a
+# session bus, a sound server, the checkers of the installed files). A build without tests
+# (scripts/package) does without them.
+test_packages=(
+  libgtest-dev libgmock-dev
+  xvfb xauth dbus-daemon pulseaudio pulseaudio-utils
+  desktop-file-utils appstream man-db
 )
 
 install_missing() {
@@ -33,9 +41,26 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# build DIR [extra cmake args...]
-build() {
+# quietly COMMAND...: runs it, and shows what it said only when it fails.
+quietly() {
+  local output
+  if ! output=$("$@" 2>&1); then
+    printf '%s\n' "$output" >&2
+    return 1
+  fi
+}
+
+# configure DIR [cmake args...]: the one configure line of every build here (Ninja, optimised
+# with debug information, through ccache where it is installed).
+configure() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir"
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  quietly cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
+}
+
+# build DIR [cmake args...]: configures, then builds everything.
+build() {
+  configure "$@"
+  cmake --build "$1"
 }

@@ -12,6 +12,7 @@
 
 #include <linux/videodev2.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -20,6 +21,7 @@
 #include "SettingsSchema.h"
 #include "WatchControl.h"
 #include "fake_v4l2_device.h"
+#include "v4l2_test_cameras.h"
 #include "watch_form_fixture.h"
 
 using namespace qelvane;
@@ -29,99 +31,29 @@ using namespace qelvane::testing;
 // ---- Cameras of the test: two of the same name, one that cannot be opened, and one that
 // opens only as often as the test allows (a camera another program takes meanwhile) ----
 
-struct QelvaneFormCam {
-  GstDevice parent;
-  gboolean broken;
-  gboolean fickle;
-};
-struct QelvaneFormCamClass {
-  GstDeviceClass parent_class;
-};
-G_DEFINE_TYPE(QelvaneFormCam, qelvane_form_cam, GST_TYPE_DEVICE)
-
-// How many more times the fickle camera opens; below 0 without end.
-static int gFickleOpensLeft = -1;
-
-static GstElement* CreateCamSource(GstDevice* device, const gchar* name) {
-  auto* cam = reinterpret_cast<QelvaneFormCam*>(device);
-  const bool refuses = cam->fickle && gFickleOpensLeft == 0;
-  if (cam->fickle && gFickleOpensLeft > 0) --gFickleOpensLeft;
-  if (cam->broken || refuses) {
-    GstElement* source = gst_element_factory_make("v4l2src", name);
-    g_object_set(source, "device", "/dev/video-missing", nullptr);
-    return source;
-  }
-  GstElement* source = gst_element_factory_make("videotestsrc", name);
-  g_object_set(source, "is-live", TRUE, nullptr);
-  return source;
-}
-static void qelvane_form_cam_class_init(QelvaneFormCamClass* klass) {
-  GST_DEVICE_CLASS(klass)->create_element = CreateCamSource;
-}
-static void qelvane_form_cam_init(QelvaneFormCam*) {}
-
-struct QelvaneFormCams {
-  GstDeviceProvider parent;
-};
-struct QelvaneFormCamsClass {
-  GstDeviceProviderClass parent_class;
-};
-G_DEFINE_TYPE(QelvaneFormCams, qelvane_form_cams, GST_TYPE_DEVICE_PROVIDER)
-
 namespace {
 
 constexpr char kTwin[] = "Twin camera";
 constexpr char kBroken[] = "Broken camera";
 constexpr char kFickle[] = "Fickle camera";
 
+// The twins name a V4L2 node, so their image controls reach the test's fake device.
 constexpr char kTwinNode[] = "/dev/video-twin";
 
-// The twins name a V4L2 node, so their image controls reach the test's fake device.
-GstDevice* MakeCam(const char* name, bool broken, bool fickle = false) {
-  GstCaps* caps = gst_caps_from_string(
-      fickle ? "video/x-raw,format=YUY2,width=320,height=240,framerate=30/1;"
-               "video/x-raw,format=YUY2,width=160,height=120,framerate=30/1"
-             : "video/x-raw,format=YUY2,width=320,height=240,framerate=30/1");
-  GstStructure* props = gst_structure_new_empty("properties");
-  if (!broken)
-    gst_structure_set(props, "device.api", G_TYPE_STRING, "v4l2", "device.path", G_TYPE_STRING, kTwinNode, nullptr);
-  auto* device = static_cast<GstDevice*>(g_object_new(qelvane_form_cam_get_type(), "display-name", name,
-                                                      "device-class", "Video/Source", "caps", caps, "properties",
-                                                      props, nullptr));
-  reinterpret_cast<QelvaneFormCam*>(device)->broken = broken;
-  reinterpret_cast<QelvaneFormCam*>(device)->fickle = fickle;
-  gst_caps_unref(caps);
-  gst_structure_free(props);
-  return device;
-}
+// How many more times the fickle camera opens; below 0 without end.
+std::atomic<int> gFickleOpensLeft{-1};
 
-GList* ProbeCams(GstDeviceProvider*) {
-  GList* devices = g_list_append(nullptr, MakeCam(kTwin, false));
-  devices = g_list_append(devices, MakeCam(kTwin, false));
-  devices = g_list_append(devices, MakeCam(kBroken, true));
-  return g_list_append(devices, MakeCam(kFickle, false, true));
-}
-
-}  // namespace
-
-static void qelvane_form_cams_class_init(QelvaneFormCamsClass* klass) {
-  GstDeviceProviderClass* provider = GST_DEVICE_PROVIDER_CLASS(klass);
-  provider->probe = ProbeCams;
-  gst_device_provider_class_set_static_metadata(provider, "Form test cameras", "Source/Video", "Cameras of the test",
-                                                "Qelvane");
-}
-static void qelvane_form_cams_init(QelvaneFormCams*) {}
-
-namespace {
+constexpr testcams::TTestCamera kTwinCamera{.Name = kTwin, .Node = kTwinNode, .Caps = testcams::kOneFormat};
+constexpr testcams::TTestCamera kBrokenCamera{.Name = kBroken, .Caps = testcams::kOneFormat, .Broken = true};
+constexpr testcams::TTestCamera kFickleCamera{.Name = kFickle, .Node = kTwinNode, .OpensLeft = &gFickleOpensLeft};
+constexpr const testcams::TTestCamera* kFormCameras[] = {&kTwinCamera, &kTwinCamera, &kBrokenCamera, &kFickleCamera};
 
 // The window on the virtual camera and the cameras of this test's provider.
 class SettingsFormTest : public WatchFormFixture {
  protected:
   static void SetUpTestSuite() {
     WatchFormFixture::SetUpTestSuite();
-    static const bool registered =
-        gst_device_provider_register(nullptr, "qelvaneformcams", GST_RANK_PRIMARY, qelvane_form_cams_get_type());
-    ASSERT_TRUE(registered);
+    ASSERT_TRUE(testcams::RegisterTestCameras(kFormCameras));
   }
   void TearDown() override {
     gFickleOpensLeft = -1;
