@@ -95,10 +95,10 @@ TEST_F(AlarmFormTest, BalloonShowsTheAlarmAndHidesAfterFiftyTicks) {
   form->TrayHintCheckBox->setChecked(true);
   Raise({kVideoAlter}, 12);
   ASSERT_TRUE(form->TrayIcon1->BalloonShown());
-  EXPECT_EQ(form->TrayIcon1->BalloonTitle(), form->Message(11));
+  EXPECT_EQ(form->TrayIcon1->BalloonTitle(), form->Message(TMessageText::TrayTitle));
   const QStringList lines = form->TrayIcon1->BalloonText().split('\r');
   ASSERT_EQ(lines.size(), 3);
-  EXPECT_EQ(lines[0], form->Message(12));
+  EXPECT_EQ(lines[0], form->Message(TMessageText::AlarmBalloon));
   EXPECT_TRUE(QDateTime::fromString(lines[1], "yyyy-M-d H:mm:ss").isValid()) << lines[1].toStdString();
   EXPECT_EQ(lines[2], "12.0%");
   EXPECT_EQ(form->HideTrayHintTime, 50);

@@ -97,8 +97,8 @@ TEST_F(WatchFormTest, DirectChildrenAndPagesStandAsDesigned) {
       EXPECT_EQ(GetProperty(component, "Hint").toString(), QString::fromUtf8(c.hint));
     }
   }
-  EXPECT_EQ(form->Message(5), "程序启动");
-  EXPECT_EQ(form->Message(3), "询问");
+  EXPECT_EQ(form->Message(TMessageText::ProgramStarted), "程序启动");
+  EXPECT_EQ(form->Message(TMessageText::QuestionTitle), "询问");
   EXPECT_FALSE(Widget("message1")->isVisibleTo(form.get()));
 }
 
@@ -137,7 +137,7 @@ TEST_F(WatchFormTest, ExitButtonClosesWithoutTheTrayQuestion) {
 
 TEST_F(WatchFormTest, CloseBoxAsksAndYesKeepsItInTheTray) {
   qelvane::testing::TrayPresence tray(true);  // without one the window is minimised instead (faces tests)
-  form->FaceComboBox->Items()->SetCommaText(form->Message(9));
+  form->FaceComboBox->Items()->SetCommaText(form->Message(TMessageText::FacesWhileWatching));
   dialogs->Answers = {TModalResult::Yes};
   form->close();
   ASSERT_EQ(dialogs->Asked.size(), 1u);
@@ -181,7 +181,7 @@ TEST_F(WatchFormTest, ErrorInAHandlerShowsTheFixedTextAndEnds) {
   QMetaObject::invokeMethod(form.get(), [] { throw std::runtime_error("坏了"); }, Qt::QueuedConnection);
   QCoreApplication::processEvents();
   ASSERT_EQ(dialogs->Asked.size(), 1u);
-  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(1) + QChar('\r') + "坏了");
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::UnexpectedError) + QChar('\r') + "坏了");
   EXPECT_TRUE(dialogs->Asked[0].Text.startsWith("程序运行出现异常情况"));
   EXPECT_TRUE(ended);
   EXPECT_FALSE(form->Timer1->Enabled());

@@ -45,6 +45,53 @@ constexpr int WM_DEFERRED_STARTUP = 5438;
 // Posted by the window to itself to start the alert sound.
 constexpr int WM_START_SOUND = 5442;
 
+// The run-time texts, each the caption of the hidden label "message<number>" of the layout;
+// the language files re-caption those labels by that name.
+enum class TMessageText : int {
+  UnexpectedError = 1,     // the error box's fixed first line
+  AskMinimizeToTray,       // closing: minimize instead?
+  QuestionTitle,           // title of the yes/no boxes
+  FacesWhilePaused,        // the face list without the full screen
+  ProgramStarted,          // first event line
+  WatchingPaused,
+  ChooseCamera,
+  NoticeTitle,             // title of the notices
+  FacesWhileWatching,      // the face list with the full screen
+  AlarmLine,               // event line of an alarm, before the rate
+  TrayTitle,               // title of the balloons
+  AlarmBalloon,
+  ChangeFound,             // indicator and event line of each alter state ...
+  Alarm,
+  AlarmOver,
+  ChangeGone,
+  Locked,
+  Watching,                // ... and of watching
+  AskSaveChangedSettings,
+  StartingSuffix,          // after the window's caption during start-up
+  OpeningDevice,
+  SettingsSaved,
+  StartedBalloon,
+  AskRestoreSaved,
+  AskRestoreDefaults,
+  SoundFileFilter,
+  ChooseFolder,
+  FolderPrefix,            // "The folder " + name + ...
+  DoesNotExistSuffix,      // ... " does not exist!"
+  ErrorTitle,
+  TimeColumn,              // captions of the event list's columns
+  EventColumn,
+  CameraLost,              // event lines, each followed by a name or an error text
+  CameraBack,
+  WaitingForCamera,
+  RecordingEnded,
+  SnapshotsFailing,
+  CannotPlaySoundFile,
+  LightChange,
+  OutsideOpeningHours,     // after an alarm's line
+  ZoneTooSmall,
+  ZoneInvalid,
+};
+
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
 double ToDays(const QDateTime& t);
 QDateTime FromDays(double days);
@@ -63,7 +110,7 @@ class TWatchForm : public toolkit::TForm {
   ~TWatchForm() override;
 
   // Text of a hidden message label ("message1" … "message42"), read at the moment of use.
-  QString Message(int Number) const;
+  QString Message(TMessageText Text) const;
 
   // ---- Fields of the window ----
   double LongDateTime = 0;  // days since 1899-12-30

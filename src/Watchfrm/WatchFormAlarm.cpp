@@ -19,7 +19,7 @@ constexpr int kAlarmBalloonTicks = 50;
 
 struct TStateLook {
   const char* Color;
-  int Message;
+  TMessageText Message;
   bool StartsTimer;
   bool Logged;
 };
@@ -27,12 +27,12 @@ struct TStateLook {
 // Indicator colour and text, and what else each alter state does.
 TStateLook LookOf(TAlterState State) {
   switch (State) {
-    case asBegin: return {"clFuchsia", 13, false, true};
-    case asAlter: return {"clRed", 14, false, false};
-    case asEnd: return {"clLime", 15, true, true};
-    case asCancel: return {"clLime", 16, true, true};
-    case asLocked: return {"clFuchsia", 17, false, true};
-    default: return {nullptr, 0, false, false};
+    case asBegin: return {"clFuchsia", TMessageText::ChangeFound, false, true};
+    case asAlter: return {"clRed", TMessageText::Alarm, false, false};
+    case asEnd: return {"clLime", TMessageText::AlarmOver, true, true};
+    case asCancel: return {"clLime", TMessageText::ChangeGone, true, true};
+    case asLocked: return {"clFuchsia", TMessageText::Locked, false, true};
+    default: return {nullptr, TMessageText::Watching, false, false};
   }
 }
 
@@ -67,10 +67,10 @@ void TWatchForm::VWVideoAlter(QObject*) {
   const double rate = AlarmRate();
   const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-M-d H:mm:ss"));
   const bool open = OpeningHours().IsOpen(LocalTimeOf(Clock()));
-  AppendLogItem(Message(10) + FormatRate(rate) + (open ? QString() : Message(40)), 0);
+  AppendLogItem(Message(TMessageText::AlarmLine) + FormatRate(rate) + (open ? QString() : Message(TMessageText::OutsideOpeningHours)), 0);
   if (open) PostStartSound();
   if (TrayHintCheckBox->isChecked()) {
-    TrayIcon1->ShowBalloonHint(Message(11), Message(12) + QChar('\r') + now + QChar('\r') + FormatRate(rate),
+    TrayIcon1->ShowBalloonHint(Message(TMessageText::TrayTitle), Message(TMessageText::AlarmBalloon) + QChar('\r') + now + QChar('\r') + FormatRate(rate),
                                TBalloonHintIcon::bitInfo, 10);
     HideTrayHintTime = kAlarmBalloonTicks;
   }
@@ -84,7 +84,7 @@ double TWatchForm::AlarmRate() const { return VW->AlterRate(); }
 void TWatchForm::AlterStateTimerTimer(QObject*) {
   AlterStateTimer->SetEnabled(false);
   AlterStatePanel->Brush()->SetColor(QStringLiteral("clGreen"));
-  AlterStateLabel->SetCaption(Message(18));
+  AlterStateLabel->SetCaption(Message(TMessageText::Watching));
 }
 
 // The rest after a camera image adjustment is over: detection returns.

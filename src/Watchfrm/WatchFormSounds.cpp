@@ -62,7 +62,7 @@ void TWatchForm::WMStartSound() {
     } catch (const std::exception& e) {
       // A file the media system cannot play is said once in the list; watching goes on.
       qCWarning(lcSound) << "cannot play" << file << ":" << e.what();
-      AddErrorLine(Message(38) + file + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+      AddErrorLine(Message(TMessageText::CannotPlaySoundFile) + file + QStringLiteral(": ") + QString::fromUtf8(e.what()));
       UpdateSoundControls();
       return;
     }
@@ -157,7 +157,7 @@ void TWatchForm::PostStartSound() {
 }
 
 void TWatchForm::CustomSoundFileButtonClick(QObject*) {
-  OpenDialog1->SetFilter(Message(26));
+  OpenDialog1->SetFilter(Message(TMessageText::SoundFileFilter));
   if (!OpenDialog1->Execute(this)) return;
   StopMediaPlayer();
   SoundFileNameEdit->setText(OpenDialog1->FileName());

@@ -112,8 +112,8 @@ void TWatchForm::BindFields() {
   Fetch(*this, VW, "VW");
 }
 
-QString TWatchForm::Message(int Number) const {
-  TComponent* label = FindComponent(QString("message%1").arg(Number));
+QString TWatchForm::Message(TMessageText Text) const {
+  TComponent* label = FindComponent(QString("message%1").arg(static_cast<int>(Text)));
   return label ? GetProperty(label, "Caption").toString() : QString();
 }
 
@@ -149,7 +149,7 @@ void TWatchForm::ApplicationException(const QString& Text) {
   } catch (...) {
   }
   try {
-    const QString fixed = FindComponent("message1") ? Message(1) : TApplication::DefaultErrorText();
+    const QString fixed = FindComponent("message1") ? Message(TMessageText::UnexpectedError) : TApplication::DefaultErrorText();
     Dialogs().MessageBox(this, fixed + QChar('\r') + Text, QApplication::applicationName(), TMsgButtons::Ok,
                          TMsgIcon::None);
   } catch (...) {
@@ -176,14 +176,14 @@ void TWatchForm::DeferredStartup() {
   repaint();
   QCoreApplication::processEvents();
   const QString caption = windowTitle();
-  setWindowTitle(caption + Message(20));
+  setWindowTitle(caption + Message(TMessageText::StartingSuffix));
   {
     const QDateTime started = FromDays(LongDateTime);
-    ListView1->InsertItem(ListView1->topLevelItemCount(), "0", {started.toString("yyyy-M-d H:mm:ss"), Message(5)});
+    ListView1->InsertItem(ListView1->topLevelItemCount(), "0", {started.toString("yyyy-M-d H:mm:ss"), Message(TMessageText::ProgramStarted)});
   }
   if (VW->WatchState() == wsWatch && AutominCheckBox->isChecked()) {
     HideToTray();
-    TrayIcon1->ShowBalloonHint(Message(8), Message(23), TBalloonHintIcon::bitInfo, 10);
+    TrayIcon1->ShowBalloonHint(Message(TMessageText::NoticeTitle), Message(TMessageText::StartedBalloon), TBalloonHintIcon::bitInfo, 10);
     HideTrayHintTime = 100;
   }
   setWindowTitle(caption);
@@ -198,7 +198,7 @@ bool TWatchForm::FormCloseQuery() {
   bool canClose = true;
   if (DirectnessClose) return true;
   if (MinTrayCheckBox->isChecked())
-    canClose = Dialogs().MessageBox(this, Message(2), Message(3), TMsgButtons::YesNo, TMsgIcon::Question) ==
+    canClose = Dialogs().MessageBox(this, Message(TMessageText::AskMinimizeToTray), Message(TMessageText::QuestionTitle), TMsgButtons::YesNo, TMsgIcon::Question) ==
                TModalResult::No;
   if (canClose) {
     VW->Stop();
