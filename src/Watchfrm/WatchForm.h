@@ -40,10 +40,11 @@ namespace qelvane {
 class TWatchControl;
 class TAlertSounds;
 
-// Posted by the window to itself at the end of its creation.
-constexpr int WM_DEFERRED_STARTUP = 5438;
-// Posted by the window to itself to start the alert sound.
-constexpr int WM_START_SOUND = 5442;
+// The window messages the window posts to itself, as Qt event types of the same numbers.
+// Each number is registered with Qt once, as the program starts, so that no event type
+// registered elsewhere can take it.
+extern const QEvent::Type WM_DEFERRED_STARTUP;  // 5438: the start-up that follows creation
+extern const QEvent::Type kStartSoundEvent;     // 5442: start the alert sound
 
 // The run-time texts, each the caption of the hidden label "message<number>" of the layout;
 // the language files re-caption those labels by that name.

@@ -67,10 +67,12 @@ void TWatchForm::VWVideoAlter(QObject*) {
   const double rate = AlarmRate();
   const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-M-d H:mm:ss"));
   const bool open = OpeningHours().IsOpen(LocalTimeOf(Clock()));
-  AppendLogItem(Message(TMessageText::AlarmLine) + FormatRate(rate) + (open ? QString() : Message(TMessageText::OutsideOpeningHours)), 0);
+  const QString closed = open ? QString() : Message(TMessageText::OutsideOpeningHours);
+  AppendLogItem(Message(TMessageText::AlarmLine) + FormatRate(rate) + closed, 0);
   if (open) PostStartSound();
   if (TrayHintCheckBox->isChecked()) {
-    TrayIcon1->ShowBalloonHint(Message(TMessageText::TrayTitle), Message(TMessageText::AlarmBalloon) + QChar('\r') + now + QChar('\r') + FormatRate(rate),
+    TrayIcon1->ShowBalloonHint(Message(TMessageText::TrayTitle),
+                               Message(TMessageText::AlarmBalloon) + QChar('\r') + now + QChar('\r') + FormatRate(rate),
                                TBalloonHintIcon::bitInfo, 10);
     HideTrayHintTime = kAlarmBalloonTicks;
   }

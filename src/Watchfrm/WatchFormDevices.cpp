@@ -20,8 +20,12 @@ void TWatchForm::BindDeviceEvents() {
   VW->OnCameraLost = [this](const QString& Text) { Guarded([&] { CameraLost(Text); }); };
   VW->OnCameraBack = [this](const QString& Name) { Guarded([&] { CameraBack(Name); }); };
   VW->OnCameraAdded = [this](const QString& Name) { Guarded([&] { CameraAdded(Name); }); };
-  VW->OnRecordFailed = [this](const QString& Text) { Guarded([&] { AddErrorLine(Message(TMessageText::RecordingEnded) + Text); }); };
-  VW->OnSnapshotsFailing = [this](const QString& Text) { Guarded([&] { AddErrorLine(Message(TMessageText::SnapshotsFailing) + Text); }); };
+  VW->OnRecordFailed = [this](const QString& Text) {
+    Guarded([&] { AddErrorLine(Message(TMessageText::RecordingEnded) + Text); });
+  };
+  VW->OnSnapshotsFailing = [this](const QString& Text) {
+    Guarded([&] { AddErrorLine(Message(TMessageText::SnapshotsFailing) + Text); });
+  };
 }
 
 void TWatchForm::CameraLost(const QString& Text) {

@@ -128,7 +128,9 @@ void TWatchForm::LightGuardEditChange(QObject* Sender) {
 
 // One line per light change, written even while only alarms are shown: it says why a
 // sudden change of the whole picture raised no alarm.
-void TWatchForm::LightChanged(double RawRate) { AppendLogItem(Message(TMessageText::LightChange) + FormatRate(RawRate), -1); }
+void TWatchForm::LightChanged(double RawRate) {
+  AppendLogItem(Message(TMessageText::LightChange) + FormatRate(RawRate), -1);
+}
 
 // ---- Opening hours ----
 

@@ -32,7 +32,8 @@ void TWatchForm::CapPathButtonClick(QObject*) {
 void TWatchForm::CapPathEditExit(QObject*) {
   const QString typed = CapPathEdit->text();
   if (!typed.isEmpty() && QFileInfo(typed).isDir()) return ChooseSnapshotFolder(typed);
-  Dialogs().MessageBox(nullptr, Message(TMessageText::FolderPrefix) + typed + Message(TMessageText::DoesNotExistSuffix), Message(TMessageText::ErrorTitle), TMsgButtons::Ok, TMsgIcon::Warning);
+  Dialogs().MessageBox(nullptr, Message(TMessageText::FolderPrefix) + typed + Message(TMessageText::DoesNotExistSuffix),
+                       Message(TMessageText::ErrorTitle), TMsgButtons::Ok, TMsgIcon::Warning);
   CapPathEdit->setText(VW->RecordFile());
   CapPathEdit->setFocus();
 }

@@ -33,7 +33,8 @@ void TWatchForm::SelectVideoFormat(int Index) {
 }
 
 void TWatchForm::WarnNoCamera() {
-  Dialogs().MessageBox(this, Message(TMessageText::ChooseCamera), Message(TMessageText::NoticeTitle), TMsgButtons::Ok, TMsgIcon::Warning);
+  Dialogs().MessageBox(this, Message(TMessageText::ChooseCamera), Message(TMessageText::NoticeTitle), TMsgButtons::Ok,
+                       TMsgIcon::Warning);
   PageControl1->SetActivePage(ShortcutTabSheet);
   CameraComboBox->setFocus();
 }
