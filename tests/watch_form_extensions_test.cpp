@@ -424,7 +424,7 @@ TEST_F(OpeningHoursFormTest, OutsideTheHoursNoGreetingAndTheLineSaysSo) {
     EXPECT_EQ(form->Sounds().Playing(), c.greets);
     // The rest of the alarm is the same inside and outside the hours.
     EXPECT_TRUE(form->TrayIcon1->BalloonShown());
-    EXPECT_EQ(form->Label19->Caption(), QString::number(alarms));
+    EXPECT_EQ(form->AlarmCountLabel->Caption(), QString::number(alarms));
   }
   EXPECT_EQ(form->Message(TMessageText::OutsideOpeningHours), "（营业时间外，未播放迎宾声）");
 }

@@ -322,7 +322,7 @@ class RateTextTest : public WatchFormLanguageTest, public ::testing::WithParamIn
 
 TEST_P(RateTextTest, ShowsEveryDigitUpToAHundredPercent) {
   Start();
-  const QRect designed = form->Label2->geometry();
+  const QRect designed = form->ChangeRateLabel->geometry();
   form->VW->SetWatchState(wsWatch);
   form->VW->FFrameDifference = 100.0;
   form->Timer1->Fire();
@@ -337,14 +337,14 @@ TEST_P(RateTextTest, ShowsEveryDigitUpToAHundredPercent) {
     SCOPED_TRACE(rate);
     form->VW->FFrameDifference = rate;
     form->Timer1->Fire();
-    const QString text = form->Label2->Caption();
+    const QString text = form->ChangeRateLabel->Caption();
     EXPECT_EQ(text, rate < 100 ? "11.7%" : "100.0%");
-    EXPECT_LE(QFontMetrics(form->Label2->font()).horizontalAdvance(text), form->Label2->contentsRect().width());
+    EXPECT_LE(QFontMetrics(form->ChangeRateLabel->font()).horizontalAdvance(text), form->ChangeRateLabel->contentsRect().width());
     // It grows to the left only: the right edge stays by the indicator, the left one
     // inside the bar's frame.
-    EXPECT_EQ(form->Label2->geometry().right(), designed.right());
-    EXPECT_GE(form->Label2->x(), form->Bevel2->x());
-    EXPECT_EQ(form->Label2->y(), designed.y());
+    EXPECT_EQ(form->ChangeRateLabel->geometry().right(), designed.right());
+    EXPECT_GE(form->ChangeRateLabel->x(), form->Bevel2->x());
+    EXPECT_EQ(form->ChangeRateLabel->y(), designed.y());
   }
   form->VW->SetWatchState(wsStop);
 }

@@ -261,7 +261,7 @@ TEST_F(SoundsFormTest, VisitorOnTheVirtualCameraIsGreeted) {
   EXPECT_TRUE(log[begin + 1].startsWith("*警报!")) << log[begin + 1].toStdString();
   EXPECT_EQ(log.mid(begin + 2, 2), (QStringList{form->Message(TMessageText::Locked), form->Message(TMessageText::AlarmOver)}));
   EXPECT_EQ(colours.mid(0, 4), (QStringList{"clFuchsia", "clRed", "clFuchsia", "clLime"}));
-  EXPECT_EQ(form->Label19->Caption(), "1");
+  EXPECT_EQ(form->AlarmCountLabel->Caption(), "1");
   form->AlterStateTimer->Fire();
   EXPECT_EQ(GetProperty(form->AlterStatePanel, "Brush.Color").toString(), "clGreen");
   // The greeting with its music prelude, as designed, went to the sound output whole.

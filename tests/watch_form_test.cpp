@@ -105,21 +105,21 @@ TEST_F(WatchFormTest, DirectChildrenAndPagesStandAsDesigned) {
 TEST_F(WatchFormTest, StartsInTwoStages) {
   EXPECT_EQ(form->size(), QSize(597, 441));
   EXPECT_EQ(form->pos(), QPoint(275, 138));
-  ASSERT_TRUE(form->VW && form->ListView1 && form->PageControl1 && form->ScaleShape && form->Label13);
+  ASSERT_TRUE(form->VW && form->ListView1 && form->PageControl1 && form->ScaleShape && form->StartTimeLabel);
   EXPECT_EQ(form->ScaleShape->width(), 0);
   EXPECT_EQ(form->PageControl1->ActivePage(), form->ShortcutTabSheet);
   EXPECT_EQ(form->VW->TakeCount(), 1);
   EXPECT_EQ(form->VW->TakeTime(), 1);
   EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d{1,2}-\d{1,2} \d{1,2}:\d\d:\d\d:\d{3}$)")
-                  .match(form->Label13->text())
+                  .match(form->StartTimeLabel->text())
                   .hasMatch())
-      << form->Label13->text().toStdString();
+      << form->StartTimeLabel->text().toStdString();
   // The start-up line: "0", the start time, "程序启动", and no icon.
   ASSERT_EQ(form->ListView1->topLevelItemCount(), 1);
   EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
   const QStringList sub = form->ListView1->SubItems(0);
   ASSERT_EQ(sub.size(), 2);
-  EXPECT_TRUE(form->Label13->text().startsWith(sub[0] + ":")) << sub[0].toStdString();
+  EXPECT_TRUE(form->StartTimeLabel->text().startsWith(sub[0] + ":")) << sub[0].toStdString();
   EXPECT_EQ(sub[1], "程序启动");
   // Not watching: the window stays visible even with the start-minimised option.
   EXPECT_TRUE(form->isVisible());

@@ -132,8 +132,8 @@ class TWatchForm : public toolkit::TForm {
   X(TPageControl, PageControl1) X(TTabSheet, ShortcutTabSheet) X(TTabSheet, AboutTabSheet)                  \
   X(TTabSheet, ReportTabSheet) X(TBevel, Bevel1) X(TBevel, Bevel2) X(TPanel, Panel1)                       \
   X(TButton, SaveButton) X(TButton, Button1) X(TButton, Button3) X(TShape, ScaleShape)                       \
-  X(TShape, AlterStatePanel) X(TLabel, AlterStateLabel) X(TLabel, Label2) X(TLabel, Label13)                 \
-  X(TLabel, Label14) X(TLabel, Label15) X(TLabel, Label19) X(TComboBox, CameraComboBox)                      \
+  X(TShape, AlterStatePanel) X(TLabel, AlterStateLabel)                                                     \
+  X(TLabel, Label15) X(TComboBox, CameraComboBox)                                                            \
   X(TComboBox, VideoDescriptionComboBox) X(TComboBox, FaceComboBox) X(TListView, ListView1)                  \
   X(TRadioGroup, UseRadioGroup) X(TRadioGroup, SensitiveRadioGroup) X(TRadioGroup, SoundRadioGroup)          \
   X(TCheckBox, AutorunCheckBox) X(TCheckBox, AutominCheckBox) X(TCheckBox, MinTrayCheckBox)                  \
@@ -158,6 +158,14 @@ class TWatchForm : public toolkit::TForm {
 #define QELVANE_DECLARE_CONTROL(Class, Name) toolkit::Class* Name = nullptr;
   QELVANE_WATCHFORM_CONTROLS(QELVANE_DECLARE_CONTROL)
 #undef QELVANE_DECLARE_CONTROL
+  // Controls whose layout name says nothing: a readable field, bound to the layout's name,
+  // which the layout and the language files keep.
+#define QELVANE_WATCHFORM_RENAMED_CONTROLS(X)                                                               \
+  X(TLabel, ChangeRateLabel, "Label2") X(TLabel, StartTimeLabel, "Label13")                                  \
+  X(TLabel, WatchDurationLabel, "Label14") X(TLabel, AlarmCountLabel, "Label19")
+#define QELVANE_DECLARE_RENAMED_CONTROL(Class, Field, LayoutName) toolkit::Class* Field = nullptr;
+  QELVANE_WATCHFORM_RENAMED_CONTROLS(QELVANE_DECLARE_RENAMED_CONTROL)
+#undef QELVANE_DECLARE_RENAMED_CONTROL
   TWatchControl* VW = nullptr;
 
   // ---- Components of the window's own definition ----

@@ -76,7 +76,7 @@ void TWatchForm::VWVideoAlter(QObject*) {
                                TBalloonHintIcon::bitInfo, 10);
     HideTrayHintTime = kAlarmBalloonTicks;
   }
-  Label19->SetCaption(QString::number(Label19->Caption().toLongLong() + 1));
+  AlarmCountLabel->SetCaption(QString::number(AlarmCountLabel->Caption().toLongLong() + 1));
 }
 
 // The rate at the moment of the alarm being handled.
@@ -101,7 +101,7 @@ void TWatchForm::Timer1Timer(QObject*) {
   if (VW->WatchState() != wsWatch) return;
   if (PageControl1->ActivePage() == ReportTabSheet) {
     const qint64 elapsed = FromDays(LongDateTime).msecsTo(QDateTime::currentDateTime());
-    Label14->SetCaption(FormatDuration(elapsed));
+    WatchDurationLabel->SetCaption(FormatDuration(elapsed));
   }
   const double rate = VW->FrameDifference();
   if (rate < 0) return;
@@ -109,17 +109,17 @@ void TWatchForm::Timer1Timer(QObject*) {
   const int width = static_cast<int>((static_cast<qint64>(Bevel2->width() - 2) * static_cast<qint64>(shown)) / 100);
   if (width == ScaleShape->width()) return;
   ScaleShape->resize(width, ScaleShape->height());
-  Label2->SetCaption(FormatRate(shown));
+  ChangeRateLabel->SetCaption(FormatRate(shown));
   FitRateLabel();
 }
 
 // The layout's 24 pixels are too narrow for a rate from 10 % up ("1.7%" would show for
 // 11.7 %). The label grows over the bar's frame, where the text stays readable on the bar.
 void TWatchForm::FitRateLabel() {
-  const int needed = Label2->fontMetrics().horizontalAdvance(Label2->Caption());
-  if (needed <= Label2->width()) return;
-  const int right = Label2->x() + Label2->width();
-  Label2->setGeometry(right - needed, Label2->y(), needed, Label2->height());
+  const int needed = ChangeRateLabel->fontMetrics().horizontalAdvance(ChangeRateLabel->Caption());
+  if (needed <= ChangeRateLabel->width()) return;
+  const int right = ChangeRateLabel->x() + ChangeRateLabel->width();
+  ChangeRateLabel->setGeometry(right - needed, ChangeRateLabel->y(), needed, ChangeRateLabel->height());
 }
 
 }  // namespace qelvane

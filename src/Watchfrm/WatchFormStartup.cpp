@@ -112,6 +112,9 @@ void TWatchForm::BindFields() {
 #define QELVANE_FETCH_CONTROL(Class, Name) Fetch(*this, Name, #Name);
   QELVANE_WATCHFORM_CONTROLS(QELVANE_FETCH_CONTROL)
 #undef QELVANE_FETCH_CONTROL
+#define QELVANE_FETCH_RENAMED_CONTROL(Class, Field, LayoutName) Fetch(*this, Field, LayoutName);
+  QELVANE_WATCHFORM_RENAMED_CONTROLS(QELVANE_FETCH_RENAMED_CONTROL)
+#undef QELVANE_FETCH_RENAMED_CONTROL
   Fetch(*this, VW, "VW");
 }
 
@@ -136,7 +139,7 @@ void TWatchForm::FormCreate() {
   CreateSoundPlayers();
   const QDateTime now = QDateTime::currentDateTime();
   LongDateTime = ToDays(now);
-  SetProperty(Label13, "Caption", now.toString("yyyy-M-d H:mm:ss:zzz"));
+  SetProperty(StartTimeLabel, "Caption", now.toString("yyyy-M-d H:mm:ss:zzz"));
   QStringList cameras;
   VW->GetVideoInputDeviceList(&cameras);
   CameraComboBox->Items()->Assign(cameras);
