@@ -54,14 +54,14 @@ class AlarmFormTest : public WatchFormFixture {
 
 TEST_F(AlarmFormTest, FullCycleColoursTheIndicatorWritesTheListAndCounts) {
   form->OnlyShowAlarmCheckBox->setChecked(false);
-  form->Label19->SetCaption("41");
+  form->AlarmCountLabel->SetCaption("41");
   Raise({asBegin, asAlter, kVideoAlter, asLocked, asEnd});
   EXPECT_EQ(Looks, (QStringList{"clFuchsia 发现异动", "clRed 警报", "clRed 警报", "clFuchsia 锁定", "clLime 警报结束"}));
   EXPECT_EQ(LogTexts(), (QStringList{"程序启动", "发现异动", "*警报!7.3%", "锁定", "警报结束"}));
   EXPECT_EQ(form->ListView1->ItemImageIndex(2), 0);
   EXPECT_EQ(form->ListView1->ItemImageIndex(3), -1);
   EXPECT_EQ(form->ListView1->ItemCaption(2), "2");
-  EXPECT_EQ(form->Label19->Caption(), "42");
+  EXPECT_EQ(form->AlarmCountLabel->Caption(), "42");
   EXPECT_TRUE(form->AlterStateTimer->Enabled());
   form->AlterStateTimer->Fire();
   EXPECT_EQ(Look(), "clGreen 正在监控");
@@ -95,10 +95,10 @@ TEST_F(AlarmFormTest, BalloonShowsTheAlarmAndHidesAfterFiftyTicks) {
   form->TrayHintCheckBox->setChecked(true);
   Raise({kVideoAlter}, 12);
   ASSERT_TRUE(form->TrayIcon1->BalloonShown());
-  EXPECT_EQ(form->TrayIcon1->BalloonTitle(), form->Message(11));
+  EXPECT_EQ(form->TrayIcon1->BalloonTitle(), form->Message(TMessageText::TrayTitle));
   const QStringList lines = form->TrayIcon1->BalloonText().split('\r');
   ASSERT_EQ(lines.size(), 3);
-  EXPECT_EQ(lines[0], form->Message(12));
+  EXPECT_EQ(lines[0], form->Message(TMessageText::AlarmBalloon));
   EXPECT_TRUE(QDateTime::fromString(lines[1], "yyyy-M-d H:mm:ss").isValid()) << lines[1].toStdString();
   EXPECT_EQ(lines[2], "12.0%");
   EXPECT_EQ(form->HideTrayHintTime, 50);
@@ -132,7 +132,7 @@ TEST_F(AlarmFormTest, BarAndRateTextFollowTheChangeRateWhileWatching) {
     form->VW->FFrameDifference = c.rate;
     form->Timer1->Fire();
     EXPECT_EQ(form->ScaleShape->width(), c.width) << c.name;
-    EXPECT_EQ(form->Label2->Caption(), c.text) << c.name;
+    EXPECT_EQ(form->ChangeRateLabel->Caption(), c.text) << c.name;
   }
   // Not watching: nothing moves.
   form->VW->SetWatchState(wsTake);
@@ -165,13 +165,13 @@ TEST_F(AlarmFormTest, WatchDurationOnTheReportPage) {
   form->VW->SetWatchState(wsWatch);
   form->LongDateTime -= 1.0 / 24;  // started an hour ago
   form->Timer1->Fire();
-  EXPECT_EQ(form->Label14->Caption(), "0");  // another page is shown
+  EXPECT_EQ(form->WatchDurationLabel->Caption(), "0");  // another page is shown
   form->PageControl1->SetActivePage(form->ReportTabSheet);
   form->Timer1->Fire();
-  EXPECT_TRUE(form->Label14->Caption().startsWith("0000-0-0 01:00:")) << form->Label14->Caption().toStdString();
+  EXPECT_TRUE(form->WatchDurationLabel->Caption().startsWith("0000-0-0 01:00:")) << form->WatchDurationLabel->Caption().toStdString();
   form->LongDateTime -= 2;  // two days more
   form->Timer1->Fire();
-  EXPECT_TRUE(form->Label14->Caption().startsWith("0000-0-2 01:00:")) << form->Label14->Caption().toStdString();
+  EXPECT_TRUE(form->WatchDurationLabel->Caption().startsWith("0000-0-2 01:00:")) << form->WatchDurationLabel->Caption().toStdString();
   form->VW->SetWatchState(wsStop);
 }
 
@@ -186,13 +186,13 @@ TEST_F(AlarmFormTest, EventListLimitAndClearing) {
   EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
   EXPECT_EQ(LogTexts(), QStringList{"b"});
 
-  form->Label19->SetCaption("5");
+  form->AlarmCountLabel->SetCaption("5");
   dynamic_cast<TButton*>(form->FindComponent("Button7"))->Click();
   EXPECT_EQ(form->ListView1->ItemCount(), 0);
-  EXPECT_EQ(form->Label19->Caption(), "0");
+  EXPECT_EQ(form->AlarmCountLabel->Caption(), "0");
   Raise({kVideoAlter});
   EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
-  EXPECT_EQ(form->Label19->Caption(), "1");
+  EXPECT_EQ(form->AlarmCountLabel->Caption(), "1");
 }
 
 // While only alarms are shown (as designed), the lines that are written keep the list

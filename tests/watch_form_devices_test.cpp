@@ -15,11 +15,11 @@ class DevicesFormTest : public WatchFormFixture {
     SetVirtualCameraPresent(true);
     WatchFormFixture::TearDown();
   }
-  // Lines of the event list that begin with message label `Number`.
-  QStringList LinesOf(int Number) const {
+  // Lines of the event list that begin with the message `Text`.
+  QStringList LinesOf(TMessageText Text) const {
     QStringList lines;
     for (const QString& line : LogTexts())
-      if (line.startsWith(form->Message(Number))) lines << line;
+      if (line.startsWith(form->Message(Text))) lines << line;
     return lines;
   }
   QString Indicator() const {
@@ -36,23 +36,23 @@ TEST_F(DevicesFormTest, CameraUnpluggedWhileWatchingIsSaidAndWatchedAgainWhenBac
 
   FailSceneSources();
   SetVirtualCameraPresent(false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !LinesOf(33).isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !LinesOf(TMessageText::CameraLost).isEmpty(); }, 5000));
   EXPECT_EQ(form->VW->WatchState(), wsStop);
-  EXPECT_EQ(LinesOf(33).size(), 1);
+  EXPECT_EQ(LinesOf(TMessageText::CameraLost).size(), 1);
   // The source's error, or the camera's name when its removal is seen first.
-  EXPECT_TRUE(LinesOf(33)[0].contains("Could not read from resource") || LinesOf(33)[0].endsWith(kVirtualCameraName))
-      << LinesOf(33)[0].toStdString();
-  EXPECT_EQ(Indicator(), "clGreen " + form->Message(6));
+  EXPECT_TRUE(LinesOf(TMessageText::CameraLost)[0].contains("Could not read from resource") || LinesOf(TMessageText::CameraLost)[0].endsWith(kVirtualCameraName))
+      << LinesOf(TMessageText::CameraLost)[0].toStdString();
+  EXPECT_EQ(Indicator(), "clGreen " + form->Message(TMessageText::WatchingPaused));
   EXPECT_TRUE(form->TrayIcon1->BalloonShown());
-  EXPECT_EQ(form->TrayIcon1->BalloonText(), LinesOf(33)[0]);
+  EXPECT_EQ(form->TrayIcon1->BalloonText(), LinesOf(TMessageText::CameraLost)[0]);
 
   SetVirtualCameraPresent(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->WatchState() == wsWatch; }, 8000));
-  EXPECT_EQ(LinesOf(34), QStringList{form->Message(34) + kVirtualCameraName});
+  EXPECT_EQ(LinesOf(TMessageText::CameraBack), QStringList{form->Message(TMessageText::CameraBack) + kVirtualCameraName});
   EXPECT_EQ(form->VW->VideoDescriptionIndex(), 2);
   EXPECT_EQ(form->VideoDescriptionComboBox->currentIndex(), 2);
   EXPECT_EQ(form->CameraComboBox->Text(), kVirtualCameraName);
-  EXPECT_EQ(Indicator(), "clGreen " + form->Message(18));
+  EXPECT_EQ(Indicator(), "clGreen " + form->Message(TMessageText::Watching));
 }
 
 TEST_F(DevicesFormTest, StoredCameraMissingAtStartUpIsWatchedWhenItAppears) {
@@ -63,12 +63,12 @@ TEST_F(DevicesFormTest, StoredCameraMissingAtStartUpIsWatchedWhenItAppears) {
   SetVirtualCameraPresent(false);
   Start();
   EXPECT_EQ(form->VW->WatchState(), wsStop);
-  EXPECT_EQ(LinesOf(35), QStringList{form->Message(35) + kVirtualCameraName});
+  EXPECT_EQ(LinesOf(TMessageText::WaitingForCamera), QStringList{form->Message(TMessageText::WaitingForCamera) + kVirtualCameraName});
   EXPECT_TRUE(dialogs->Asked.empty());  // waiting is no failure: no warning box
 
   SetVirtualCameraPresent(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->WatchState() == wsWatch; }, 8000));
-  EXPECT_EQ(LinesOf(34), QStringList{form->Message(34) + kVirtualCameraName});
+  EXPECT_EQ(LinesOf(TMessageText::CameraBack), QStringList{form->Message(TMessageText::CameraBack) + kVirtualCameraName});
   EXPECT_EQ(form->CameraComboBox->currentIndex(), camera);
   EXPECT_EQ(form->VW->VideoDescriptionIndex(), 2);
 }
@@ -78,7 +78,7 @@ TEST_F(DevicesFormTest, UserPickingACameraEndsTheWait) {
   const int camera = CameraIndex(kVirtualCameraName);
   WriteIni(QStringLiteral("[设置]\n摄像头=Some other camera\n摄像头编号=%1\n").arg(camera).toUtf8());
   Restart();
-  ASSERT_EQ(LinesOf(35).size(), 1);
+  ASSERT_EQ(LinesOf(TMessageText::WaitingForCamera).size(), 1);
   PickCamera(kVirtualCameraName);
   ASSERT_EQ(form->VW->WatchState(), wsWatch);
   form->Button3->click();  // paused by the user: nothing is awaited any more
@@ -87,9 +87,9 @@ TEST_F(DevicesFormTest, UserPickingACameraEndsTheWait) {
   SetVirtualCameraPresent(true);
   QTest::qWait(300);
   EXPECT_EQ(form->VW->WatchState(), wsStop);
-  EXPECT_EQ(LinesOf(35).size(), 1);
-  EXPECT_TRUE(LinesOf(33).isEmpty());
-  EXPECT_TRUE(LinesOf(34).isEmpty());
+  EXPECT_EQ(LinesOf(TMessageText::WaitingForCamera).size(), 1);
+  EXPECT_TRUE(LinesOf(TMessageText::CameraLost).isEmpty());
+  EXPECT_TRUE(LinesOf(TMessageText::CameraBack).isEmpty());
 }
 
 TEST_F(DevicesFormTest, SnapshotFolderRemovedGivesOneLinePerStreak) {
@@ -103,8 +103,8 @@ TEST_F(DevicesFormTest, SnapshotFolderRemovedGivesOneLinePerStreak) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->SnapshotFailures() >= failures; }, 5000));
   }
   QTest::qWait(300);
-  ASSERT_EQ(LinesOf(37).size(), 1);
-  EXPECT_GT(LinesOf(37)[0].size(), form->Message(37).size());
+  ASSERT_EQ(LinesOf(TMessageText::SnapshotsFailing).size(), 1);
+  EXPECT_GT(LinesOf(TMessageText::SnapshotsFailing)[0].size(), form->Message(TMessageText::SnapshotsFailing).size());
 }
 
 }  // namespace

@@ -307,7 +307,7 @@ TEST_F(ExtensionsFormTest, ChangesOnThePageAreMarkedAndSavedOnClosing) {
       continue;
     }
     ASSERT_EQ(dialogs->Asked.size(), 1u);
-    EXPECT_EQ(dialogs->Asked[0].Text, form->Message(19));
+    EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::AskSaveChangedSettings));
     EXPECT_TRUE(SectionOfFile().contains(c.stored)) << ReadIni().toStdString();
   }
   // A time typed that is none gives way to the last valid one on leaving the edit.
@@ -325,8 +325,8 @@ TEST_F(ExtensionsFormTest, ZoneThatHoldsNoSamplePointIsRefusedWithAWord) {
   // 16-pixel grid: a zone a few pixels across between two grid lines holds none.
   Draw({0.51, 0.51, 0.005, 0.005});
   ASSERT_EQ(dialogs->Asked.size(), 1u);
-  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(41));
-  EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(8));
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::ZoneTooSmall));
+  EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(TMessageText::NoticeTitle));
   EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Warning);
   EXPECT_FALSE(form->VW->DetectionZone());
   EXPECT_FALSE(form->IniChange);
@@ -335,7 +335,7 @@ TEST_F(ExtensionsFormTest, ZoneThatHoldsNoSamplePointIsRefusedWithAWord) {
   // A zone reaching beyond the picture is no zone.
   Draw({0.5, 0.5, 0.8, 0.2});
   ASSERT_EQ(dialogs->Asked.size(), 2u);
-  EXPECT_EQ(dialogs->Asked[1].Text, form->Message(42));
+  EXPECT_EQ(dialogs->Asked[1].Text, form->Message(TMessageText::ZoneInvalid));
   EXPECT_FALSE(form->VW->DetectionZone());
   EXPECT_FALSE(form->IniChange);
 }
@@ -415,7 +415,7 @@ TEST_F(OpeningHoursFormTest, OutsideTheHoursNoGreetingAndTheLineSaysSo) {
     form->TrayIcon1->HideBalloonHint();
     AlarmAt(c.at);
     ++alarms;
-    EXPECT_EQ(LogTexts().last(), "*警报!7.3%" + (c.greets ? QString() : form->Message(40)));
+    EXPECT_EQ(LogTexts().last(), "*警报!7.3%" + (c.greets ? QString() : form->Message(TMessageText::OutsideOpeningHours)));
     // Wider than its column, the line shows whole as a tip.
     EXPECT_EQ(form->ListView1->topLevelItem(form->ListView1->ItemCount() - 1)->toolTip(2), LogTexts().last());
     EXPECT_EQ(form->ListView1->ItemImageIndex(form->ListView1->ItemCount() - 1), 0);
@@ -424,9 +424,9 @@ TEST_F(OpeningHoursFormTest, OutsideTheHoursNoGreetingAndTheLineSaysSo) {
     EXPECT_EQ(form->Sounds().Playing(), c.greets);
     // The rest of the alarm is the same inside and outside the hours.
     EXPECT_TRUE(form->TrayIcon1->BalloonShown());
-    EXPECT_EQ(form->Label19->Caption(), QString::number(alarms));
+    EXPECT_EQ(form->AlarmCountLabel->Caption(), QString::number(alarms));
   }
-  EXPECT_EQ(form->Message(40), "（营业时间外，未播放迎宾声）");
+  EXPECT_EQ(form->Message(TMessageText::OutsideOpeningHours), "（营业时间外，未播放迎宾声）");
 }
 
 TEST_F(OpeningHoursFormTest, WithoutHoursEveryAlarmGreets) {
@@ -472,7 +472,7 @@ class LightGuardFormTest : public ExtensionsFormTest {
     streaming.join();
     QTest::qWait(50);
   }
-  QStringList LightLines() const { return LogTexts().filter(form->Message(39)); }
+  QStringList LightLines() const { return LogTexts().filter(form->Message(TMessageText::LightChange)); }
 };
 
 TEST_F(LightGuardFormTest, ALampSwitchedOnAndOffGivesOneLineEach) {
@@ -480,8 +480,8 @@ TEST_F(LightGuardFormTest, ALampSwitchedOnAndOffGivesOneLineEach) {
   form->LightGuardUpDown->SetPosition(50);
   EXPECT_EQ(form->VW->LightGuard(), 50);
   Show({30, 30, 30, 200, 200, 200, 200, 30, 30, 30});
-  EXPECT_EQ(LightLines(), (QStringList{form->Message(39) + "100.0%", form->Message(39) + "100.0%"}));
-  EXPECT_TRUE(LogTexts().filter(form->Message(10)).isEmpty());
+  EXPECT_EQ(LightLines(), (QStringList{form->Message(TMessageText::LightChange) + "100.0%", form->Message(TMessageText::LightChange) + "100.0%"}));
+  EXPECT_TRUE(LogTexts().filter(form->Message(TMessageText::AlarmLine)).isEmpty());
 }
 
 TEST_F(LightGuardFormTest, OffItWritesNothing) {

@@ -310,7 +310,7 @@ TEST_F(FacesFormTest, SnapshotFolderFromTheDialogOrTyped) {
   dynamic_cast<TButton*>(form->FindComponent("CapPathButton"))->Click();
   EXPECT_EQ(form->VW->RecordFile(), other + "/");
   EXPECT_EQ(form->CapPathEdit->text(), other + "/");
-  EXPECT_EQ(dialogs->DialogTitles.value(0), form->Message(27));
+  EXPECT_EQ(dialogs->DialogTitles.value(0), form->Message(TMessageText::ChooseFolder));
 
   // Typed: an existing folder gets its "/"; a missing one is refused with the warning.
   const auto leave = [&] {
@@ -325,7 +325,7 @@ TEST_F(FacesFormTest, SnapshotFolderFromTheDialogOrTyped) {
   leave();
   ASSERT_EQ(dialogs->Asked.size(), 1u);
   EXPECT_EQ(dialogs->Asked[0].Text, "文件夹/no/such/folder不存在！");
-  EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(30));
+  EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(TMessageText::ErrorTitle));
   EXPECT_EQ(form->CapPathEdit->text(), folder.path() + "/");
 
   // Switching to another window is no exit: no warning about what is typed meanwhile.

@@ -148,13 +148,13 @@ TEST_F(WatchFormLanguageTest, LoadButtonAppliesTheChosenFile) {
   dialogs->Choices = {""};  // cancelled: nothing changes
   form->LanguageLoadbtnClick(nullptr);
   EXPECT_EQ(form->OpenDialog2->Filter(), "Language files|*.lag");
-  EXPECT_EQ(form->Message(14), "警报");
+  EXPECT_EQ(form->Message(TMessageText::Alarm), "警报");
   EXPECT_TRUE(form->LanguageFileName.isEmpty());
 
   dialogs->Choices = {english};
   form->LanguageLoadbtnClick(nullptr);
   EXPECT_EQ(form->LanguageFileName, english);
-  EXPECT_EQ(form->Message(14), "Alarm");
+  EXPECT_EQ(form->Message(TMessageText::Alarm), "Alarm");
   EXPECT_EQ(Caption(*form, "Button1"), "&Start");
   EXPECT_EQ(form->ListView1->headerItem()->text(2), "Event");
   EXPECT_TRUE(dialogs->Asked.empty());
@@ -181,19 +181,19 @@ TEST_F(WatchFormLanguageTest, MissingFileChangesNothing) {
   form->ApplyLanguageFile();
   EXPECT_FALSE(form->IniChange);
   EXPECT_TRUE(dialogs->Asked.empty());
-  EXPECT_EQ(form->Message(14), "警报");
+  EXPECT_EQ(form->Message(TMessageText::Alarm), "警报");
 }
 
 TEST_F(WatchFormLanguageTest, CommandLineLanguageWinsOverTheStoredOneAtStartUp) {
   StoreLanguage(lang::FindLanguageFile("ChineseBig5"));
   Start(lang::FindLanguageFile("English"));
   EXPECT_EQ(form->LanguageFileName, lang::FindLanguageFile("English"));
-  EXPECT_EQ(form->Message(14), "Alarm");
+  EXPECT_EQ(form->Message(TMessageText::Alarm), "Alarm");
   // The face list is filled after the language: in its words.
   EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), "Normal,List,Small,Tray");
   // Restoring the saved settings takes the stored language again.
   form->LoadSettings(false);
-  EXPECT_EQ(form->Message(14), "警報");
+  EXPECT_EQ(form->Message(TMessageText::Alarm), "警報");
 }
 
 // ---- The shipped languages ----
@@ -252,8 +252,8 @@ TEST_P(ShippedLanguageTest, CoversEveryTextAndAppliesWithItsFont) {
       EXPECT_EQ(w->font().family(), Caption(*form, "FontName"));
       EXPECT_EQ(w->font().pointSize(), size);
     }
-  EXPECT_EQ(form->ListView1->headerItem()->text(1), form->Message(31));
-  EXPECT_EQ(form->ListView1->headerItem()->text(2), form->Message(32));
+  EXPECT_EQ(form->ListView1->headerItem()->text(1), form->Message(TMessageText::TimeColumn));
+  EXPECT_EQ(form->ListView1->headerItem()->text(2), form->Message(TMessageText::EventColumn));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShippedLanguageTest, ::testing::Values("English", "ChineseBig5", "ChineseSimp"),
@@ -322,7 +322,7 @@ class RateTextTest : public WatchFormLanguageTest, public ::testing::WithParamIn
 
 TEST_P(RateTextTest, ShowsEveryDigitUpToAHundredPercent) {
   Start();
-  const QRect designed = form->Label2->geometry();
+  const QRect designed = form->ChangeRateLabel->geometry();
   form->VW->SetWatchState(wsWatch);
   form->VW->FFrameDifference = 100.0;
   form->Timer1->Fire();
@@ -337,14 +337,14 @@ TEST_P(RateTextTest, ShowsEveryDigitUpToAHundredPercent) {
     SCOPED_TRACE(rate);
     form->VW->FFrameDifference = rate;
     form->Timer1->Fire();
-    const QString text = form->Label2->Caption();
+    const QString text = form->ChangeRateLabel->Caption();
     EXPECT_EQ(text, rate < 100 ? "11.7%" : "100.0%");
-    EXPECT_LE(QFontMetrics(form->Label2->font()).horizontalAdvance(text), form->Label2->contentsRect().width());
+    EXPECT_LE(QFontMetrics(form->ChangeRateLabel->font()).horizontalAdvance(text), form->ChangeRateLabel->contentsRect().width());
     // It grows to the left only: the right edge stays by the indicator, the left one
     // inside the bar's frame.
-    EXPECT_EQ(form->Label2->geometry().right(), designed.right());
-    EXPECT_GE(form->Label2->x(), form->Bevel2->x());
-    EXPECT_EQ(form->Label2->y(), designed.y());
+    EXPECT_EQ(form->ChangeRateLabel->geometry().right(), designed.right());
+    EXPECT_GE(form->ChangeRateLabel->x(), form->Bevel2->x());
+    EXPECT_EQ(form->ChangeRateLabel->y(), designed.y());
   }
   form->VW->SetWatchState(wsStop);
 }

@@ -63,7 +63,7 @@ class SettingsFormTest : public WatchFormFixture {
   QString Indicator() const {
     return GetProperty(form->AlterStatePanel, "Brush.Color").toString() + " " + form->AlterStateLabel->Caption();
   }
-  QString Stopped() const { return "clGreen " + form->Message(6); }
+  QString Stopped() const { return "clGreen " + form->Message(TMessageText::WatchingPaused); }
 };
 
 TEST_F(SettingsFormTest, FirstStartShowsTheDesignedValuesAndWatchesNothing) {
@@ -75,7 +75,7 @@ TEST_F(SettingsFormTest, FirstStartShowsTheDesignedValuesAndWatchesNothing) {
   EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 8);
   EXPECT_EQ(form->SamplingDistanceXUpDown->Position(), 16);
   EXPECT_TRUE(form->WelcomeButton->isChecked());
-  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(4));
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(TMessageText::FacesWhilePaused));
   EXPECT_EQ(form->VW->RecordFile(), folder.path() + "/");
   EXPECT_EQ(form->CapPathEdit->text(), folder.path() + "/");
   EXPECT_FALSE(form->CapPathEdit->isEnabled());
@@ -109,15 +109,15 @@ TEST_F(SettingsFormTest, ChosenCameraWatchesAtOnceAndSaveWritesEveryKeyInOrder) 
   EXPECT_EQ(form->VW->WatchState(), wsWatch);
   EXPECT_TRUE(form->IniChange);
   EXPECT_TRUE(form->AlterStateTimer->Enabled());
-  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(9));
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(TMessageText::FacesWhileWatching));
   EXPECT_EQ(form->VideoDescriptionComboBox->count(), 3);
   EXPECT_EQ(form->VideoDescriptionComboBox->currentIndex(), 0);
   EXPECT_TRUE(form->GroupBox7->isEnabled());
 
   form->SaveButton->Click();
   ASSERT_EQ(dialogs->Asked.size(), 1u);
-  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(22));
-  EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(8));
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::SettingsSaved));
+  EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(TMessageText::NoticeTitle));
   EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Information);
   EXPECT_FALSE(form->IniChange);
 
@@ -152,7 +152,7 @@ TEST_F(SettingsFormTest, RestartRestoresCameraFormatAndOptionsAndDetectsTheVisit
   EXPECT_EQ(form->VW->AlterTriggerTime(), 15);
   EXPECT_EQ(form->SamplingDistanceXUpDown->Position(), 12);
   EXPECT_EQ(form->VW->SamplingDistanceX(), 12);
-  EXPECT_EQ(form->AlterStateLabel->Caption(), form->Message(18));
+  EXPECT_EQ(form->AlterStateLabel->Caption(), form->Message(TMessageText::Watching));
   EXPECT_TRUE(form->GroupBox7->isEnabled());
   EXPECT_FALSE(form->IniChange);
 
@@ -240,8 +240,8 @@ TEST_F(SettingsFormTest, CameraThatCannotBeOpenedWarnsAndSaysWhyInTheList) {
   PickCamera(kBroken);
   EXPECT_EQ(form->VW->WatchState(), wsStop);
   ASSERT_EQ(dialogs->Asked.size(), 1u);
-  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(7));
-  EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(8));
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::ChooseCamera));
+  EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(TMessageText::NoticeTitle));
   EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Warning);
   EXPECT_EQ(form->PageControl1->ActivePage(), form->ShortcutTabSheet);
   EXPECT_TRUE(form->GroupBox7->isEnabled());
@@ -266,7 +266,7 @@ TEST_F(SettingsFormTest, FailedPickWhileWatchingDropsThePendingWatchingIndicator
   PickCamera(kVirtualCameraName);
   ASSERT_EQ(form->VW->WatchState(), wsWatch);
   form->AlterStateTimer->Fire();
-  ASSERT_EQ(Indicator(), "clGreen " + form->Message(18));
+  ASSERT_EQ(Indicator(), "clGreen " + form->Message(TMessageText::Watching));
   form->Button1->Click();  // "watching" again in half a second
   ASSERT_TRUE(form->AlterStateTimer->Enabled());
   PickCamera(kBroken);
@@ -274,7 +274,7 @@ TEST_F(SettingsFormTest, FailedPickWhileWatchingDropsThePendingWatchingIndicator
   EXPECT_EQ(dialogs->Asked.size(), 1u);
   EXPECT_EQ(Indicator(), Stopped());
   EXPECT_FALSE(form->AlterStateTimer->Enabled());
-  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(4));
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(TMessageText::FacesWhilePaused));
 }
 
 // A resolution whose restart fails ends watching as a failed start does, and the program
@@ -292,11 +292,11 @@ TEST_F(SettingsFormTest, ResolutionWhoseRestartFailsWarnsAndShowsTheStop) {
   EXPECT_FALSE(terminated);
   EXPECT_EQ(form->VW->WatchState(), wsStop);
   ASSERT_EQ(dialogs->Asked.size(), 1u);
-  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(7));
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::ChooseCamera));
   EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Warning);
   EXPECT_EQ(LogTexts().size(), lines + 1);  // the platform's reason
   EXPECT_EQ(Indicator(), Stopped());
-  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(4));
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(TMessageText::FacesWhilePaused));
   EXPECT_TRUE(form->IniChange);
 }
 
@@ -310,7 +310,7 @@ TEST_F(SettingsFormTest, StoredFormatThatFailsAtStartUpWarnsAndTheProgramGoesOn)
   EXPECT_FALSE(terminated);
   EXPECT_EQ(form->VW->WatchState(), wsStop);
   ASSERT_EQ(dialogs->Asked.size(), 1u);
-  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(7));
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::ChooseCamera));
   EXPECT_EQ(LogTexts().size(), 2);  // start-up line and the platform's reason
   EXPECT_EQ(Indicator(), Stopped());
   EXPECT_EQ(form->VideoDescriptionComboBox->currentIndex(), 1);
@@ -323,7 +323,7 @@ TEST_F(SettingsFormTest, UnwritableSettingsFileIsSaidAndTheProgramGoesOn) {
   form->SaveButton->Click();
   ASSERT_EQ(dialogs->Asked.size(), 1u);
   EXPECT_EQ(dialogs->Asked[0].Text, "Unable to write to " + IniPath());
-  EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(30));
+  EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(TMessageText::ErrorTitle));
   EXPECT_TRUE(form->IniChange);
   EXPECT_FALSE(terminated);
 
@@ -333,7 +333,7 @@ TEST_F(SettingsFormTest, UnwritableSettingsFileIsSaidAndTheProgramGoesOn) {
   dialogs->Answers = {TModalResult::Yes, TModalResult::Ok};
   form->close();
   ASSERT_EQ(dialogs->Asked.size(), 2u);
-  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(19));
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::AskSaveChangedSettings));
   EXPECT_EQ(dialogs->Asked[1].Text, "Unable to write to " + IniPath());
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(terminated);
@@ -499,10 +499,10 @@ TEST_F(SettingsFormTest, PauseStopsOnceAndLogsOnce) {
   form->Button3->Click();
   EXPECT_EQ(form->VW->WatchState(), wsStop);
   EXPECT_FALSE(form->AlterStateTimer->Enabled());  // no "watching" half a second later
-  EXPECT_EQ(LogTexts().mid(1), QStringList{form->Message(6)});
-  EXPECT_EQ(form->AlterStateLabel->Caption(), form->Message(6));
+  EXPECT_EQ(LogTexts().mid(1), QStringList{form->Message(TMessageText::WatchingPaused)});
+  EXPECT_EQ(form->AlterStateLabel->Caption(), form->Message(TMessageText::WatchingPaused));
   EXPECT_EQ(GetProperty(form->AlterStatePanel, "Brush.Color").toString(), "clGreen");
-  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(4));
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(TMessageText::FacesWhilePaused));
   EXPECT_FALSE(form->GroupBox7->isEnabled());
 }
 
@@ -522,13 +522,13 @@ TEST_F(SettingsFormTest, RestoreAndDefaultButtons) {
   restore->Click();
   EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 50);
   ASSERT_EQ(dialogs->Asked.size(), 1u);
-  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(24));
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::AskRestoreSaved));
 
   dialogs->Answers = {TModalResult::Yes};
   restore->Click();
   EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 40);
   EXPECT_EQ(form->VW->WatchState(), wsWatch);  // same camera, still watching
-  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(4));
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(TMessageText::FacesWhilePaused));
   EXPECT_FALSE(form->IniChange);
 
   dialogs->Answers = {TModalResult::Yes};
@@ -537,7 +537,7 @@ TEST_F(SettingsFormTest, RestoreAndDefaultButtons) {
   form->UseRadioGroup->SetItemIndex(2);
   form->IniChange = false;
   defaults->Click();
-  EXPECT_EQ(dialogs->Asked.back().Text, form->Message(25));
+  EXPECT_EQ(dialogs->Asked.back().Text, form->Message(TMessageText::AskRestoreDefaults));
   EXPECT_EQ(form->UseRadioGroup->ItemIndex(), 0);
   EXPECT_EQ(form->AlterTriggerTimeUpDown->Position(), 1500);
   EXPECT_TRUE(form->AutorunCheckBox->isChecked());
@@ -585,7 +585,7 @@ TEST_F(SettingsFormTest, SnapshotFolderAndAlarmOnlyBoxAreSavedOnClosing) {
       continue;
     }
     ASSERT_EQ(dialogs->Asked.size(), 1u);
-    EXPECT_EQ(dialogs->Asked[0].Text, form->Message(19));
+    EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::AskSaveChangedSettings));
     EXPECT_TRUE(ReadIni().contains(c.stored)) << ReadIni().toStdString();
   }
 }
@@ -712,7 +712,7 @@ TEST_F(SettingsFormTest, ErrorInAHandlerRunFromAWidgetReachesTheOneHandler) {
   ASSERT_EQ(BindEvent(form->Button1, "OnClick", &handlers, "Button1Click"), TBindStatus::Ok);
   QTest::mouseClick(form->Button1, Qt::LeftButton);
   ASSERT_EQ(dialogs->Asked.size(), 1u);
-  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(1) + QChar('\r') + "摄像头坏了");
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::UnexpectedError) + QChar('\r') + "摄像头坏了");
   EXPECT_TRUE(terminated);
 }
 
@@ -721,7 +721,7 @@ TEST_F(SettingsFormTest, ErrorInTheDeferredStartUpReachesTheOneHandler) {
   TWatchForm::ExecutableFolder = []() -> QString { throw std::runtime_error("设置读不了"); };
   Start();
   ASSERT_EQ(dialogs->Asked.size(), 1u);
-  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(1) + QChar('\r') + "设置读不了");
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::UnexpectedError) + QChar('\r') + "设置读不了");
   EXPECT_TRUE(terminated);
   EXPECT_FALSE(form->Timer1->Enabled());
 }

@@ -214,8 +214,8 @@ TEST_F(SoundsFormTest, FileTheMediaSystemCannotPlayIsSaidAndWatchingGoesOn) {
   ASSERT_EQ(LogTexts().size(), 2);
   // The line of its own label, then the file and the media system's text.
   const QString line = LogTexts()[1];
-  EXPECT_TRUE(line.startsWith(form->Message(38) + file + ": ")) << line.toStdString();
-  EXPECT_GT(line.size(), (form->Message(38) + file + ": ").size()) << line.toStdString();
+  EXPECT_TRUE(line.startsWith(form->Message(TMessageText::CannotPlaySoundFile) + file + ": ")) << line.toStdString();
+  EXPECT_GT(line.size(), (form->Message(TMessageText::CannotPlaySoundFile) + file + ": ").size()) << line.toStdString();
   EXPECT_FALSE(form->StopSoundButton->isEnabled());
   EXPECT_TRUE(form->TestSoundButton->isEnabled());
 }
@@ -253,15 +253,15 @@ TEST_F(SoundsFormTest, VisitorOnTheVirtualCameraIsGreeted) {
     change(State);
     colours << GetProperty(form->AlterStatePanel, "Brush.Color").toString();
   };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return LogTexts().contains(form->Message(15)); }, 30000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return LogTexts().contains(form->Message(TMessageText::AlarmOver)); }, 30000))
       << LogTexts().join(", ").toStdString();
   const QStringList log = LogTexts();
-  const qsizetype begin = log.indexOf(form->Message(13));
+  const qsizetype begin = log.indexOf(form->Message(TMessageText::ChangeFound));
   ASSERT_GE(begin, 0);
   EXPECT_TRUE(log[begin + 1].startsWith("*警报!")) << log[begin + 1].toStdString();
-  EXPECT_EQ(log.mid(begin + 2, 2), (QStringList{form->Message(17), form->Message(15)}));
+  EXPECT_EQ(log.mid(begin + 2, 2), (QStringList{form->Message(TMessageText::Locked), form->Message(TMessageText::AlarmOver)}));
   EXPECT_EQ(colours.mid(0, 4), (QStringList{"clFuchsia", "clRed", "clFuchsia", "clLime"}));
-  EXPECT_EQ(form->Label19->Caption(), "1");
+  EXPECT_EQ(form->AlarmCountLabel->Caption(), "1");
   form->AlterStateTimer->Fire();
   EXPECT_EQ(GetProperty(form->AlterStatePanel, "Brush.Color").toString(), "clGreen");
   // The greeting with its music prelude, as designed, went to the sound output whole.

@@ -97,29 +97,29 @@ TEST_F(WatchFormTest, DirectChildrenAndPagesStandAsDesigned) {
       EXPECT_EQ(GetProperty(component, "Hint").toString(), QString::fromUtf8(c.hint));
     }
   }
-  EXPECT_EQ(form->Message(5), "程序启动");
-  EXPECT_EQ(form->Message(3), "询问");
+  EXPECT_EQ(form->Message(TMessageText::ProgramStarted), "程序启动");
+  EXPECT_EQ(form->Message(TMessageText::QuestionTitle), "询问");
   EXPECT_FALSE(Widget("message1")->isVisibleTo(form.get()));
 }
 
 TEST_F(WatchFormTest, StartsInTwoStages) {
   EXPECT_EQ(form->size(), QSize(597, 441));
   EXPECT_EQ(form->pos(), QPoint(275, 138));
-  ASSERT_TRUE(form->VW && form->ListView1 && form->PageControl1 && form->ScaleShape && form->Label13);
+  ASSERT_TRUE(form->VW && form->ListView1 && form->PageControl1 && form->ScaleShape && form->StartTimeLabel);
   EXPECT_EQ(form->ScaleShape->width(), 0);
   EXPECT_EQ(form->PageControl1->ActivePage(), form->ShortcutTabSheet);
   EXPECT_EQ(form->VW->TakeCount(), 1);
   EXPECT_EQ(form->VW->TakeTime(), 1);
   EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d{1,2}-\d{1,2} \d{1,2}:\d\d:\d\d:\d{3}$)")
-                  .match(form->Label13->text())
+                  .match(form->StartTimeLabel->text())
                   .hasMatch())
-      << form->Label13->text().toStdString();
+      << form->StartTimeLabel->text().toStdString();
   // The start-up line: "0", the start time, "程序启动", and no icon.
   ASSERT_EQ(form->ListView1->topLevelItemCount(), 1);
   EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
   const QStringList sub = form->ListView1->SubItems(0);
   ASSERT_EQ(sub.size(), 2);
-  EXPECT_TRUE(form->Label13->text().startsWith(sub[0] + ":")) << sub[0].toStdString();
+  EXPECT_TRUE(form->StartTimeLabel->text().startsWith(sub[0] + ":")) << sub[0].toStdString();
   EXPECT_EQ(sub[1], "程序启动");
   // Not watching: the window stays visible even with the start-minimised option.
   EXPECT_TRUE(form->isVisible());
@@ -137,7 +137,7 @@ TEST_F(WatchFormTest, ExitButtonClosesWithoutTheTrayQuestion) {
 
 TEST_F(WatchFormTest, CloseBoxAsksAndYesKeepsItInTheTray) {
   qelvane::testing::TrayPresence tray(true);  // without one the window is minimised instead (faces tests)
-  form->FaceComboBox->Items()->SetCommaText(form->Message(9));
+  form->FaceComboBox->Items()->SetCommaText(form->Message(TMessageText::FacesWhileWatching));
   dialogs->Answers = {TModalResult::Yes};
   form->close();
   ASSERT_EQ(dialogs->Asked.size(), 1u);
@@ -181,7 +181,7 @@ TEST_F(WatchFormTest, ErrorInAHandlerShowsTheFixedTextAndEnds) {
   QMetaObject::invokeMethod(form.get(), [] { throw std::runtime_error("坏了"); }, Qt::QueuedConnection);
   QCoreApplication::processEvents();
   ASSERT_EQ(dialogs->Asked.size(), 1u);
-  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(1) + QChar('\r') + "坏了");
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::UnexpectedError) + QChar('\r') + "坏了");
   EXPECT_TRUE(dialogs->Asked[0].Text.startsWith("程序运行出现异常情况"));
   EXPECT_TRUE(ended);
   EXPECT_FALSE(form->Timer1->Enabled());

@@ -14,6 +14,8 @@
 
 namespace qelvane {
 
+const QEvent::Type kPlayAlterSoundEvent = static_cast<QEvent::Type>(QEvent::registerEventType(5441));
+
 namespace {
 
 // The platform's log lines go into the category "qelvane.platform", once for the process.
@@ -123,7 +125,7 @@ void TVideoWatchWindow::ForwardMouse(const TMouseEvent& handler, QMouseEvent* e)
 }
 
 bool TVideoWatchWindow::event(QEvent* e) {
-  if (e->type() == static_cast<QEvent::Type>(WM_PLAY_ALTER_SOUND)) {
+  if (e->type() == kPlayAlterSoundEvent) {
     PlayAlterSound();
     return true;
   }
@@ -133,7 +135,7 @@ bool TVideoWatchWindow::event(QEvent* e) {
 }
 
 void TVideoWatchWindow::PostAlterSound() {
-  QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_PLAY_ALTER_SOUND)));
+  QCoreApplication::postEvent(this, new QEvent(kPlayAlterSoundEvent));
 }
 
 void TVideoWatchWindow::PlayAlterSound() {

@@ -4,6 +4,7 @@
 // Everything here runs on the user-interface thread except the frame handler and the
 // state machine step, which run on the graph's streaming thread.
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
 #include <QStringList>
 #include <QTimer>
@@ -29,8 +30,10 @@ using TMouseEvent =
     std::function<void(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
 
-// Window message numbers, posted as Qt events of the same type numbers.
-constexpr int WM_PLAY_ALTER_SOUND = 5441;
+// Window message 5441, which the control posts to itself to play its alter sound on the
+// user-interface thread, as the Qt event type of the same number. The number is registered
+// with Qt once, as the program starts, so that no event type registered elsewhere can take it.
+extern const QEvent::Type kPlayAlterSoundEvent;
 
 class TVideoWatchWindow : public QWidget, public TWatchCore {
  public:

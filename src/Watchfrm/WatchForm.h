@@ -40,10 +40,58 @@ namespace qelvane {
 class TWatchControl;
 class TAlertSounds;
 
-// Posted by the window to itself at the end of its creation.
-constexpr int WM_DEFERRED_STARTUP = 5438;
-// Posted by the window to itself to start the alert sound.
-constexpr int WM_START_SOUND = 5442;
+// The window messages the window posts to itself, as Qt event types of the same numbers.
+// Each number is registered with Qt once, as the program starts, so that no event type
+// registered elsewhere can take it.
+extern const QEvent::Type WM_DEFERRED_STARTUP;  // 5438: the start-up that follows creation
+extern const QEvent::Type kStartSoundEvent;     // 5442: start the alert sound
+
+// The run-time texts, each the caption of the hidden label "message<number>" of the layout;
+// the language files re-caption those labels by that name.
+enum class TMessageText : int {
+  UnexpectedError = 1,     // the error box's fixed first line
+  AskMinimizeToTray,       // closing: minimize instead?
+  QuestionTitle,           // title of the yes/no boxes
+  FacesWhilePaused,        // the face list without the full screen
+  ProgramStarted,          // first event line
+  WatchingPaused,
+  ChooseCamera,
+  NoticeTitle,             // title of the notices
+  FacesWhileWatching,      // the face list with the full screen
+  AlarmLine,               // event line of an alarm, before the rate
+  TrayTitle,               // title of the balloons
+  AlarmBalloon,
+  ChangeFound,             // indicator and event line of each alter state ...
+  Alarm,
+  AlarmOver,
+  ChangeGone,
+  Locked,
+  Watching,                // ... and of watching
+  AskSaveChangedSettings,
+  StartingSuffix,          // after the window's caption during start-up
+  OpeningDevice,
+  SettingsSaved,
+  StartedBalloon,
+  AskRestoreSaved,
+  AskRestoreDefaults,
+  SoundFileFilter,
+  ChooseFolder,
+  FolderPrefix,            // "The folder " + name + ...
+  DoesNotExistSuffix,      // ... " does not exist!"
+  ErrorTitle,
+  TimeColumn,              // captions of the event list's columns
+  EventColumn,
+  CameraLost,              // event lines, each followed by a name or an error text
+  CameraBack,
+  WaitingForCamera,
+  RecordingEnded,
+  SnapshotsFailing,
+  CannotPlaySoundFile,
+  LightChange,
+  OutsideOpeningHours,     // after an alarm's line
+  ZoneTooSmall,
+  ZoneInvalid,
+};
 
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
 double ToDays(const QDateTime& t);
@@ -63,7 +111,7 @@ class TWatchForm : public toolkit::TForm {
   ~TWatchForm() override;
 
   // Text of a hidden message label ("message1" … "message42"), read at the moment of use.
-  QString Message(int Number) const;
+  QString Message(TMessageText Text) const;
 
   // ---- Fields of the window ----
   double LongDateTime = 0;  // days since 1899-12-30
@@ -84,8 +132,8 @@ class TWatchForm : public toolkit::TForm {
   X(TPageControl, PageControl1) X(TTabSheet, ShortcutTabSheet) X(TTabSheet, AboutTabSheet)                  \
   X(TTabSheet, ReportTabSheet) X(TBevel, Bevel1) X(TBevel, Bevel2) X(TPanel, Panel1)                       \
   X(TButton, SaveButton) X(TButton, Button1) X(TButton, Button3) X(TShape, ScaleShape)                       \
-  X(TShape, AlterStatePanel) X(TLabel, AlterStateLabel) X(TLabel, Label2) X(TLabel, Label13)                 \
-  X(TLabel, Label14) X(TLabel, Label15) X(TLabel, Label19) X(TComboBox, CameraComboBox)                      \
+  X(TShape, AlterStatePanel) X(TLabel, AlterStateLabel)                                                     \
+  X(TLabel, Label15) X(TComboBox, CameraComboBox)                                                            \
   X(TComboBox, VideoDescriptionComboBox) X(TComboBox, FaceComboBox) X(TListView, ListView1)                  \
   X(TRadioGroup, UseRadioGroup) X(TRadioGroup, SensitiveRadioGroup) X(TRadioGroup, SoundRadioGroup)          \
   X(TCheckBox, AutorunCheckBox) X(TCheckBox, AutominCheckBox) X(TCheckBox, MinTrayCheckBox)                  \
@@ -110,6 +158,14 @@ class TWatchForm : public toolkit::TForm {
 #define QELVANE_DECLARE_CONTROL(Class, Name) toolkit::Class* Name = nullptr;
   QELVANE_WATCHFORM_CONTROLS(QELVANE_DECLARE_CONTROL)
 #undef QELVANE_DECLARE_CONTROL
+  // Controls whose layout name says nothing: a readable field, bound to the layout's name,
+  // which the layout and the language files keep.
+#define QELVANE_WATCHFORM_RENAMED_CONTROLS(X)                                                               \
+  X(TLabel, ChangeRateLabel, "Label2") X(TLabel, StartTimeLabel, "Label13")                                  \
+  X(TLabel, WatchDurationLabel, "Label14") X(TLabel, AlarmCountLabel, "Label19")
+#define QELVANE_DECLARE_RENAMED_CONTROL(Class, Field, LayoutName) toolkit::Class* Field = nullptr;
+  QELVANE_WATCHFORM_RENAMED_CONTROLS(QELVANE_DECLARE_RENAMED_CONTROL)
+#undef QELVANE_DECLARE_RENAMED_CONTROL
   TWatchControl* VW = nullptr;
 
   // ---- Components of the window's own definition ----

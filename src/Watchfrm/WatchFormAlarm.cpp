@@ -19,7 +19,7 @@ constexpr int kAlarmBalloonTicks = 50;
 
 struct TStateLook {
   const char* Color;
-  int Message;
+  TMessageText Message;
   bool StartsTimer;
   bool Logged;
 };
@@ -27,12 +27,12 @@ struct TStateLook {
 // Indicator colour and text, and what else each alter state does.
 TStateLook LookOf(TAlterState State) {
   switch (State) {
-    case asBegin: return {"clFuchsia", 13, false, true};
-    case asAlter: return {"clRed", 14, false, false};
-    case asEnd: return {"clLime", 15, true, true};
-    case asCancel: return {"clLime", 16, true, true};
-    case asLocked: return {"clFuchsia", 17, false, true};
-    default: return {nullptr, 0, false, false};
+    case asBegin: return {"clFuchsia", TMessageText::ChangeFound, false, true};
+    case asAlter: return {"clRed", TMessageText::Alarm, false, false};
+    case asEnd: return {"clLime", TMessageText::AlarmOver, true, true};
+    case asCancel: return {"clLime", TMessageText::ChangeGone, true, true};
+    case asLocked: return {"clFuchsia", TMessageText::Locked, false, true};
+    default: return {nullptr, TMessageText::Watching, false, false};
   }
 }
 
@@ -67,14 +67,16 @@ void TWatchForm::VWVideoAlter(QObject*) {
   const double rate = AlarmRate();
   const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-M-d H:mm:ss"));
   const bool open = OpeningHours().IsOpen(LocalTimeOf(Clock()));
-  AppendLogItem(Message(10) + FormatRate(rate) + (open ? QString() : Message(40)), 0);
+  const QString closed = open ? QString() : Message(TMessageText::OutsideOpeningHours);
+  AppendLogItem(Message(TMessageText::AlarmLine) + FormatRate(rate) + closed, 0);
   if (open) PostStartSound();
   if (TrayHintCheckBox->isChecked()) {
-    TrayIcon1->ShowBalloonHint(Message(11), Message(12) + QChar('\r') + now + QChar('\r') + FormatRate(rate),
+    TrayIcon1->ShowBalloonHint(Message(TMessageText::TrayTitle),
+                               Message(TMessageText::AlarmBalloon) + QChar('\r') + now + QChar('\r') + FormatRate(rate),
                                TBalloonHintIcon::bitInfo, 10);
     HideTrayHintTime = kAlarmBalloonTicks;
   }
-  Label19->SetCaption(QString::number(Label19->Caption().toLongLong() + 1));
+  AlarmCountLabel->SetCaption(QString::number(AlarmCountLabel->Caption().toLongLong() + 1));
 }
 
 // The rate at the moment of the alarm being handled.
@@ -84,7 +86,7 @@ double TWatchForm::AlarmRate() const { return VW->AlterRate(); }
 void TWatchForm::AlterStateTimerTimer(QObject*) {
   AlterStateTimer->SetEnabled(false);
   AlterStatePanel->Brush()->SetColor(QStringLiteral("clGreen"));
-  AlterStateLabel->SetCaption(Message(18));
+  AlterStateLabel->SetCaption(Message(TMessageText::Watching));
 }
 
 // The rest after a camera image adjustment is over: detection returns.
@@ -99,7 +101,7 @@ void TWatchForm::Timer1Timer(QObject*) {
   if (VW->WatchState() != wsWatch) return;
   if (PageControl1->ActivePage() == ReportTabSheet) {
     const qint64 elapsed = FromDays(LongDateTime).msecsTo(QDateTime::currentDateTime());
-    Label14->SetCaption(FormatDuration(elapsed));
+    WatchDurationLabel->SetCaption(FormatDuration(elapsed));
   }
   const double rate = VW->FrameDifference();
   if (rate < 0) return;
@@ -107,17 +109,17 @@ void TWatchForm::Timer1Timer(QObject*) {
   const int width = static_cast<int>((static_cast<qint64>(Bevel2->width() - 2) * static_cast<qint64>(shown)) / 100);
   if (width == ScaleShape->width()) return;
   ScaleShape->resize(width, ScaleShape->height());
-  Label2->SetCaption(FormatRate(shown));
+  ChangeRateLabel->SetCaption(FormatRate(shown));
   FitRateLabel();
 }
 
 // The layout's 24 pixels are too narrow for a rate from 10 % up ("1.7%" would show for
 // 11.7 %). The label grows over the bar's frame, where the text stays readable on the bar.
 void TWatchForm::FitRateLabel() {
-  const int needed = Label2->fontMetrics().horizontalAdvance(Label2->Caption());
-  if (needed <= Label2->width()) return;
-  const int right = Label2->x() + Label2->width();
-  Label2->setGeometry(right - needed, Label2->y(), needed, Label2->height());
+  const int needed = ChangeRateLabel->fontMetrics().horizontalAdvance(ChangeRateLabel->Caption());
+  if (needed <= ChangeRateLabel->width()) return;
+  const int right = ChangeRateLabel->x() + ChangeRateLabel->width();
+  ChangeRateLabel->setGeometry(right - needed, ChangeRateLabel->y(), needed, ChangeRateLabel->height());
 }
 
 }  // namespace qelvane

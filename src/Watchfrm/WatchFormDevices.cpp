@@ -20,17 +20,21 @@ void TWatchForm::BindDeviceEvents() {
   VW->OnCameraLost = [this](const QString& Text) { Guarded([&] { CameraLost(Text); }); };
   VW->OnCameraBack = [this](const QString& Name) { Guarded([&] { CameraBack(Name); }); };
   VW->OnCameraAdded = [this](const QString& Name) { Guarded([&] { CameraAdded(Name); }); };
-  VW->OnRecordFailed = [this](const QString& Text) { Guarded([&] { AddErrorLine(Message(36) + Text); }); };
-  VW->OnSnapshotsFailing = [this](const QString& Text) { Guarded([&] { AddErrorLine(Message(37) + Text); }); };
+  VW->OnRecordFailed = [this](const QString& Text) {
+    Guarded([&] { AddErrorLine(Message(TMessageText::RecordingEnded) + Text); });
+  };
+  VW->OnSnapshotsFailing = [this](const QString& Text) {
+    Guarded([&] { AddErrorLine(Message(TMessageText::SnapshotsFailing) + Text); });
+  };
 }
 
 void TWatchForm::CameraLost(const QString& Text) {
-  const QString line = Message(33) + Text;
+  const QString line = Message(TMessageText::CameraLost) + Text;
   AddErrorLine(line);
   GroupBox7->setEnabled(false);
   ShowWatchStopped();
   if (TrayHintCheckBox->isChecked()) {
-    TrayIcon1->ShowBalloonHint(Message(11), line, TBalloonHintIcon::bitWarning, 10);
+    TrayIcon1->ShowBalloonHint(Message(TMessageText::TrayTitle), line, TBalloonHintIcon::bitWarning, 10);
     HideTrayHintTime = kDeviceBalloonTicks;
   }
 }
@@ -41,17 +45,17 @@ void TWatchForm::CameraBack(const QString& Name) {
   CameraComboBox->Items()->Assign(cameras);
   CameraComboBox->SetItemIndex(VW->VideoInputDeviceIndex());
   VideoDescriptionComboBox->SetItemIndex(VW->VideoDescriptionIndex());
-  AddErrorLine(Message(34) + Name);
+  AddErrorLine(Message(TMessageText::CameraBack) + Name);
   ShowFaceList(true);
   AlterStatePanel->Brush()->SetColor(QStringLiteral("clGreen"));
-  AlterStateLabel->SetCaption(Message(18));
+  AlterStateLabel->SetCaption(Message(TMessageText::Watching));
   GroupBox7->setEnabled(true);
 }
 
 // One line when the wait begins, none when a camera that is not the one comes and goes.
 void TWatchForm::AwaitStoredCamera(const TIniFile& Ini, const QString& Name) {
   FAwaitedSettings = std::make_shared<TIniFile>(TIniFile::FromBytes(Ini.Text()));
-  if (FAwaitedCamera != Name) AddErrorLine(Message(35) + Name);
+  if (FAwaitedCamera != Name) AddErrorLine(Message(TMessageText::WaitingForCamera) + Name);
   FAwaitedCamera = Name;
   VW->WatchDevices();
 }
@@ -69,7 +73,7 @@ void TWatchForm::CameraAdded(const QString&) {
   FAwaitedSettings.reset();
   RestoreCamera(*settings);
   if (FAwaitedSettings) return;
-  if (VW->WatchState() == wsWatch) AddErrorLine(Message(34) + camera);
+  if (VW->WatchState() == wsWatch) AddErrorLine(Message(TMessageText::CameraBack) + camera);
   FAwaitedCamera.clear();
 }
 

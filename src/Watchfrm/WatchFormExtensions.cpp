@@ -78,8 +78,9 @@ bool TWatchForm::ApplyZone(const std::optional<TDetectionZone>& Zone) {
   const TZoneCheck check = VW->SetDetectionZone(*Zone);
   if (check == TZoneCheck::Ok) return true;
   qCInfo(lcSettings) << "detection zone" << ZoneText(*Zone).c_str() << "refused:" << ZoneCheckText(check);
-  Dialogs().MessageBox(this, Message(check == TZoneCheck::NoSamplePoint ? 41 : 42), Message(8), TMsgButtons::Ok,
-                       TMsgIcon::Warning);
+  const TMessageText text =
+      check == TZoneCheck::NoSamplePoint ? TMessageText::ZoneTooSmall : TMessageText::ZoneInvalid;
+  Dialogs().MessageBox(this, Message(text), Message(TMessageText::NoticeTitle), TMsgButtons::Ok, TMsgIcon::Warning);
   return false;
 }
 
@@ -127,7 +128,9 @@ void TWatchForm::LightGuardEditChange(QObject* Sender) {
 
 // One line per light change, written even while only alarms are shown: it says why a
 // sudden change of the whole picture raised no alarm.
-void TWatchForm::LightChanged(double RawRate) { AppendLogItem(Message(39) + FormatRate(RawRate), -1); }
+void TWatchForm::LightChanged(double RawRate) {
+  AppendLogItem(Message(TMessageText::LightChange) + FormatRate(RawRate), -1);
+}
 
 // ---- Opening hours ----
 

@@ -48,7 +48,8 @@ void TWatchForm::RememberNormalSize() {
 // being editable, it would go on showing the old name.
 void TWatchForm::ShowFaceList(bool Watching) {
   const int face = FaceComboBox->currentIndex();
-  FaceComboBox->Items()->SetCommaText(Message(Watching ? 9 : 4));
+  FaceComboBox->Items()->SetCommaText(
+      Message(Watching ? TMessageText::FacesWhileWatching : TMessageText::FacesWhilePaused));
   if (face >= 0 && face < FaceComboBox->count()) FaceComboBox->SetItemIndex(face);
   else FaceComboBox->setEditText(FaceComboBox->itemText(CurrentFace()));
 }

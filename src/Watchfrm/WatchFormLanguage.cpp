@@ -15,7 +15,7 @@ namespace {
 // A broken language file, stored in the settings, must not end every start: its error
 // is shown and the program goes on.
 void ShowLanguageError(TWatchForm& Form, const lang::LanguageError& Error) {
-  Dialogs().MessageBox(&Form, Error.Text(), Form.Message(30), TMsgButtons::Ok, TMsgIcon::Error);
+  Dialogs().MessageBox(&Form, Error.Text(), Form.Message(TMessageText::ErrorTitle), TMsgButtons::Ok, TMsgIcon::Error);
 }
 
 }  // namespace
@@ -27,8 +27,8 @@ void TWatchForm::ApplyLanguageFile() {
     IniChange = true;
     lang::ApplyLanguageFont(*this);
     FitRateLabel();
-    SetProperty(ListView1, "Columns[1].Caption", Message(31));
-    SetProperty(ListView1, "Columns[2].Caption", Message(32));
+    SetProperty(ListView1, "Columns[1].Caption", Message(TMessageText::TimeColumn));
+    SetProperty(ListView1, "Columns[2].Caption", Message(TMessageText::EventColumn));
   } catch (const lang::LanguageError& e) {
     ShowLanguageError(*this, e);
   }

@@ -31,7 +31,7 @@ void TWatchForm::AddErrorLine(const QString& Text) { AppendLogItem(Text, -1); }
 
 void TWatchForm::Button7Click(QObject*) {
   ListView1->ClearItems();
-  Label19->SetCaption(QStringLiteral("0"));
+  AlarmCountLabel->SetCaption(QStringLiteral("0"));
 }
 
 }  // namespace qelvane

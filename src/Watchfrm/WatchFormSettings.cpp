@@ -219,12 +219,12 @@ void TWatchForm::RestoreCamera(const TIniFile& Ini) {
   VW->SetVideoInputDeviceIndex(found);
   ApplyOptions();
   AlterStateLabel->raise();
-  AlterStateLabel->SetCaption(Message(21));
+  AlterStateLabel->SetCaption(Message(TMessageText::OpeningDevice));
   AlterStateLabel->repaint();
   PlayCamera();
   if (VW->WatchState() == wsWatch) {
     ShowFaceList(true);
-    AlterStateLabel->SetCaption(Message(18));
+    AlterStateLabel->SetCaption(Message(TMessageText::Watching));
   } else {
     WatchStartFailed();
   }
@@ -255,7 +255,7 @@ bool TWatchForm::SaveSettings(bool Explicit) {
   TIniFile ini = TIniFile::Read(IniFileToRead().toStdString()).value_or(TIniFile());
   bool write = false;
   if (IniChange || Explicit) {
-    write = Explicit || Dialogs().MessageBox(this, Message(19), Message(3), TMsgButtons::YesNo, TMsgIcon::Question) ==
+    write = Explicit || Dialogs().MessageBox(this, Message(TMessageText::AskSaveChangedSettings), Message(TMessageText::QuestionTitle), TMsgButtons::YesNo, TMsgIcon::Question) ==
                             TModalResult::Yes;
   }
   // Face and window position on every save; the rest only when the save goes ahead.
@@ -290,7 +290,7 @@ bool TWatchForm::WriteSettingsFile(const QString& Path, const TIniFile& Ini) {
     return true;
   }
   qCWarning(lcSettings) << "cannot write settings to" << Path << ":" << file.errorString();
-  Dialogs().MessageBox(this, QStringLiteral("Unable to write to ") + QFileInfo(Path).absoluteFilePath(), Message(30),
+  Dialogs().MessageBox(this, QStringLiteral("Unable to write to ") + QFileInfo(Path).absoluteFilePath(), Message(TMessageText::ErrorTitle),
                        TMsgButtons::Ok, TMsgIcon::Error);
   return false;
 }
@@ -298,18 +298,18 @@ bool TWatchForm::WriteSettingsFile(const QString& Path, const TIniFile& Ini) {
 void TWatchForm::SaveButtonClick(QObject*) {
   if (!SaveSettings(true)) return;
   IniChange = false;
-  Dialogs().MessageBox(nullptr, Message(22), Message(8), TMsgButtons::Ok, TMsgIcon::Information);
+  Dialogs().MessageBox(nullptr, Message(TMessageText::SettingsSaved), Message(TMessageText::NoticeTitle), TMsgButtons::Ok, TMsgIcon::Information);
 }
 
 void TWatchForm::Button6Click(QObject*) {
-  if (Dialogs().MessageBox(this, Message(24), Message(3), TMsgButtons::YesNo, TMsgIcon::Question) ==
+  if (Dialogs().MessageBox(this, Message(TMessageText::AskRestoreSaved), Message(TMessageText::QuestionTitle), TMsgButtons::YesNo, TMsgIcon::Question) ==
       TModalResult::No)
     return;
   LoadSettings(false);
 }
 
 void TWatchForm::Button5Click(QObject*) {
-  if (Dialogs().MessageBox(this, Message(25), Message(3), TMsgButtons::YesNo, TMsgIcon::Question) ==
+  if (Dialogs().MessageBox(this, Message(TMessageText::AskRestoreDefaults), Message(TMessageText::QuestionTitle), TMsgButtons::YesNo, TMsgIcon::Question) ==
       TModalResult::No)
     return;
   for (TRadioGroup* group : {UseRadioGroup, SensitiveRadioGroup, SoundRadioGroup}) group->SetItemIndex(0);

@@ -24,7 +24,7 @@ void TWatchForm::ChooseSnapshotFolder(const QString& Folder) {
 
 void TWatchForm::CapPathButtonClick(QObject*) {
   QString folder = VW->RecordFile();
-  Dialogs().BrowseFolder(this, Message(27), folder);
+  Dialogs().BrowseFolder(this, Message(TMessageText::ChooseFolder), folder);
   ChooseSnapshotFolder(folder);
 }
 
@@ -32,7 +32,8 @@ void TWatchForm::CapPathButtonClick(QObject*) {
 void TWatchForm::CapPathEditExit(QObject*) {
   const QString typed = CapPathEdit->text();
   if (!typed.isEmpty() && QFileInfo(typed).isDir()) return ChooseSnapshotFolder(typed);
-  Dialogs().MessageBox(nullptr, Message(28) + typed + Message(29), Message(30), TMsgButtons::Ok, TMsgIcon::Warning);
+  Dialogs().MessageBox(nullptr, Message(TMessageText::FolderPrefix) + typed + Message(TMessageText::DoesNotExistSuffix),
+                       Message(TMessageText::ErrorTitle), TMsgButtons::Ok, TMsgIcon::Warning);
   CapPathEdit->setText(VW->RecordFile());
   CapPathEdit->setFocus();
 }

@@ -62,7 +62,8 @@ void TWatchForm::WMStartSound() {
     } catch (const std::exception& e) {
       // A file the media system cannot play is said once in the list; watching goes on.
       qCWarning(lcSound) << "cannot play" << file << ":" << e.what();
-      AddErrorLine(Message(38) + file + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+      AddErrorLine(Message(TMessageText::CannotPlaySoundFile) + file + QStringLiteral(": ") +
+                   QString::fromUtf8(e.what()));
       UpdateSoundControls();
       return;
     }
@@ -153,11 +154,11 @@ void TWatchForm::StopSoundButtonClick(QObject*) {
 void TWatchForm::TestSoundButtonClick(QObject*) { PostStartSound(); }
 
 void TWatchForm::PostStartSound() {
-  QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_START_SOUND)));
+  QCoreApplication::postEvent(this, new QEvent(kStartSoundEvent));
 }
 
 void TWatchForm::CustomSoundFileButtonClick(QObject*) {
-  OpenDialog1->SetFilter(Message(26));
+  OpenDialog1->SetFilter(Message(TMessageText::SoundFileFilter));
   if (!OpenDialog1->Execute(this)) return;
   StopMediaPlayer();
   SoundFileNameEdit->setText(OpenDialog1->FileName());

@@ -15,6 +15,9 @@ namespace qelvane {
 
 using namespace toolkit;
 
+const QEvent::Type WM_DEFERRED_STARTUP = static_cast<QEvent::Type>(QEvent::registerEventType(5438));
+const QEvent::Type kStartSoundEvent = static_cast<QEvent::Type>(QEvent::registerEventType(5442));
+
 namespace {
 
 // The control Name of class T, or the loader's error.
@@ -109,17 +112,24 @@ void TWatchForm::BindFields() {
 #define QELVANE_FETCH_CONTROL(Class, Name) Fetch(*this, Name, #Name);
   QELVANE_WATCHFORM_CONTROLS(QELVANE_FETCH_CONTROL)
 #undef QELVANE_FETCH_CONTROL
+#define QELVANE_FETCH_RENAMED_CONTROL(Class, Field, LayoutName) Fetch(*this, Field, LayoutName);
+  QELVANE_WATCHFORM_RENAMED_CONTROLS(QELVANE_FETCH_RENAMED_CONTROL)
+#undef QELVANE_FETCH_RENAMED_CONTROL
   Fetch(*this, VW, "VW");
 }
 
-QString TWatchForm::Message(int Number) const {
-  TComponent* label = FindComponent(QString("message%1").arg(Number));
+QString TWatchForm::Message(TMessageText Text) const {
+  TComponent* label = FindComponent(QString("message%1").arg(static_cast<int>(Text)));
   return label ? GetProperty(label, "Caption").toString() : QString();
 }
 
 void TWatchForm::FormCreate() {
   if (Application()) Application()->OnException = [this](const QString& text) { ApplicationException(text); };
   {
+    // The layout travels as the WAVE resource "hMusic", beside the built-in sounds, because
+    // that is where the program's executables have always carried their window: the layout
+    // tools and language work made against them look for it there. The sound lookup passes
+    // it over, so the name never plays.
     TDesigner designer(*this, nullptr);
     designer.ReadLayout(LoadLayoutResource());
   }
@@ -129,12 +139,12 @@ void TWatchForm::FormCreate() {
   CreateSoundPlayers();
   const QDateTime now = QDateTime::currentDateTime();
   LongDateTime = ToDays(now);
-  SetProperty(Label13, "Caption", now.toString("yyyy-M-d H:mm:ss:zzz"));
+  SetProperty(StartTimeLabel, "Caption", now.toString("yyyy-M-d H:mm:ss:zzz"));
   QStringList cameras;
   VW->GetVideoInputDeviceList(&cameras);
   CameraComboBox->Items()->Assign(cameras);
   ScaleShape->resize(0, ScaleShape->height());
-  QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_DEFERRED_STARTUP)));
+  QCoreApplication::postEvent(this, new QEvent(WM_DEFERRED_STARTUP));
   PageControl1->SetActivePage(ShortcutTabSheet);
   VW->SetTakeCount(1);
   VW->SetTakeTime(1);
@@ -149,7 +159,8 @@ void TWatchForm::ApplicationException(const QString& Text) {
   } catch (...) {
   }
   try {
-    const QString fixed = FindComponent("message1") ? Message(1) : TApplication::DefaultErrorText();
+    const QString fixed =
+        FindComponent("message1") ? Message(TMessageText::UnexpectedError) : TApplication::DefaultErrorText();
     Dialogs().MessageBox(this, fixed + QChar('\r') + Text, QApplication::applicationName(), TMsgButtons::Ok,
                          TMsgIcon::None);
   } catch (...) {
@@ -160,11 +171,11 @@ void TWatchForm::ApplicationException(const QString& Text) {
 // The window's own posted events reach its code here, not through a handler bound by
 // name: they take the same guard.
 bool TWatchForm::event(QEvent* e) {
-  if (e->type() == static_cast<QEvent::Type>(WM_DEFERRED_STARTUP)) {
+  if (e->type() == WM_DEFERRED_STARTUP) {
     Guarded([this] { DeferredStartup(); });
     return true;
   }
-  if (e->type() == static_cast<QEvent::Type>(WM_START_SOUND)) {
+  if (e->type() == kStartSoundEvent) {
     Guarded([this] { WMStartSound(); });
     return true;
   }
@@ -176,14 +187,16 @@ void TWatchForm::DeferredStartup() {
   repaint();
   QCoreApplication::processEvents();
   const QString caption = windowTitle();
-  setWindowTitle(caption + Message(20));
+  setWindowTitle(caption + Message(TMessageText::StartingSuffix));
   {
     const QDateTime started = FromDays(LongDateTime);
-    ListView1->InsertItem(ListView1->topLevelItemCount(), "0", {started.toString("yyyy-M-d H:mm:ss"), Message(5)});
+    ListView1->InsertItem(ListView1->topLevelItemCount(), "0",
+                          {started.toString("yyyy-M-d H:mm:ss"), Message(TMessageText::ProgramStarted)});
   }
   if (VW->WatchState() == wsWatch && AutominCheckBox->isChecked()) {
     HideToTray();
-    TrayIcon1->ShowBalloonHint(Message(8), Message(23), TBalloonHintIcon::bitInfo, 10);
+    TrayIcon1->ShowBalloonHint(Message(TMessageText::NoticeTitle), Message(TMessageText::StartedBalloon),
+                               TBalloonHintIcon::bitInfo, 10);
     HideTrayHintTime = 100;
   }
   setWindowTitle(caption);
@@ -198,8 +211,9 @@ bool TWatchForm::FormCloseQuery() {
   bool canClose = true;
   if (DirectnessClose) return true;
   if (MinTrayCheckBox->isChecked())
-    canClose = Dialogs().MessageBox(this, Message(2), Message(3), TMsgButtons::YesNo, TMsgIcon::Question) ==
-               TModalResult::No;
+    canClose = Dialogs().MessageBox(this, Message(TMessageText::AskMinimizeToTray),
+                                    Message(TMessageText::QuestionTitle), TMsgButtons::YesNo,
+                                    TMsgIcon::Question) == TModalResult::No;
   if (canClose) {
     VW->Stop();
     GroupBox7->setEnabled(false);

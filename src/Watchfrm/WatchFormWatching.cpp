@@ -33,7 +33,8 @@ void TWatchForm::SelectVideoFormat(int Index) {
 }
 
 void TWatchForm::WarnNoCamera() {
-  Dialogs().MessageBox(this, Message(7), Message(8), TMsgButtons::Ok, TMsgIcon::Warning);
+  Dialogs().MessageBox(this, Message(TMessageText::ChooseCamera), Message(TMessageText::NoticeTitle), TMsgButtons::Ok,
+                       TMsgIcon::Warning);
   PageControl1->SetActivePage(ShortcutTabSheet);
   CameraComboBox->setFocus();
 }
@@ -44,7 +45,7 @@ void TWatchForm::ShowWatchStopped() {
   AlterStateTimer->SetEnabled(false);
   ShowFaceList(false);
   AlterStatePanel->Brush()->SetColor(QStringLiteral("clGreen"));
-  AlterStateLabel->SetCaption(Message(6));
+  AlterStateLabel->SetCaption(Message(TMessageText::WatchingPaused));
 }
 
 void TWatchForm::WatchStartFailed() {
@@ -76,7 +77,7 @@ void TWatchForm::Button3Click(QObject*) {
   VW->Stop();
   GroupBox7->setEnabled(false);
   ShowWatchStopped();
-  AddLogLine(Message(6));
+  AddLogLine(Message(TMessageText::WatchingPaused));
 }
 
 void TWatchForm::CameraComboBoxChange(QObject*) {
