@@ -345,6 +345,7 @@ class TWatchForm : public toolkit::TForm {
   // Settings store.
   void RestoreCamera(const class TIniFile& Ini);
   bool WriteSettingsFile(const QString& Path, const class TIniFile& Ini);
+  toolkit::TModalResult Ask(TMessageText Question);
   static const std::vector<std::string>& SettingsKeyOrder();
   // Face list.
   void ShowFaceList(bool Watching);

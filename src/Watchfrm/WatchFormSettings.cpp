@@ -255,8 +255,7 @@ bool TWatchForm::SaveSettings(bool Explicit) {
   TIniFile ini = TIniFile::Read(IniFileToRead().toStdString()).value_or(TIniFile());
   bool write = false;
   if (IniChange || Explicit) {
-    write = Explicit || Dialogs().MessageBox(this, Message(TMessageText::AskSaveChangedSettings), Message(TMessageText::QuestionTitle), TMsgButtons::YesNo, TMsgIcon::Question) ==
-                            TModalResult::Yes;
+    write = Explicit || Ask(TMessageText::AskSaveChangedSettings) == TModalResult::Yes;
   }
   // Face and window position on every save; the rest only when the save goes ahead.
   const std::span<const TSettingKey* const> keys(kSettingsKeys);
@@ -275,6 +274,12 @@ bool TWatchForm::SaveSettings(bool Explicit) {
   return written;
 }
 
+// A question of the settings buttons, in a yes/no box.
+TModalResult TWatchForm::Ask(TMessageText Question) {
+  return Dialogs().MessageBox(this, Message(Question), Message(TMessageText::QuestionTitle), TMsgButtons::YesNo,
+                              TMsgIcon::Question);
+}
+
 // The keys in the order the file lists them.
 const std::vector<std::string>& TWatchForm::SettingsKeyOrder() { return qelvane::SettingsKeyOrder(); }
 
@@ -290,28 +295,25 @@ bool TWatchForm::WriteSettingsFile(const QString& Path, const TIniFile& Ini) {
     return true;
   }
   qCWarning(lcSettings) << "cannot write settings to" << Path << ":" << file.errorString();
-  Dialogs().MessageBox(this, QStringLiteral("Unable to write to ") + QFileInfo(Path).absoluteFilePath(), Message(TMessageText::ErrorTitle),
-                       TMsgButtons::Ok, TMsgIcon::Error);
+  Dialogs().MessageBox(this, QStringLiteral("Unable to write to ") + QFileInfo(Path).absoluteFilePath(),
+                       Message(TMessageText::ErrorTitle), TMsgButtons::Ok, TMsgIcon::Error);
   return false;
 }
 
 void TWatchForm::SaveButtonClick(QObject*) {
   if (!SaveSettings(true)) return;
   IniChange = false;
-  Dialogs().MessageBox(nullptr, Message(TMessageText::SettingsSaved), Message(TMessageText::NoticeTitle), TMsgButtons::Ok, TMsgIcon::Information);
+  Dialogs().MessageBox(nullptr, Message(TMessageText::SettingsSaved), Message(TMessageText::NoticeTitle),
+                       TMsgButtons::Ok, TMsgIcon::Information);
 }
 
 void TWatchForm::Button6Click(QObject*) {
-  if (Dialogs().MessageBox(this, Message(TMessageText::AskRestoreSaved), Message(TMessageText::QuestionTitle), TMsgButtons::YesNo, TMsgIcon::Question) ==
-      TModalResult::No)
-    return;
+  if (Ask(TMessageText::AskRestoreSaved) == TModalResult::No) return;
   LoadSettings(false);
 }
 
 void TWatchForm::Button5Click(QObject*) {
-  if (Dialogs().MessageBox(this, Message(TMessageText::AskRestoreDefaults), Message(TMessageText::QuestionTitle), TMsgButtons::YesNo, TMsgIcon::Question) ==
-      TModalResult::No)
-    return;
+  if (Ask(TMessageText::AskRestoreDefaults) == TModalResult::No) return;
   for (TRadioGroup* group : {UseRadioGroup, SensitiveRadioGroup, SoundRadioGroup}) group->SetItemIndex(0);
   AutorunCheckBox->setChecked(true);
   AutominCheckBox->setChecked(false);
