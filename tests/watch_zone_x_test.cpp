@@ -13,6 +13,7 @@
 
 #include "VideoWatchWindow.h"
 #include "VideoWindow.h"
+#include "screen_probe.h"
 #include "ZoneGeometry.h"
 #include "virtual_camera_fixture.h"
 
@@ -20,17 +21,9 @@ using namespace qelvane;
 
 namespace {
 
-// What the X server shows at a point of the widget.
-QRgb ShownAt(QWidget& widget, QPoint point) {
-  const QPoint global = widget.mapToGlobal(point);
-  return widget.screen()->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixel(0, 0) | 0xFF000000u;
-}
-
-bool Shows(QWidget& widget, QPoint point, QRgb colour) {
-  return QTest::qWaitFor([&] { return ShownAt(widget, point) == colour; }, 5000);
-}
-
-std::string Hex(QRgb colour) { return QString::number(colour, 16).toStdString(); }
+using test::Hex;
+using test::Shows;
+using test::ShownAt;
 
 // Points on the four edges of a rectangle of window pixels: corners and middles.
 std::vector<QPoint> EdgePoints(const QRect& r) {
