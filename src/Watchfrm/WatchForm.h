@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "AlarmCycle.h"
 #include "ComCtrls.h"
 #include "Controls.h"
 #include "Dialogs.h"
@@ -320,6 +321,9 @@ class TWatchForm : public toolkit::TForm {
   // The clock the opening hours are read from at each alarm; tests set it.
   static std::function<std::time_t()> Clock;
 
+  // ---- Alarm cycles: the visit history and the message publisher listen here ----
+  TAlarmCycleTracker& AlarmCycles() { return FAlarmCycles; }
+
   // ---- Event log ----
   // An ordinary line: skipped while only alarms are shown. Before any line is added, a
   // list past 10000 lines is cleared.
@@ -406,6 +410,7 @@ class TWatchForm : public toolkit::TForm {
   void LightChanged(double RawRate);
   std::array<toolkit::TCheckBox*, 7> DayCheckBoxes() const;
   // The opening and closing times last typed in a valid form, in minutes after midnight.
+  TAlarmCycleTracker FAlarmCycles;
   int FOpenFromMinutes = TOpeningHours().FromMinutes;
   int FOpenToMinutes = TOpeningHours().ToMinutes;
   // Event log: appends an item and scrolls to it.

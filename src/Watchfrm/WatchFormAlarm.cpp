@@ -54,6 +54,11 @@ QString FormatDuration(qint64 Ms) {
 }
 
 void TWatchForm::VWAlterChange(int AlterState) {
+  if (AlterState == asBegin) {
+    FAlarmCycles.SetCamera(CameraComboBox->currentText().toStdString());
+    FAlarmCycles.SetZone(VW->DetectionZone().has_value());
+  }
+  FAlarmCycles.AlterChanged(static_cast<TAlterState>(AlterState), AlarmRate());
   const TStateLook look = LookOf(static_cast<TAlterState>(AlterState));
   if (!look.Color) return;
   AlterStatePanel->Brush()->SetColor(QString::fromLatin1(look.Color));
@@ -70,6 +75,9 @@ void TWatchForm::VWVideoAlter(QObject*) {
   const QString closed = open ? QString() : Message(TMessageText::OutsideOpeningHours);
   AppendLogItem(Message(TMessageText::AlarmLine) + FormatRate(rate) + closed, 0);
   if (open) PostStartSound();
+  FAlarmCycles.Greeted(!open                              ? TGreetingOutcome::OutsideOpeningHours
+                       : NotSoundRadioButton->isChecked() ? TGreetingOutcome::Silent
+                                                          : TGreetingOutcome::Played);
   if (TrayHintCheckBox->isChecked()) {
     TrayIcon1->ShowBalloonHint(Message(TMessageText::TrayTitle),
                                Message(TMessageText::AlarmBalloon) + QChar('\r') + now + QChar('\r') + FormatRate(rate),
@@ -105,6 +113,7 @@ void TWatchForm::Timer1Timer(QObject*) {
   }
   const double rate = VW->FrameDifference();
   if (rate < 0) return;
+  FAlarmCycles.RateSeen(rate);
   const double shown = std::min(rate, 100.0);
   const int width = static_cast<int>((static_cast<qint64>(Bevel2->width() - 2) * static_cast<qint64>(shown)) / 100);
   if (width == ScaleShape->width()) return;

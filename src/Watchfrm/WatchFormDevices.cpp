@@ -26,6 +26,7 @@ void TWatchForm::BindDeviceEvents() {
   VW->OnSnapshotsFailing = [this](const QString& Text) {
     Guarded([&] { AddErrorLine(Message(TMessageText::SnapshotsFailing) + Text); });
   };
+  VW->OnSnapshotWritten = [this](const QString& File) { FAlarmCycles.SnapshotWritten(File.toStdString()); };
 }
 
 void TWatchForm::CameraLost(const QString& Text) {

@@ -42,6 +42,7 @@ void TWatchForm::WarnNoCamera() {
 // Nothing is watched: the indicator says so at once, and a "watching" it was about to show
 // is dropped.
 void TWatchForm::ShowWatchStopped() {
+  FAlarmCycles.Stopped();
   AlterStateTimer->SetEnabled(false);
   ShowFaceList(false);
   AlterStatePanel->Brush()->SetColor(QStringLiteral("clGreen"));
@@ -54,6 +55,7 @@ void TWatchForm::WatchStartFailed() {
 }
 
 void TWatchForm::StartWatching() {
+  FAlarmCycles.Stopped();
   StopAwaitingCamera();
   VW->Stop();
   GroupBox7->setEnabled(false);

@@ -36,6 +36,15 @@ TWatchControl::TWatchControl(TComponent* AOwner, QWidget* Parent)
     const uint64_t run = WatchRun();
     QMetaObject::invokeMethod(this, [this, rate, run] { DeliverVideoAlter(rate, run); }, Qt::QueuedConnection);
   };
+  FSnapshotWrittenEvent = [this](const std::string& File) {
+    const uint64_t run = WatchRun();
+    QMetaObject::invokeMethod(
+        this,
+        [this, file = QString::fromStdString(File), run] {
+          if (run == WatchRun() && OnSnapshotWritten) OnSnapshotWritten(file);
+        },
+        Qt::QueuedConnection);
+  };
 }
 
 void TWatchControl::DeliverAlterChange(TAlterState State, double Rate, uint64_t Run) {

@@ -42,6 +42,8 @@ class TWatchControl : public TVideoWatchWindow, public toolkit::TControl {
   // watch run that has ended since (Stop, Pause, a new Play) are dropped.
   toolkit::TNotifyEvent OnVideoAlter;
   toolkit::TStateEvent OnAlterChange;
+  // A snapshot was written, on the user-interface thread; dropped like the alarm events.
+  std::function<void(const QString& File)> OnSnapshotWritten;
 
  private:
   void DeliverAlterChange(TAlterState State, double Rate, uint64_t Run);

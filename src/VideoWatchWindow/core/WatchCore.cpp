@@ -59,8 +59,10 @@ void TWatchCore::TakeSnapshot(TBitmap& newest) {
   }
   // The file is written outside the lock: the tick never waits for a disk.
   std::string error;
-  if (WriteJpegFile(SnapshotFileName(TimeStamp()), newest, FCompressionQuality, error)) {
+  const std::string file = SnapshotFileName(TimeStamp());
+  if (WriteJpegFile(file, newest, FCompressionQuality, error)) {
     ++FSnapshotsWritten;
+    if (FSnapshotWrittenEvent) FSnapshotWrittenEvent(file);
     return;
   }
   std::lock_guard<std::mutex> lock(FTextLock);

@@ -9,6 +9,7 @@
 // count change together under one lock, so neither thread sees a mix of old and new (a
 // tick between "request served" and "burst ended" would ask for a picture too many).
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -58,6 +59,9 @@ class TWatchCore : public TDetectionCore {
   int SnapshotFailures() const { return FSnapshotFailures; }
   std::string LastSnapshotError() const;
   int SnapshotsWritten() const { return FSnapshotsWritten; }
+  // Called on the frame thread after each picture written, with its file. Assign before
+  // frames flow.
+  std::function<void(const std::string& File)> FSnapshotWrittenEvent;
 
  protected:
   void TakeSnapshot(TBitmap& newest) override;

@@ -1,0 +1,98 @@
+// Alarm cycles as the history and the publisher see them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AlarmCycle.h"
+
+namespace qelvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct TRecorder : IAlarmCycleListener {
+  std::vector<std::string> Steps;
+  std::vector<TAlarmCycle> Ended;
+  void CycleFound(const TAlarmCycle& c) override { Steps.push_back("found " + c.Id); }
+  void CycleAlarmed(const TAlarmCycle&) override { Steps.push_back("alarm"); }
+  void CycleGreeted(const TAlarmCycle& c) override { Steps.push_back(std::string("greeted ") + GreetingName(c.Greeting)); }
+  void SnapshotWritten(const TAlarmCycle&, const std::string& f) override { Steps.push_back("snapshot " + f); }
+  void CycleEnded(const TAlarmCycle& c) override {
+    Steps.push_back("end");
+    Ended.push_back(c);
+  }
+};
+
+const TWallTime t0 = TWallTime{} + 1'700'000'000s;
+
+TEST(AlarmCycleTest, AVisitCarriesItsTimesPeakGreetingAndPictures) {
+  TAlarmCycleTracker tracker;
+  TRecorder r;
+  tracker.AddListener(&r);
+  tracker.SetCamera("门口");
+  tracker.SetZone(true);
+  tracker.SnapshotWritten("before.jpg");  // outside a cycle: nobody's
+  tracker.AlterChanged(asBegin, 12.0, t0);
+  tracker.RateSeen(30.5);
+  tracker.AlterChanged(asAlter, 20.0, t0 + 1s);
+  tracker.Greeted(TGreetingOutcome::Played);
+  tracker.SnapshotWritten("a.jpg");
+  tracker.RateSeen(25.0);
+  tracker.AlterChanged(asEnd, 3.0, t0 + 5s);
+  ASSERT_EQ(r.Ended.size(), 1u);
+  const TAlarmCycle& c = r.Ended[0];
+  EXPECT_EQ(c.Camera, "门口");
+  EXPECT_TRUE(c.Zone);
+  EXPECT_EQ(c.Found, t0);
+  EXPECT_EQ(c.Alarm, t0 + 1s);
+  EXPECT_EQ(c.End, t0 + 5s);
+  EXPECT_DOUBLE_EQ(c.PeakRate, 30.5);
+  EXPECT_EQ(c.Greeting, TGreetingOutcome::Played);
+  EXPECT_EQ(c.Snapshots, std::vector<std::string>{"a.jpg"});
+  EXPECT_TRUE(c.IsVisit());
+  EXPECT_EQ(r.Steps, (std::vector<std::string>{"found " + c.Id, "alarm", "greeted played", "snapshot a.jpg", "end"}));
+  EXPECT_FALSE(tracker.Current().has_value());
+}
+
+TEST(AlarmCycleTest, AChangeThatWentAwayIsNoVisit) {
+  TAlarmCycleTracker tracker;
+  TRecorder r;
+  tracker.AddListener(&r);
+  tracker.AlterChanged(asBegin, 12.0, t0);
+  tracker.Greeted(TGreetingOutcome::Played);  // no alarm yet: nothing to greet
+  tracker.AlterChanged(asCancel, 2.0, t0 + 1s);
+  ASSERT_EQ(r.Ended.size(), 1u);
+  EXPECT_FALSE(r.Ended[0].IsVisit());
+  EXPECT_EQ(r.Ended[0].Greeting, TGreetingOutcome::Pending);
+}
+
+TEST(AlarmCycleTest, AStopOrANewBeginEndsTheOpenCycleAndIdsDiffer) {
+  TAlarmCycleTracker tracker;
+  TRecorder r;
+  tracker.AddListener(&r);
+  tracker.AlterChanged(asBegin, 10.0, t0);
+  tracker.AlterChanged(asAlter, 10.0, t0 + 1s);
+  tracker.AlterChanged(asAlter, 10.0, t0 + 2s);  // a second alarm in one cycle keeps the first time
+  tracker.AlterChanged(asBegin, 10.0, t0 + 3s);  // cut off: its end is the new begin
+  tracker.Stopped(t0 + 4s);
+  tracker.Stopped(t0 + 5s);  // nothing open: nothing told
+  ASSERT_EQ(r.Ended.size(), 2u);
+  EXPECT_EQ(r.Ended[0].Alarm, t0 + 1s);
+  EXPECT_EQ(r.Ended[0].End, t0 + 3s);
+  EXPECT_EQ(r.Ended[1].End, t0 + 4s);
+  EXPECT_NE(r.Ended[0].Id, r.Ended[1].Id);
+}
+
+TEST(AlarmCycleTest, GreetingNamesAreStable) {
+  const std::pair<TGreetingOutcome, const char*> cases[] = {{TGreetingOutcome::Pending, "pending"},
+                                                            {TGreetingOutcome::Played, "played"},
+                                                            {TGreetingOutcome::Silent, "silent"},
+                                                            {TGreetingOutcome::OutsideOpeningHours, "closed"},
+                                                            {TGreetingOutcome::Failed, "failed"}};
+  for (const auto& [g, name] : cases) EXPECT_STREQ(GreetingName(g), name);
+  EXPECT_DOUBLE_EQ(UnixSeconds(t0 + 250ms), 1'700'000'000.25);
+}
+
+}  // namespace
+}  // namespace qelvane
