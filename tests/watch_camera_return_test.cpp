@@ -96,7 +96,7 @@ TEST_P(CameraVanishTest, StopsSaysSoAndResumesInTheSameFormat) {
   if (GetParam().Unplugged) SetVirtualCameraPresent(false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Lost.isEmpty(); }, 5000));
   EXPECT_EQ(VW.WatchState(), wsStop);
-  EXPECT_FALSE(VW.FFilterGraph.Built());
+  EXPECT_FALSE(VW.Session().Graph().Built());
   EXPECT_TRUE(VW.AwaitingCamera());
   // The line tells the source's error, or the camera's name when its removal came first.
   const bool saysError = Lost[0].contains("Could not read from resource");

@@ -73,7 +73,7 @@ TEST_F(WatchControlTest, PlayWithoutDevicesDoesNothing) {
   VW.Play(false);
   EXPECT_EQ(VW.WatchState(), wsStop);
   EXPECT_FALSE(VW.TimerEnabled());
-  EXPECT_FALSE(VW.FFilterGraph.Built());
+  EXPECT_FALSE(VW.Session().Graph().Built());
 }
 
 struct FormatCase {
@@ -192,13 +192,13 @@ TEST_F(WatchControlTest, VanishingCameraStopsTheGraph) {
   VW.Play(false);
   ASSERT_TRUE(WaitForAnalysedFrames(2));
   // The camera reports what a real one reports when it is unplugged.
-  GstPtr<GstElement> camera(gst_bin_get_by_name(GST_BIN(VW.FFilterGraph.Pipeline()), "camera"));
+  GstPtr<GstElement> camera(gst_bin_get_by_name(GST_BIN(VW.Session().Graph().Pipeline()), "camera"));
   ASSERT_TRUE(camera);
   GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, "Device is gone");
   gst_element_post_message(camera.get(), gst_message_new_error(GST_OBJECT(camera.get()), error, "unplugged"));
   g_error_free(error);
   ASSERT_TRUE(QTest::qWaitFor([&] { return VW.WatchState() == wsStop; }, 5000));
-  EXPECT_FALSE(VW.FFilterGraph.Built());
+  EXPECT_FALSE(VW.Session().Graph().Built());
   EXPECT_TRUE(VW.LastGraphError().contains("Device is gone"));
   // Watching can start again afterwards.
   VW.Play(false);

@@ -112,17 +112,17 @@ TEST_F(WatchPlaybackTest, PlaysAFileWithPauseNavigationAndEnd) {
   EXPECT_EQ(VW.WatchState(), wsPause);
   EXPECT_EQ(VW.Caption(), "店 暂停播放");
   TCaptureGraph::TPositions p;
-  ASSERT_TRUE(VW.FFilterGraph.GetPositions(p));
+  ASSERT_TRUE(VW.Session().Graph().GetPositions(p));
   ASSERT_GT(p.Stop, 0);
   VW.First();
   QTest::qWait(100);
   VW.Back();  // at 0 it stays at 0
   QTest::qWait(100);
-  ASSERT_TRUE(VW.FFilterGraph.GetPositions(p));
+  ASSERT_TRUE(VW.Session().Graph().GetPositions(p));
   EXPECT_EQ(p.Current, 0);
   VW.SetPosition(p.Duration * 10);  // beyond the end: the end
   QTest::qWait(100);
-  ASSERT_TRUE(VW.FFilterGraph.GetPositions(p));
+  ASSERT_TRUE(VW.Session().Graph().GetPositions(p));
   EXPECT_EQ(p.Current, p.Duration);
 
   VW.First();

@@ -37,7 +37,7 @@ void RoutePlatformLog() {
 
 }  // namespace
 
-TVideoWatchWindow::TVideoWatchWindow(QWidget* Sender) : QWidget(Sender) {
+TVideoWatchWindow::TVideoWatchWindow(QWidget* Sender) : QWidget(Sender), FSession(*this) {
   RoutePlatformLog();
   FVideoWindow = new TVideoWindow(this);
   FVideoWindow->setGeometry(rect());
@@ -63,9 +63,7 @@ TVideoWatchWindow::TVideoWatchWindow(QWidget* Sender) : QWidget(Sender) {
   resize(384, 288);
   FVideoWindow->setGeometry(rect());
 
-  FFilterGraph.SetFrameHandler([this](const TFramePtr& frame) { OnFrame(frame); });
-  FFilterGraph.SetErrorHandler([this](const std::string& text) { OnGraphError(QString::fromStdString(text)); });
-  FFilterGraph.SetRecordErrorHandler([this](const std::string& text) { OnRecordError(QString::fromStdString(text)); });
+  FSession.SetEvents(this);
 
   FTimer.setInterval(100);
   connect(&FTimer, &QTimer::timeout, this, &TVideoWatchWindow::TimerTick);
@@ -83,10 +81,8 @@ TVideoWatchWindow::~TVideoWatchWindow() {
   Stop();
 }
 
-void TVideoWatchWindow::OnFrame(const TFramePtr& frame) {
-  AnalyseFrame(frame->SampleTime, frame->Data, frame->Length, frame->Format);
-  FVideoWindow->PresentFrame(frame);
-}
+// The preview is the session's tap on its frames.
+void TVideoWatchWindow::SessionFrame(const TFramePtr& frame) { FVideoWindow->PresentFrame(frame); }
 
 void TVideoWatchWindow::SetBackPicture(const QImage& Value) {
   FPicture = Value;
@@ -113,8 +109,8 @@ void TVideoWatchWindow::SetKeepAspectRatio(bool Value) {
 }
 
 QSize TVideoWatchWindow::GetSize() {
-  if (FFilterGraph.Built() && FFilterGraph.VideoWidth() > 0)
-    return QSize(FFilterGraph.VideoWidth(), FFilterGraph.VideoHeight());
+  if (FSession.Graph().Built() && FSession.Graph().VideoWidth() > 0)
+    return QSize(FSession.Graph().VideoWidth(), FSession.Graph().VideoHeight());
   return size();
 }
 

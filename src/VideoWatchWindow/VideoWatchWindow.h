@@ -3,7 +3,6 @@
 // detection, alarm cycles timed by a 100 ms tick, device and format choice, recording.
 // Everything here runs on the user-interface thread except the frame handler and the
 // state machine step, which run on the graph's streaming thread.
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
 #include <QStringList>
@@ -18,8 +17,8 @@
 #include "CameraControls.h"
 #include "CaptureGraph.h"
 #include "DetectionCore.h"
-#include "DeviceWatch.h"
 #include "WatchCore.h"
+#include "WatchSession.h"
 #include "VideoWindow.h"
 #include "WavePlayer.h"
 
@@ -35,7 +34,7 @@ using TMouseMoveEvent = std::function<void(QObject* Sender, Qt::KeyboardModifier
 // with Qt once, as the program starts, so that no event type registered elsewhere can take it.
 extern const QEvent::Type kPlayAlterSoundEvent;
 
-class TVideoWatchWindow : public QWidget, public TWatchCore {
+class TVideoWatchWindow : public QWidget, public TWatchCore, private IWatchSessionEvents {
  public:
   explicit TVideoWatchWindow(QWidget* Sender = nullptr);
   ~TVideoWatchWindow() override;
@@ -170,23 +169,26 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   // Starts noticing cameras that are plugged in and out (started by Play as well).
   void WatchDevices();
   // Whether a camera lost while watching is awaited.
-  bool AwaitingCamera() const { return FLostCamera.has_value(); }
+  bool AwaitingCamera() const { return FSession.AwaitingCamera(); }
 
   // Message boxes of the setters: a confirmation returns true for OK; a notice's answer
   // is ignored. Replaceable so that hosts and tests can answer them.
   std::function<bool(const QString& Caption, const QString& Text)> Confirm;
   std::function<void(const QString& Caption, const QString& Text)> Notice;
 
+  // The session the control shows: its graph, device watch and run count.
+  TWatchSession& Session() { return FSession; }
+  const TWatchSession& Session() const { return FSession; }
+
   // Public fields.
   bool IsSelect = false;
-  TCaptureGraph FFilterGraph;
   TVideoWindow* FVideoWindow = nullptr;
   TVMRBitmap FVMRBitmap;
 
   // Counts the starts and ends of watching and playing (Play, PlayFile, Pause, Stop): an
   // event raised by the graph of one run can be told from those of the next. Read on any
   // thread; it changes only once the graph's streaming thread has let go.
-  uint64_t WatchRun() const { return FWatchRun; }
+  uint64_t WatchRun() const { return FSession.WatchRun(); }
 
  protected:
   bool event(QEvent* e) override;
@@ -197,21 +199,22 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   void CheckPlaybackEnd();
   void Seek(const std::function<int64_t(const TCaptureGraph::TPositions&)>& target);
   void PlayAlterSound();
-  void ReportSnapshotFailures();
   void VideoWindowPaint(QPainter& painter);
   void DrawOverlay();
   int FontSizeForWidth() const;
 
  private:
-  void OnFrame(const TFramePtr& frame);
-  void OnGraphError(const QString& text);
-  void OnRecordError(const QString& text);
-  void OnDeviceChange(bool added, const TCameraIdentity& camera);
-  // Ends the run on a camera that went away and starts waiting for it.
-  void LoseCamera(const QString& text);
-  void ResumeLostCamera();
-  // Ends a recording that failed and watches on; a file it left unfinished is removed.
-  void AbandonRecording(const QString& text);
+  // What the session tells: the preview's frames and the runs it ended or resumed.
+  void SessionFrame(const TFramePtr& frame) override;
+  void SessionGraphError(const std::string& text) override;
+  void SessionEnded(const std::string& text) override;
+  void SessionCameraLost(const std::string& text) override;
+  void SessionCameraBack(const std::string& name, int deviceIndex) override;
+  void SessionCameraAdded(const std::string& name) override;
+  void SessionRecordFailed(const std::string& text) override;
+  void SessionSnapshotsFailing(const std::string& text) override;
+  // The control's side of the end of a run: no picture, stopped, the plain caption.
+  void EndRunView();
   // The watched camera's device node, held open for the image controls while it is
   // watched: the node `previous` when the camera's is the same (a restart in another
   // format), else a new opening.
@@ -259,22 +262,10 @@ class TVideoWatchWindow : public QWidget, public TWatchCore {
   bool FDisplayText = false;
   QString FAlterSoundFileName;
   QString FLastGraphError;
-  int FReportedSnapshotFailures = 0;
-  int FReportedSnapshotsWritten = 0;
-  bool FSnapshotStreak = false;
-  // The camera and format of the running graph, and the one lost while watching.
-  struct TPlayedCamera {
-    TCameraIdentity Camera;
-    std::string Caps;
-  };
-  std::optional<TPlayedCamera> FPlayedCamera, FLostCamera;
-  TDeviceWatch FDeviceWatch;
-  QElapsedTimer FRunClock;  // since the lost camera last came back
-  int FRetryMs = 0;
-  std::atomic<uint64_t> FWatchRun{0};
   TWavePlayer FSoundPlayer;
   std::unique_ptr<TCameraDevice> FCameraDevice;  // null while no camera is watched
   uint64_t FCameraDeviceOpenings = 0;
+  TWatchSession FSession;  // last: its graph ends before anything it calls goes
 };
 
 }  // namespace qelvane

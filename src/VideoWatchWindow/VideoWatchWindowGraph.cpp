@@ -165,7 +165,7 @@ void TVideoWatchWindow::SetAudioCompressorIndex(int Value) {
 void TVideoWatchWindow::SetAudioVolume(int Value) {
   if (Value == FAudioVolume) return;
   FAudioVolume = Value;
-  FFilterGraph.SetVolume(Value);
+  FSession.Graph().SetVolume(Value);
 }
 
 void TVideoWatchWindow::Play(bool IsRecord) {
@@ -174,10 +174,7 @@ void TVideoWatchWindow::Play(bool IsRecord) {
   TBusyCursor busy;
 
   // The previous graph ends first; a recording in it is finished, not cut off.
-  FFilterGraph.Stop();
-  ++FWatchRun;
-  FPlayedCamera.reset();
-  FLostCamera.reset();
+  FSession.End();
   // Closed unless the same camera runs again.
   std::unique_ptr<TCameraDevice> previousDevice = std::move(FCameraDevice);
   FVideoWindow->ClearFrame();
@@ -203,7 +200,7 @@ void TVideoWatchWindow::Play(bool IsRecord) {
   SetCaption(Text());
   if (FVideoInputDeviceIndex == -1 || !settings.Video.Valid()) return;
 
-  FFilterGraph.Build(settings);
+  FSession.Build(settings);
   if (record) {
     FWatchState = wsRecord;
     if (FRecordTimeEnabled && FRecordTime > 0) {
@@ -215,31 +212,30 @@ void TVideoWatchWindow::Play(bool IsRecord) {
     FWatchState = wsWatch;
     SetCaption(Text() + " 监控中");
   }
-  FFilterGraph.SetVolume(FAudioVolume);
+  FSession.Graph().SetVolume(FAudioVolume);
   try {
-    FFilterGraph.Run();
+    FSession.Run();
   } catch (...) {
     // The device could not be opened: nothing runs, whatever the state reads.
     FWatchState = wsStop;
     throw;
   }
-  FPlayedCamera = TPlayedCamera{{settings.Video.FriendlyName(), settings.Video.DevicePath()}, settings.VideoCaps};
-  FCameraDevice = HoldCameraDevice(std::move(previousDevice), FPlayedCamera->Camera.DevicePath);
-  WatchDevices();
+  FCameraDevice = HoldCameraDevice(std::move(previousDevice), settings.Video.DevicePath());
   FTimer.start();
 }
 
 bool TVideoWatchWindow::Stop() {
   SetCaption(Text() + "停止录制中");
-  const bool result = FFilterGraph.Stop();
-  ++FWatchRun;
-  FPlayedCamera.reset();
-  FLostCamera.reset();
+  const bool result = FSession.End();
+  EndRunView();
+  return result;
+}
+
+void TVideoWatchWindow::EndRunView() {
   FCameraDevice.reset();
   FVideoWindow->ClearFrame();
   FWatchState = wsStop;
   SetCaption(Text());
-  return result;
 }
 
 }  // namespace qelvane

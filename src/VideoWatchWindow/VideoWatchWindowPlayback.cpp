@@ -43,24 +43,21 @@ std::string TVideoWatchWindow::AlterRecordFileName(const std::string& stamp) con
 void TVideoWatchWindow::PlayFile(const QString& FileName, bool doRepaint) {
   TBusyCursor busy;
   FTimer.stop();
-  FFilterGraph.Stop();
-  ++FWatchRun;
+  FSession.End();
   FCameraDevice.reset();
   FVideoWindow->ClearFrame();
   FWatchState = wsPlayFile;
   if (doRepaint) FVideoWindow->repaint();
-  RequestReset();
-  FFilterGraph.BuildFile(QFileInfo(FileName).absoluteFilePath().toStdString());
-  FFilterGraph.SetVolume(FAudioVolume);
-  FFilterGraph.Run();
+  FSession.BuildFile(QFileInfo(FileName).absoluteFilePath().toStdString());
+  FSession.Graph().SetVolume(FAudioVolume);
+  FSession.Run();
   FTimer.start();
   SetCaption(Text() + "播放 " + QFileInfo(FileName).fileName());
   FPlayFilename = FileName;
 }
 
 bool TVideoWatchWindow::Pause() {
-  const bool result = FFilterGraph.Pause();
-  ++FWatchRun;
+  const bool result = FSession.Pause();
   if (FWatchState == wsPlayFile) {
     FWatchState = wsPause;
     SetCaption(Text() + " 暂停播放");
@@ -71,8 +68,8 @@ bool TVideoWatchWindow::Pause() {
 bool TVideoWatchWindow::PlayNext() {
   if (FWatchState == wsPause) FWatchState = wsPlayFile;
   bool result = false;
-  if (FFilterGraph.Built()) {
-    FFilterGraph.Run();
+  if (FSession.Graph().Built()) {
+    FSession.Run();
     result = true;
   }
   SetCaption(Text() + "播放 " + QFileInfo(FPlayFilename).fileName());
@@ -81,8 +78,8 @@ bool TVideoWatchWindow::PlayNext() {
 
 void TVideoWatchWindow::Seek(const std::function<int64_t(const TCaptureGraph::TPositions&)>& target) {
   TCaptureGraph::TPositions p;
-  if (!FFilterGraph.Built() || !FFilterGraph.GetPositions(p)) return;
-  FFilterGraph.SetPosition(target(p), p.Frames);
+  if (!FSession.Graph().Built() || !FSession.Graph().GetPositions(p)) return;
+  FSession.Graph().SetPosition(target(p), p.Frames);
 }
 
 void TVideoWatchWindow::First() {
@@ -105,12 +102,12 @@ void TVideoWatchWindow::Next() {
   Seek([](const auto& p) { return std::min(p.Current + p.Stop / 50, p.Stop); });
 }
 
-void TVideoWatchWindow::SetSpeed(double Speed) { FFilterGraph.SetRate(Speed); }
+void TVideoWatchWindow::SetSpeed(double Speed) { FSession.Graph().SetRate(Speed); }
 
 // The tick's check for the end of a played file.
 void TVideoWatchWindow::CheckPlaybackEnd() {
   TCaptureGraph::TPositions p;
-  if (FFilterGraph.GetPositions(p) && p.Current == p.Stop && p.Stop > 0) Stop();
+  if (FSession.Graph().GetPositions(p) && p.Current == p.Stop && p.Stop > 0) Stop();
 }
 
 }  // namespace qelvane

@@ -4,7 +4,6 @@
 #include <QLocale>
 #include <QPainter>
 
-#include "Logging.h"
 #include "VideoWatchWindow.h"
 
 namespace qelvane {
@@ -62,10 +61,7 @@ void TVideoWatchWindow::TimerTick() {
     }
   }
 
-  TickAlterCounts();
-
-  TickBurst();
-  ReportSnapshotFailures();
+  FSession.Tick();
 
   if (FWatchState == wsRecord && FRecordTimeEnabled) {
     SetTimeTick(TimeTick() + 1);
@@ -84,26 +80,8 @@ void TVideoWatchWindow::TimerTick() {
   if (FWatchState == wsPlayFile) CheckPlaybackEnd();
 }
 
-// Pictures of a burst that could not be written: one warning per failure the tick sees,
-// and one event per streak of failures (a picture written ends the streak).
-void TVideoWatchWindow::ReportSnapshotFailures() {
-  const int written = SnapshotsWritten();
-  if (written != FReportedSnapshotsWritten) {
-    FReportedSnapshotsWritten = written;
-    FSnapshotStreak = false;
-  }
-  const int failures = SnapshotFailures();
-  if (failures == FReportedSnapshotFailures) return;
-  const QString error = QString::fromStdString(LastSnapshotError());
-  qCWarning(lcWatch).noquote() << failures - FReportedSnapshotFailures << "snapshot(s) not written:" << error;
-  FReportedSnapshotFailures = failures;
-  if (FSnapshotStreak) return;
-  FSnapshotStreak = true;
-  if (OnSnapshotsFailing) OnSnapshotsFailing(error);
-}
-
 void TVideoWatchWindow::VideoWindowPaint(QPainter& painter) {
-  if (FFilterGraph.Running() || FPicture.isNull()) return;
+  if (FSession.Graph().Running() || FPicture.isNull()) return;
   {
     std::lock_guard<std::mutex> canvas(ODDBitmaps.CanvasLock());
     if (!ODDBitmaps.Empty()) {

@@ -52,12 +52,12 @@ void TVideoWatchWindow::HookZoneDrawing() {
 // played file or the back picture is not what the analysis will see.
 bool TVideoWatchWindow::CanDrawZone() const {
   const TWatchState state = FWatchState;
-  return (state == wsWatch || state == wsTake || state == wsRecord) && FFilterGraph.Running();
+  return (state == wsWatch || state == wsTake || state == wsRecord) && FSession.Graph().Running();
 }
 
 TZoneCheck TVideoWatchWindow::SetDetectionZone(const TDetectionZone& zone) {
-  const int width = FFilterGraph.Built() ? FFilterGraph.VideoWidth() : 0;
-  const int height = FFilterGraph.Built() ? FFilterGraph.VideoHeight() : 0;
+  const int width = FSession.Graph().Built() ? FSession.Graph().VideoWidth() : 0;
+  const int height = FSession.Graph().Built() ? FSession.Graph().VideoHeight() : 0;
   TZoneCheck check = TZoneCheck::Ok;
   if (width > 0 && height > 0) {
     check = CheckZone(zone, width, height, SamplingDistanceX(), SamplingDistanceY());
