@@ -10,35 +10,12 @@
 #include <QPainter>
 
 #include "Logging.h"
-#include "PlatformLog.h"
 
 namespace qelvane {
 
 const QEvent::Type kPlayAlterSoundEvent = static_cast<QEvent::Type>(QEvent::registerEventType(5441));
 
-namespace {
-
-// The platform's log lines go into the category "qelvane.platform", once for the process.
-void RoutePlatformLog() {
-  static const bool routed = [] {
-    SetPlatformLogHandler([](TLogLevel level, const std::string& text) {
-      const QString line = QString::fromStdString(text);
-      switch (level) {
-        case TLogLevel::Debug: qCDebug(lcPlatform).noquote() << line; break;
-        case TLogLevel::Info: qCInfo(lcPlatform).noquote() << line; break;
-        case TLogLevel::Warning: qCWarning(lcPlatform).noquote() << line; break;
-        case TLogLevel::Error: qCCritical(lcPlatform).noquote() << line; break;
-      }
-    });
-    return true;
-  }();
-  (void)routed;
-}
-
-}  // namespace
-
 TVideoWatchWindow::TVideoWatchWindow(QWidget* Sender) : QWidget(Sender), FSession(*this) {
-  RoutePlatformLog();
   FVideoWindow = new TVideoWindow(this);
   FVideoWindow->setGeometry(rect());
   FVideoWindow->OnMouseDown = [this](QMouseEvent* e) { ForwardMouse(OnMouseDown, e); };

@@ -7,12 +7,33 @@
 #include <exception>
 
 #include "Application.h"
+#include "GstPtr.h"
 #include "Language.h"
+#include "Logging.h"
+#include "PlatformLog.h"
 #include "SingleInstance.h"
+#include "VirtualCamera.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
 
 using namespace qelvane;
+
+namespace {
+
+// The capture platform's lines go into the category "qelvane.platform".
+void RoutePlatformLog() {
+  SetPlatformLogHandler([](TLogLevel level, const std::string& text) {
+    const QString line = QString::fromStdString(text);
+    switch (level) {
+      case TLogLevel::Debug: qCDebug(lcPlatform).noquote() << line; break;
+      case TLogLevel::Info: qCInfo(lcPlatform).noquote() << line; break;
+      case TLogLevel::Warning: qCWarning(lcPlatform).noquote() << line; break;
+      case TLogLevel::Error: qCCritical(lcPlatform).noquote() << line; break;
+    }
+  });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QCommandLineParser parser;
@@ -54,6 +75,10 @@ int main(int argc, char** argv) {
   if (!instance.Acquire()) return 0;
   // The layout's font name for Chinese text, mapped to the CJK font the set-up installs.
   QFont::insertSubstitutions("宋体", {"WenQuanYi Micro Hei", "Noto Sans CJK SC"});
+  RoutePlatformLog();
+  EnsureGstInit();
+  // QELVANE_VIRTUAL_CAMERA=1 offers the scripted camera beside the real ones.
+  if (VirtualCamerasWanted()) RegisterVirtualCameras();
   // The program's own classes in the toolkit's class table, before the layout names them.
   RegisterWatchControl();
   try {

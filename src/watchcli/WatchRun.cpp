@@ -13,11 +13,11 @@
 #include "CaptureGraph.h"
 #include "DetectionTrace.h"
 #include "DeviceEnumerator.h"
-#include "DeviceWatch.h"
 #include "FileFrameReader.h"
 #include "GstPtr.h"
 #include "PlatformError.h"
 #include "WatchCore.h"
+#include "WatchSession.h"
 
 namespace qelvane {
 
@@ -25,10 +25,17 @@ namespace {
 
 constexpr double kTickSeconds = 0.1;
 
-// The detector of one run with its counters; events print as JSON lines on stdout.
-class TWatchSession {
+int Fail(const std::string& text) {
+  std::fprintf(stderr, "qelvane-watch: %s\n", text.c_str());
+  return 1;
+}
+
+// The detector of one run with its counters; events print as JSON lines on stdout. The
+// frames reach the core through the session, which also runs a camera's graph.
+class TRunReport : private IWatchSessionEvents {
  public:
-  TWatchSession(const TDetectionOptions& options, const std::string& snapshotFolder) : FOptions(options) {
+  TRunReport(const TDetectionOptions& options, const std::string& snapshotFolder)
+      : FOptions(options), FSession(FCore) {
     options.ApplyTo(FCore);
     FCore.SetEnabledWatch(true);
     FCore.SetWatchState(wsWatch);
@@ -46,45 +53,36 @@ class TWatchSession {
       FCore.SetTakeCount(1);
       FCore.SetTakeTime(1);
     }
+    FSession.SetEvents(this);
+    FSession.AcceptFrame = [this](const TVideoFrame& frame) { return Accept(frame); };
   }
 
-  // One delivered frame, on whichever thread delivers it. With `streamTicks`, the ticks
-  // at every 100 ms of stream time up to this frame's time are applied first. False when
-  // the zone holds no sample point on these frames: the run ends (ZoneError says why).
-  bool OnFrame(const TVideoFrame& frame, bool streamTicks) {
-    if (FZoneRefused) return false;
-    if (FFrames == 0 && !ZoneFits(frame.Format)) return false;
-    if (FFrames++ == 0) FFirstTime = frame.SampleTime;
-    FTime = frame.SampleTime - FFirstTime;
-    if (streamTicks)
-      while ((FStreamTicks + 1) * kTickSeconds <= FTime + 1e-9) {
-        Tick();
-        ++FStreamTicks;
-      }
-    FCore.AnalyseFrame(frame.SampleTime, frame.Data, frame.Length, frame.Format);
-    if (FCore.AnalysedFrames() != FTracedFrames) {
-      FTracedFrames = FCore.AnalysedFrames();
-      const bool light = FCore.LastFrameWasLightChange();
-      FTrace.AddPoint(FTime, FCore.FrameDifference(), FCore.LastRawRate(), light);
-      if (light) PrintLightChange();
-    }
-    ReportSnapshotFailures();
-    return true;
+  TWatchSession& Session() { return FSession; }
+  // A file's frames, as fast as they decode: the ticks at every 100 ms of stream time up
+  // to each frame's time are applied before it, so a file gives the same events on every
+  // run. False when the zone holds no sample point on these frames.
+  bool DeliverFileFrame(const TFramePtr& frame) {
+    FStreamTicks = true;
+    FSession.DeliverFrame(frame);
+    return !FZoneRefused;
   }
+  bool ZoneRefused() const { return FZoneRefused; }
   bool SeenFrames() const { return FFrames > 0; }
   // Why the zone was refused; read once the frames have stopped.
   const std::string& ZoneError() const { return FZoneError; }
   // Complete once the frames have stopped coming.
   const TDetectionTrace& Trace() const { return FTrace; }
-  // A new graph starts: the detection learns the picture afresh.
-  void RequestReset() { FCore.RequestReset(); }
-
-  void Tick() {
-    FCore.TickAlterCounts();
-    FCore.TickBurst();
+  // The loop a camera run waits in: the run ends there when the zone is refused or the
+  // camera is lost (unless it is awaited). Null once the loop is gone.
+  void QuitOnEnd(GMainLoop* loop, bool awaitCamera) {
+    FLoop = loop;
+    FAwaitCamera = awaitCamera;
   }
+  // The exit code of a camera run that ended by itself.
+  int Result() const { return FResult; }
 
   void PrintSummary() {
+    FSession.ReportSnapshotFailures();
     std::lock_guard<std::mutex> lock(FOutput);
     std::printf("{\"frames\": %llu, \"analysed\": %llu, \"alarms\": %d, \"snapshots\": %d",
                 static_cast<unsigned long long>(FFrames.load()),
@@ -96,6 +94,46 @@ class TWatchSession {
   }
 
  private:
+  // Before the analysis, on the delivering thread: the zone is checked on the first frame.
+  bool Accept(const TVideoFrame& frame) {
+    if (FZoneRefused) return false;
+    if (FFrames == 0 && !ZoneFits(frame.Format)) return false;
+    if (FFrames++ == 0) FFirstTime = frame.SampleTime;
+    FTime = frame.SampleTime - FFirstTime;
+    if (FStreamTicks)
+      while ((FTicks + 1) * kTickSeconds <= FTime + 1e-9) {
+        FSession.Tick();
+        ++FTicks;
+      }
+    return true;
+  }
+
+  // After the analysis: the trace, and the light changes as they come.
+  void SessionFrame(const TFramePtr&) override {
+    if (FCore.AnalysedFrames() == FTracedFrames) return;
+    FTracedFrames = FCore.AnalysedFrames();
+    const bool light = FCore.LastFrameWasLightChange();
+    FTrace.AddPoint(FTime, FCore.FrameDifference(), FCore.LastRawRate(), light);
+    if (light) PrintLightChange();
+  }
+
+  void SessionCameraLost(const std::string& text) override {
+    if (!FAwaitCamera) {
+      FResult = Fail("camera lost: " + text);
+      if (FLoop) g_main_loop_quit(FLoop);
+      return;
+    }
+    std::fprintf(stderr, "qelvane-watch: camera lost: %s; waiting for it to return\n", text.c_str());
+  }
+  void SessionCameraBack(const std::string& name, int) override {
+    std::fprintf(stderr, "qelvane-watch: camera back, watching again: %s\n", name.c_str());
+  }
+  void SessionEnded(const std::string& text) override {
+    FResult = Fail("watching ended: " + text);
+    if (FLoop) g_main_loop_quit(FLoop);
+  }
+  void SessionSnapshotsFailing(const std::string&) override {}
+
   // The zone on the first frame's size and the sampling grid.
   bool ZoneFits(const TFrameFormat& format) {
     if (!FOptions.Zone) return true;
@@ -106,6 +144,7 @@ class TWatchSession {
                  std::to_string(format.Height) + " frames sampled " + std::to_string(FOptions.SampleX) + " x " +
                  std::to_string(FOptions.SampleY) + " px: " + ZoneCheckText(check);
     FZoneRefused = true;
+    if (FLoop) g_main_loop_quit(FLoop);  // thread-safe: the frame thread ends the camera run
     return false;
   }
 
@@ -124,50 +163,40 @@ class TWatchSession {
     std::fflush(stdout);
   }
 
-  void ReportSnapshotFailures() {
-    const int failures = FCore.SnapshotFailures();
-    if (failures == FReportedFailures) return;
-    FReportedFailures = failures;
-    std::lock_guard<std::mutex> lock(FOutput);
-    std::fprintf(stderr, "qelvane-watch: warning: snapshot not written: %s\n", FCore.LastSnapshotError().c_str());
-  }
-
   const TDetectionOptions FOptions;
   TWatchCore FCore;
+  TWatchSession FSession;  // after the core it feeds
   std::atomic<bool> FZoneRefused{false};
   std::string FZoneError;     // written before FZoneRefused is set
-  int FReportedFailures = 0;  // on the frame thread only
   TDetectionTrace FTrace;     // on the frame thread only
   uint64_t FTracedFrames = 0;
   std::atomic<uint64_t> FFrames{0};
   std::atomic<double> FFirstTime{0.0};
   std::atomic<double> FTime{0.0};
   std::atomic<int> FAlarms{0};
-  long FStreamTicks = 0;
+  GMainLoop* FLoop = nullptr;
+  bool FAwaitCamera = false;
+  int FResult = 0;
+  bool FStreamTicks = false;  // a file: ticks follow the stream's clock
+  long FTicks = 0;
   std::mutex FOutput;
 };
 
-int Fail(const std::string& text) {
-  std::fprintf(stderr, "qelvane-watch: %s\n", text.c_str());
-  return 1;
-}
 
 // A zone the frames cannot use is a bad option, found once the frames' size is known.
-int RefuseZone(const TWatchSession& session) {
-  std::fprintf(stderr, "qelvane-watch: %s (see --help)\n", session.ZoneError().c_str());
+int RefuseZone(const TRunReport& report) {
+  std::fprintf(stderr, "qelvane-watch: %s (see --help)\n", report.ZoneError().c_str());
   return 2;
 }
 
-// Frames as fast as they decode; ticks follow the stream's own clock, so a file gives
-// the same events on every run.
-int RunFile(TWatchSession& session, const std::string& path) {
+int RunFile(TRunReport& report, const std::string& path) {
   TFileFrameReader reader;
   std::string error;
   if (!reader.Open(path, error)) return Fail("cannot open " + path + ": " + error);
   while (TFramePtr frame = reader.Next())
-    if (!session.OnFrame(*frame, true)) return RefuseZone(session);
+    if (!report.DeliverFileFrame(frame)) return RefuseZone(report);
   if (!reader.Error().empty()) return Fail("cannot decode " + path + ": " + reader.Error());
-  if (!session.SeenFrames()) return Fail(path + " holds no video frames");
+  if (!report.SeenFrames()) return Fail(path + " holds no video frames");
   return 0;
 }
 
@@ -187,8 +216,9 @@ TMoniker FindCamera(const std::string& wanted, std::string& error) {
   return {};
 }
 
-// Frames in real time on the graph's streaming thread; the 100 ms timer ticks on this one.
-int RunCamera(TWatchSession& session, const TRunOptions& run) {
+// Frames in real time on the graph's streaming thread; the 100 ms tick runs on this one.
+// A camera that fails or is unplugged ends the run, or with --reconnect is waited for.
+int RunCamera(TRunReport& report, const TRunOptions& run) {
   std::string error;
   TGraphSettings settings;
   settings.Video = FindCamera(run.Camera, error);
@@ -202,49 +232,9 @@ int RunCamera(TWatchSession& session, const TRunOptions& run) {
   }
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  int result = 0;
-  TCaptureGraph graph;
-  const TCameraIdentity camera{settings.Video.FriendlyName(), settings.Video.DevicePath()};
-  bool lost = false;
-  // A camera that fails or is unplugged ends the run, or with --reconnect is waited for.
-  const auto lose = [&](const std::string& text) {
-    if (lost) return;
-    graph.Stop();
-    lost = true;
-    if (!run.Reconnect) {
-      result = Fail("camera lost: " + text);
-      g_main_loop_quit(loop);
-      return;
-    }
-    std::fprintf(stderr, "qelvane-watch: camera lost: %s; waiting for it to return\n", text.c_str());
-  };
-  const auto resume = [&] {
-    std::string ignored;
-    const TMoniker again = FindCamera(camera.Name, ignored);
-    if (!again.Valid()) return;
-    settings.Video = again;
-    try {
-      graph.Build(settings);
-      graph.Run();
-    } catch (const TPlatformError& e) {
-      std::fprintf(stderr, "qelvane-watch: the camera is back but cannot be opened yet: %s\n", e.what());
-      return;
-    }
-    lost = false;
-    session.RequestReset();
-    std::fprintf(stderr, "qelvane-watch: camera back, watching again: %s\n", camera.Name.c_str());
-  };
-  std::atomic<bool> zoneRefused{false};
-  graph.SetFrameHandler([&session, &zoneRefused, loop](const TFramePtr& frame) {
-    if (!session.OnFrame(*frame, false) && !zoneRefused.exchange(true)) g_main_loop_quit(loop);
-  });
-  graph.SetErrorHandler([&](const std::string& text) { lose(text); });
-  TDeviceWatch devices;
-  devices.Start([&](bool added, const TCameraIdentity& changed) {
-    if (!changed.SameAs(camera)) return;
-    if (!added && !lost) lose("removed: " + camera.Name);
-    else if (added && lost) resume();
-  });
+  report.QuitOnEnd(loop, run.Reconnect);
+  TWatchSession& session = report.Session();
+  session.SetAwaitLostCamera(run.Reconnect);
   // Each source stays attached until removed below, whichever of them ended the run.
   auto quit = +[](gpointer data) -> gboolean {
     g_main_loop_quit(static_cast<GMainLoop*>(data));
@@ -257,18 +247,21 @@ int RunCamera(TWatchSession& session, const TRunOptions& run) {
   const guint interrupt = g_unix_signal_add(SIGINT, quit, loop);
   const guint terminate = g_unix_signal_add(SIGTERM, quit, loop);
   const guint timeout = run.Seconds > 0 ? g_timeout_add_seconds(static_cast<guint>(run.Seconds), quit, loop) : 0;
+  int result = 0;
   try {
-    graph.Build(settings);
-    graph.Run();
+    session.Build(settings);
+    session.Run();
     g_main_loop_run(loop);
+    result = report.Result();
   } catch (const TPlatformError& e) {
     result = Fail(std::string("cannot open the camera: ") + e.what());
   }
-  graph.Stop();
+  session.End();
   for (guint source : {tick, interrupt, terminate, timeout})
     if (source) g_source_remove(source);
+  report.QuitOnEnd(nullptr, run.Reconnect);
   g_main_loop_unref(loop);
-  if (zoneRefused) return RefuseZone(session);
+  if (report.ZoneRefused()) return RefuseZone(report);
   return result;
 }
 
@@ -276,17 +269,17 @@ int RunCamera(TWatchSession& session, const TRunOptions& run) {
 
 int RunWatch(const TDetectionOptions& options, const TRunOptions& run) {
   EnsureGstInit();
-  TWatchSession session(options, run.SnapshotFolder);
-  const int result = run.Camera.empty() ? RunFile(session, run.File) : RunCamera(session, run);
+  TRunReport report(options, run.SnapshotFolder);
+  const int result = run.Camera.empty() ? RunFile(report, run.File) : RunCamera(report, run);
   if (result != 0) return result;
-  session.PrintSummary();
+  report.PrintSummary();
   if (run.PlotFile.empty()) return 0;
   const std::string source = run.Camera.empty() ? std::filesystem::path(run.File).filename().string()
                                                 : "camera " + run.Camera;
   std::string title = "qelvane-watch: " + source;
   if (options.Zone) title += ", zone " + ZoneText(*options.Zone) + " (left, top, width, height)";
   std::string error;
-  if (!PlotTrace(session.Trace(), options, title, run.PlotFile, error)) return Fail(error);
+  if (!PlotTrace(report.Trace(), options, title, run.PlotFile, error)) return Fail(error);
   return 0;
 }
 

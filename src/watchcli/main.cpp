@@ -14,7 +14,10 @@
 #include "DetectionOptions.h"
 #include "DetectionTrace.h"
 #include "FileFrameReader.h"
+#include "GstPtr.h"
 #include "PlatformError.h"
+#include "PlatformLog.h"
+#include "VirtualCamera.h"
 #include "WatchRun.h"
 
 using namespace qelvane;
@@ -156,5 +159,12 @@ int main(int argc, char** argv) {
     run.File = optind < argc ? argv[optind] : DataPath("demo-visitor.avi");
     if (optind >= argc) std::fprintf(stderr, "qelvane-watch: no source given, watching the demo clip %s\n", run.File.c_str());
   }
+  // The platform's warnings in the companion's own voice; virtual cameras as in the window.
+  SetPlatformLogHandler([](TLogLevel level, const std::string& text) {
+    if (level >= TLogLevel::Warning)
+      std::fprintf(stderr, "qelvane-watch: %s: %s\n", level == TLogLevel::Error ? "error" : "warning", text.c_str());
+  });
+  EnsureGstInit();
+  if (VirtualCamerasWanted()) RegisterVirtualCameras();
   return RunWatch(options, run);
 }

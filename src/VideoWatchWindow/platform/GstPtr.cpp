@@ -1,7 +1,5 @@
 #include "GstPtr.h"
 
-#include "VirtualCamera.h"
-
 namespace qelvane {
 
 TBusWatch::TBusWatch(GstElement* pipeline, GstBusFunc func, gpointer data) {
@@ -17,7 +15,6 @@ void TBusWatch::Reset() {
 void EnsureGstInit() {
   static const bool once = [] {
     gst_init(nullptr, nullptr);
-    if (VirtualCamerasWanted()) RegisterVirtualCameras();
     return true;
   }();
   (void)once;

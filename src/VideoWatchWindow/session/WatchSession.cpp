@@ -107,8 +107,9 @@ void TWatchSession::ReportSnapshotFailures() {
   const int failures = FCore.SnapshotFailures();
   if (failures == FReportedSnapshotFailures) return;
   const std::string error = FCore.LastSnapshotError();
-  PlatformLog(TLogLevel::Warning,
-              std::to_string(failures - FReportedSnapshotFailures) + " snapshot(s) not written: " + error);
+  const int count = failures - FReportedSnapshotFailures;
+  PlatformLog(TLogLevel::Warning, "snapshot not written: " + error +
+                                      (count > 1 ? " (" + std::to_string(count) + " pictures)" : std::string()));
   FReportedSnapshotFailures = failures;
   if (FSnapshotStreak) return;
   FSnapshotStreak = true;

@@ -75,6 +75,9 @@ class TWatchSession {
   void DeliverFrame(const TFramePtr& frame);
   // The 100 ms tick's share: alter counts, burst pacing, snapshot failures.
   void Tick();
+  // Snapshots not written since the last look: logged, and the first of a streak told.
+  // The tick looks; a host whose ticks have ended looks once more.
+  void ReportSnapshotFailures();
   // Starts noticing cameras plugged in and out (Run starts it as well).
   void WatchDevices();
 
@@ -102,7 +105,6 @@ class TWatchSession {
   void LoseCamera(const std::string& text);
   void ResumeLostCamera();
   void CancelRetry();
-  void ReportSnapshotFailures();
 
   TWatchCore& FCore;
   TCaptureGraph FGraph;
