@@ -38,13 +38,12 @@ QChartView* NewChartView(QWidget* Parent) {
   return view;
 }
 
-// An axis of whole visits that leaves a little room above the highest bar.
+// An axis of whole visits in round steps, a little above the highest bar.
 QValueAxis* CountAxis(double Highest, const QString& Title) {
   auto* axis = new QValueAxis;
-  const int top = std::max(4, static_cast<int>(std::ceil(Highest * 1.15)));
-  axis->setRange(0, top);
+  axis->setRange(0, std::max(4.0, Highest * 1.1));
+  axis->applyNiceNumbers();
   axis->setLabelFormat(QStringLiteral("%d"));
-  axis->setTickCount(std::min(top, 4) + 1);
   axis->setTitleText(Title);
   return axis;
 }
@@ -108,7 +107,7 @@ TStatisticsWindow::TStatisticsWindow(const QString& HistoryFile, const TStatisti
   layout->addWidget(FHourView, 3);
   layout->addWidget(FDaysView, 2);
   layout->addLayout(bottom);
-  resize(760, 600);
+  resize(860, 620);
 
   connect(FDayEdit, &QDateEdit::dateChanged, this, [this](QDate Day) { ShowDay(Day); });
   connect(exportButton, &QPushButton::clicked, this, [this] { ExportClicked(); });
@@ -180,20 +179,25 @@ void TStatisticsWindow::BuildCharts() {
   const int count = static_cast<int>(FShown.LastDays.size());
   for (int d = 0; d < count; ++d) {
     *days << FShown.LastDays[d];
-    dates << FShown.Day.addDays(d - count + 1).toString(QStringLiteral("M-d"));
+    dates << QString::number(FShown.Day.addDays(d - count + 1).day());
   }
   auto* daySeries = new QBarSeries;
   daySeries->append(days);
   dayChart->addSeries(daySeries);
   auto* dateAxis = new QBarCategoryAxis;
   dateAxis->append(dates);
-  dateAxis->setLabelsAngle(-90);
+  // Thirty day numbers side by side: a smaller type keeps each whole.
+  QFont small = dateAxis->labelsFont();
+  small.setPixelSize(9);
+  dateAxis->setLabelsFont(small);
   dayChart->addAxis(dateAxis, Qt::AlignBottom);
   const int most = FShown.LastDays.empty() ? 0 : *std::max_element(FShown.LastDays.begin(), FShown.LastDays.end());
   QValueAxis* dayCount = CountAxis(most, FTexts.VisitsAxis);
   dayChart->addAxis(dayCount, Qt::AlignLeft);
   daySeries->attachAxis(dateAxis);
   daySeries->attachAxis(dayCount);
+  dayChart->setTitle(FShown.Day.addDays(1 - count).toString(Qt::ISODate) + QStringLiteral(" – ") +
+                     FShown.Day.toString(Qt::ISODate));
   dayChart->legend()->setAlignment(Qt::AlignBottom);
   QChart* oldDays = FDaysView->chart();
   FDaysView->setChart(dayChart);
