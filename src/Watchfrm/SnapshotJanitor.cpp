@@ -1,5 +1,7 @@
 #include "SnapshotJanitor.h"
 
+#include <utility>
+
 namespace qelvane {
 
 TSnapshotJanitor::TSnapshotJanitor(std::function<std::string()> RecordFile,
@@ -15,7 +17,11 @@ TSnapshotJanitor::~TSnapshotJanitor() {
 }
 
 void TSnapshotJanitor::Prune() {
-  if (FRunning || !FRules.Active()) return;
+  if (FRunning) {
+    FAgain = true;
+    return;
+  }
+  if (!FRules.Active()) return;
   std::filesystem::path folder;
   std::string stem;
   SplitRecordFile(FRecordFile(), folder, stem);
@@ -28,6 +34,7 @@ void TSnapshotJanitor::Prune() {
         [this, result] {
           FRunning = false;
           if (FDone) FDone(result);
+          if (std::exchange(FAgain, false)) Prune();
         },
         Qt::QueuedConnection);
   });

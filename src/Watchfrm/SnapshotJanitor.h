@@ -24,7 +24,8 @@ class TSnapshotJanitor : public QObject, public IAlarmCycleListener {
 
   void SetRules(const TPruneRules& Rules) { FRules = Rules; }
   const TPruneRules& Rules() const { return FRules; }
-  // Starts a run unless one is under way or nothing is to be kept from filling.
+  // Starts a run unless nothing is to be kept from filling; asked during a run, another
+  // follows it (the rules may have changed).
   void Prune();
   bool Running() const { return FRunning; }
 
@@ -36,6 +37,7 @@ class TSnapshotJanitor : public QObject, public IAlarmCycleListener {
   TPruneRules FRules;
   QTimer FHourly;
   bool FRunning = false;
+  bool FAgain = false;
   std::future<void> FRun;
 };
 
