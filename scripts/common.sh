@@ -16,6 +16,7 @@ packages=(
   libcairo2-dev
   libuchardet-dev
   dpkg-dev file  # CPack's dependency lookup (dpkg-shlibdeps) for scripts/package
+  libsqlite3-dev qt6-charts-dev libqt6opengl6-dev  # the visit history and its statistics window (Qt Charts needs Qt OpenGL's CMake files)
 )
 # What the tests need besides: GoogleTest, and what they start or check with (an X server, a
 # session bus, a sound server, the checkers of the installed files). A build without tests

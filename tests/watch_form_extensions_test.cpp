@@ -28,11 +28,15 @@ TExtensionSettings Unusual() {
   s.Hours.FromMinutes = 22 * 60;
   s.Hours.ToMinutes = 6 * 60 + 30;
   s.Hours.Days = 0x1F;  // Monday to Friday
+  s.HistoryDays = 30;
+  s.SnapshotDays = 7;
+  s.KeepFreeGB = 2;
   return s;
 }
 
 constexpr char kUnusualSection[] =
-    "[扩展]\n检测区域=0.25,0.1,0.5,0.8\n光线突变保护=60\n营业时间=1\n营业开始=22:00\n营业结束=06:30\n营业日=31\n";
+    "[扩展]\n检测区域=0.25,0.1,0.5,0.8\n光线突变保护=60\n营业时间=1\n营业开始=22:00\n营业结束=06:30\n营业日=31\n"
+    "访客记录保留天数=30\n照片保留天数=7\n最少空闲空间=2\n";
 
 // ---- The section in the file ----
 
@@ -204,7 +208,7 @@ TEST_F(ExtensionsFormTest, SavedRestoredAtStartUpBeforeWatchingAndShownOnThePage
   form->SaveButton->Click();
 
   // "设置" keeps its 42 keys in their order; the rest has its own section.
-  EXPECT_EQ(IniKeys().size(), 42 + 6);
+  EXPECT_EQ(IniKeys().size(), 42 + 9);
   EXPECT_EQ(IniKeys().mid(39, 3), (QStringList{"界面", "左", "上"}));
   EXPECT_EQ(SectionOfFile(), kUnusualSection);
 
@@ -219,6 +223,9 @@ TEST_F(ExtensionsFormTest, SavedRestoredAtStartUpBeforeWatchingAndShownOnThePage
   EXPECT_EQ(form->OpenFromEdit->text(), "22:00");
   EXPECT_EQ(form->OpenToEdit->text(), "06:30");
   EXPECT_TRUE(form->OpenFromEdit->isEnabled());
+  EXPECT_EQ(form->HistoryDaysEdit->text(), "30");
+  EXPECT_EQ(form->SnapshotJanitor()->Rules().KeepDays, 7);
+  EXPECT_EQ(form->SnapshotJanitor()->Rules().KeepFreeGB, 2);
   EXPECT_FALSE(form->IniChange);
 }
 

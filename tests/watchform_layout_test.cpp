@@ -39,7 +39,7 @@ const QSet<QString> kHandlers = {
     "DingDangCountUpDownChanging", "TrayHintCheckBoxClick", "OnlyShowAlarmCheckBoxClick", "EnCapCheckBoxClick",
     "CapPathButtonClick", "CapPathEditExit", "Shape3MouseDown", "Shape1MouseDown", "L7834234MouseDown",
     "ClearZoneButtonClick", "LightGuardUpDownChanging", "LightGuardEditChange", "OpeningHoursCheckBoxClick",
-    "OpeningTimeEditChange", "OpeningTimeEditExit"};
+    "OpeningTimeEditChange", "OpeningTimeEditExit", "StatisticsButtonClick", "KeepUpDownChanging", "KeepEditChange"};
 
 struct Placed {
   const Object* object;
@@ -262,7 +262,7 @@ TEST(WatchFormLayout, WindowChildrenHaveTheirGeometry) {
 TEST(WatchFormLayout, MessageAndFontLabelsAreHiddenLabelsOfTheWindow) {
   QStringList names = {"FontName", "FontSize", "FontCharset", "Label41", "Label42", "Label43", "Label44",
                        "a12e21412", "Tarvesh", "ComboBox1", "Label34", "Label37", "MediaPlayer1", "erioewry"};
-  for (int i = 1; i <= 42; ++i) names << QStringLiteral("message%1").arg(i);
+  for (int i = 1; i <= 63; ++i) names << QStringLiteral("message%1").arg(i);
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     const Object& o = Get(name);
@@ -310,7 +310,7 @@ TEST(WatchFormLayout, ReferencesNameTheirTargets) {
     EXPECT_EQ(Get(buddy).className, "TEdit");
     EXPECT_EQ(ParentOf(buddy), placed.parent);
   }
-  EXPECT_EQ(upDowns, 3 + 5 + 6 + 1 + 1);
+  EXPECT_EQ(upDowns, 3 + 5 + 6 + 1 + 1 + 3);
 }
 
 TEST(WatchFormLayout, RangesAndInitialStates) {

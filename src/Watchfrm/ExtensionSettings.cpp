@@ -27,6 +27,10 @@ bool ParseClock(const std::string& Text, int& Minutes) {
   return true;
 }
 
+// The up-downs' ranges on the report page.
+constexpr int kMaxKeepDays = 9999;
+constexpr int kMaxKeepFreeGB = 9999;
+
 struct TKey {
   const TSettingKey* Key;
   std::string (*Text)(const TExtensionSettings&);
@@ -63,6 +67,12 @@ const TKey kKeys[] = {
        s.Hours.Days = static_cast<unsigned>(days);
        return true;
      }},
+    {&ExtensionKey::HistoryDays, [](const TExtensionSettings& s) { return std::to_string(s.HistoryDays); },
+     [](const std::string& t, TExtensionSettings& s) { return ParseRange(t, 0, kMaxKeepDays, s.HistoryDays); }},
+    {&ExtensionKey::SnapshotDays, [](const TExtensionSettings& s) { return std::to_string(s.SnapshotDays); },
+     [](const std::string& t, TExtensionSettings& s) { return ParseRange(t, 0, kMaxKeepDays, s.SnapshotDays); }},
+    {&ExtensionKey::KeepFreeGB, [](const TExtensionSettings& s) { return std::to_string(s.KeepFreeGB); },
+     [](const std::string& t, TExtensionSettings& s) { return ParseRange(t, 0, kMaxKeepFreeGB, s.KeepFreeGB); }},
 };
 
 double Rounded(double Fraction) { return std::round(Fraction * 10000.0) / 10000.0; }

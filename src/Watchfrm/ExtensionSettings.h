@@ -1,6 +1,6 @@
 #pragma once
-// The settings beyond the designed window: the detection zone, the light-switch guard and the
-// opening hours. They live in a section of their own, "[扩展]", so that "设置" keeps its keys;
+// The settings beyond the designed window: the detection zone, the light-switch guard, the
+// opening hours, how long visits and pictures are kept. They live in a section of their own, "[扩展]", so that "设置" keeps its keys;
 // the section is written only while one of them differs from its default, so the file of a
 // user who sets none of them stays as it always was.
 #include <optional>
@@ -17,6 +17,9 @@ struct TExtensionSettings {
   std::optional<TDetectionZone> Zone;  // empty: the whole picture
   int LightGuard = 0;                  // percent of the raw rate, 0 = off
   TOpeningHours Hours;
+  int HistoryDays = 365;  // visits kept, 0 = for ever
+  int SnapshotDays = 0;   // pictures kept, 0 = for ever
+  int KeepFreeGB = 0;     // free space kept on the pictures' disk, 0 = off
   bool operator==(const TExtensionSettings&) const = default;
 };
 

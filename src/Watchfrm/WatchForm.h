@@ -14,8 +14,10 @@
 //   WatchFormAutorun.cpp   the start-up entry
 //   WatchFormDevices.cpp   cameras that go and come back, files that cannot be written
 //   WatchFormExtensions.cpp the page "扩展设置": detection zone, light-switch guard, opening hours
+//   WatchFormHistory.cpp   the visit record, the window "访客统计", the snapshot folder's pruning
 #include <QDateTime>
 #include <QEvent>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -33,6 +35,9 @@
 #include "ExtCtrls.h"
 #include "ExtensionSettings.h"
 #include "Menus.h"
+#include "SnapshotJanitor.h"
+#include "StatisticsWindow.h"
+#include "VisitWriter.h"
 #include "StdCtrls.h"
 #include "TrayIcon.h"
 
@@ -92,6 +97,27 @@ enum class TMessageText : int {
   OutsideOpeningHours,     // after an alarm's line
   ZoneTooSmall,
   ZoneInvalid,
+  StatisticsTitle,         // the window "访客统计": its title and texts (TStatisticsTexts)
+  StatisticsDay,
+  StatisticsPerHour,
+  StatisticsWeekdayAverage,
+  StatisticsPerDay,
+  StatisticsBusiestHour,
+  StatisticsDayTotal,
+  StatisticsWeekTotal,
+  StatisticsExportPeriod,
+  StatisticsExport,
+  StatisticsCsvFilter,
+  StatisticsPerDaySuffix,
+  StatisticsExported,
+  StatisticsNone,
+  StatisticsHourAxis,
+  StatisticsVisitsAxis,
+  HistoryFailing,          // event line: the visit record cannot be written, then why
+  SnapshotsPruned,         // event line: "removed " + count + one of the two reasons
+  SnapshotsPrunedByAge,
+  SnapshotsPrunedForSpace,
+  SnapshotDiskFull,        // event line: none of our pictures is left to free more space
 };
 
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
@@ -155,7 +181,9 @@ class TWatchForm : public toolkit::TForm {
   X(TEdit, ZoneHeightEdit) X(TButton, ClearZoneButton) X(TEdit, LightGuardEdit) X(TUpDown, LightGuardUpDown)  \
   X(TCheckBox, OpeningHoursCheckBox) X(TLabel, Label53) X(TLabel, Label54) X(TEdit, OpenFromEdit)             \
   X(TEdit, OpenToEdit) X(TCheckBox, DayCheckBox1) X(TCheckBox, DayCheckBox2) X(TCheckBox, DayCheckBox3)       \
-  X(TCheckBox, DayCheckBox4) X(TCheckBox, DayCheckBox5) X(TCheckBox, DayCheckBox6) X(TCheckBox, DayCheckBox7)
+  X(TCheckBox, DayCheckBox4) X(TCheckBox, DayCheckBox5) X(TCheckBox, DayCheckBox6) X(TCheckBox, DayCheckBox7)       \
+  X(TButton, StatisticsButton) X(TEdit, HistoryDaysEdit) X(TUpDown, HistoryDaysUpDown) X(TEdit, SnapshotDaysEdit)   \
+  X(TUpDown, SnapshotDaysUpDown) X(TEdit, FreeSpaceEdit) X(TUpDown, FreeSpaceUpDown)
 #define QELVANE_DECLARE_CONTROL(Class, Name) toolkit::Class* Name = nullptr;
   QELVANE_WATCHFORM_CONTROLS(QELVANE_DECLARE_CONTROL)
 #undef QELVANE_DECLARE_CONTROL
@@ -248,6 +276,10 @@ class TWatchForm : public toolkit::TForm {
   Q_INVOKABLE void OpeningHoursCheckBoxClick(QObject* Sender);
   Q_INVOKABLE void OpeningTimeEditChange(QObject* Sender);
   Q_INVOKABLE void OpeningTimeEditExit(QObject* Sender);
+  // Visit record, statistics window, snapshot pruning.
+  Q_INVOKABLE void StatisticsButtonClick(QObject* Sender);
+  Q_INVOKABLE void KeepUpDownChanging(QObject* Sender, bool& AllowChange);
+  Q_INVOKABLE void KeepEditChange(QObject* Sender);
 
   // ---- Language files ----
   // Applies the language file named by LanguageFileName when it exists: its texts, then
@@ -415,6 +447,26 @@ class TWatchForm : public toolkit::TForm {
   int FOpenToMinutes = TOpeningHours().ToMinutes;
   // Event log: appends an item and scrolls to it.
   void AppendLogItem(const QString& Text, int ImageIndex);
+  // Visit record and snapshot pruning: started after the settings load, ended (an open
+  // cycle written) as the window closes.
+  void StartHistory();
+  void EndHistory();
+  void ApplyKeepOptions();
+  // Visits' days, pictures' days, free GB: as the up-downs hold them, as last applied.
+  std::array<int, 3> KeepOptions() const;
+  std::array<int, 3> FKeepApplied{};
+  void SnapshotsPruned(const TPruneResult& Result);
+  TStatisticsTexts StatisticsTexts() const;
+  std::unique_ptr<TVisitWriter> FVisitWriter;
+  std::unique_ptr<TSnapshotJanitor> FSnapshotJanitor;
+  QPointer<TStatisticsWindow> FStatisticsWindow;
+
+ public:
+  // The record's file; tests point it elsewhere.
+  static std::function<QString()> HistoryFile;
+  TStatisticsWindow* StatisticsWindow() const { return FStatisticsWindow; }
+  TSnapshotJanitor* SnapshotJanitor() const { return FSnapshotJanitor.get(); }
+  TVisitWriter* VisitWriter() const { return FVisitWriter.get(); }
 };
 
 }  // namespace qelvane

@@ -51,6 +51,9 @@ TExtensionSettings TWatchForm::ExtensionSettings() const {
   settings.Zone = VW->DetectionZone();
   settings.LightGuard = LightGuardUpDown->Position();
   settings.Hours = OpeningHours();
+  settings.HistoryDays = HistoryDaysUpDown->Position();
+  settings.SnapshotDays = SnapshotDaysUpDown->Position();
+  settings.KeepFreeGB = FreeSpaceUpDown->Position();
   return settings;
 }
 
@@ -66,6 +69,10 @@ void TWatchForm::ShowExtensionSettings(const TExtensionSettings& Settings) {
   const auto days = DayCheckBoxes();
   for (size_t day = 0; day < days.size(); ++day) days[day]->setChecked(Settings.Hours.Days & (1u << day));
   EnableOpeningHours();
+  HistoryDaysUpDown->SetPosition(Settings.HistoryDays);
+  SnapshotDaysUpDown->SetPosition(Settings.SnapshotDays);
+  FreeSpaceUpDown->SetPosition(Settings.KeepFreeGB);
+  ApplyKeepOptions();
 }
 
 // ---- Detection zone ----

@@ -184,6 +184,7 @@ bool TWatchForm::event(QEvent* e) {
 
 void TWatchForm::DeferredStartup() {
   LoadSettings(true);
+  StartHistory();
   repaint();
   QCoreApplication::processEvents();
   const QString caption = windowTitle();
@@ -234,7 +235,10 @@ void TWatchForm::closeEvent(QCloseEvent* e) {
   QCoreApplication::exit(0);
 }
 
-void TWatchForm::FormClose() { SaveSettings(false); }
+void TWatchForm::FormClose() {
+  EndHistory();
+  SaveSettings(false);
+}
 
 void TWatchForm::Button4Click(QObject*) {
   VW->Stop();

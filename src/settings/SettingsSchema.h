@@ -105,6 +105,9 @@ inline constexpr TSettingKey OpeningHours{"营业时间", Boolean, "OpeningHours
 inline constexpr TSettingKey OpenFrom{"营业开始", String, "OpenFromEdit", 0};  // "hh:mm"
 inline constexpr TSettingKey OpenTo{"营业结束", String, "OpenToEdit", 0};      // "hh:mm"
 inline constexpr TSettingKey OpenDays{"营业日", Integer, "", 0x7F};  // DayCheckBox1 (Monday, bit 0) .. DayCheckBox7
+inline constexpr TSettingKey HistoryDays{"访客记录保留天数", Integer, "HistoryDaysUpDown", 365};  // 0: for ever
+inline constexpr TSettingKey SnapshotDays{"照片保留天数", Integer, "SnapshotDaysUpDown", 0};     // 0: for ever
+inline constexpr TSettingKey KeepFreeGB{"最少空闲空间", Integer, "FreeSpaceUpDown", 0};          // GB, 0: off
 }  // namespace ExtensionKey
 
 // The key names in file order.

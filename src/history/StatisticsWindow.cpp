@@ -1,0 +1,231 @@
+#include "StatisticsWindow.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Sqlite.h"
+#include "VisitExport.h"
+
+namespace qelvane {
+
+std::function<QString(QWidget*, const QString&)> TStatisticsWindow::AskExportFile = [](QWidget* Parent,
+                                                                                       const QString& Filter) {
+  return QFileDialog::getSaveFileName(Parent, QString(), QString(), Filter);
+};
+
+namespace {
+
+QChartView* NewChartView(QWidget* Parent) {
+  auto* view = new QChartView(Parent);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumSize(560, 220);
+  return view;
+}
+
+// An axis of whole visits in round steps, a little above the highest bar.
+QValueAxis* CountAxis(double Highest, const QString& Title) {
+  auto* axis = new QValueAxis;
+  axis->setRange(0, std::max(4.0, Highest * 1.1));
+  axis->applyNiceNumbers();
+  axis->setLabelFormat(QStringLiteral("%d"));
+  axis->setTitleText(Title);
+  return axis;
+}
+
+QString HourSpan(int Hour) { return QStringLiteral("%1:00–%2:00").arg(Hour, 2, 10, QLatin1Char('0')).arg(Hour + 1, 2, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+TStatisticsWindow::TStatisticsWindow(const QString& HistoryFile, const TStatisticsTexts& Texts, QWidget* Parent)
+    : QDialog(Parent), FTexts(Texts) {
+  setObjectName(QStringLiteral("StatisticsWindow"));
+  setWindowTitle(FTexts.Title);
+  try {
+    FStore = std::make_unique<TVisitStore>(HistoryFile.toStdString());
+  } catch (const TSqliteError& e) {
+    FOpenError = QString::fromUtf8(e.what());
+  }
+  const QDate today = QDate::currentDate();
+
+  FDayEdit = new QDateEdit(today, this);
+  FDayEdit->setCalendarPopup(true);
+  FDayEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd ddd"));
+  FBusiestLabel = new QLabel(this);
+  FDayTotalLabel = new QLabel(this);
+  FWeekTotalLabel = new QLabel(this);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel(FTexts.Day, this));
+  top->addWidget(FDayEdit);
+  top->addSpacing(16);
+  top->addWidget(FBusiestLabel);
+  top->addSpacing(16);
+  top->addWidget(FDayTotalLabel);
+  top->addSpacing(16);
+  top->addWidget(FWeekTotalLabel);
+  top->addStretch();
+
+  FHourView = NewChartView(this);
+  FDaysView = NewChartView(this);
+
+  FFromEdit = new QDateEdit(today.addDays(1 - kChartDays), this);
+  FToEdit = new QDateEdit(today, this);
+  for (QDateEdit* edit : {FFromEdit, FToEdit}) {
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  }
+  auto* exportButton = new QPushButton(FTexts.Export, this);
+  exportButton->setObjectName(QStringLiteral("ExportButton"));
+  FStatusLabel = new QLabel(FOpenError, this);
+  FStatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(new QLabel(FTexts.ExportPeriod, this));
+  bottom->addWidget(FFromEdit);
+  bottom->addWidget(new QLabel(QStringLiteral("–"), this));
+  bottom->addWidget(FToEdit);
+  bottom->addWidget(exportButton);
+  bottom->addWidget(FStatusLabel, 1);
+  exportButton->setEnabled(FStore != nullptr);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(FHourView, 3);
+  layout->addWidget(FDaysView, 2);
+  layout->addLayout(bottom);
+  resize(860, 620);
+
+  connect(FDayEdit, &QDateEdit::dateChanged, this, [this](QDate Day) { ShowDay(Day); });
+  connect(exportButton, &QPushButton::clicked, this, [this] { ExportClicked(); });
+  ShowDay(today);
+}
+
+TStatisticsWindow::~TStatisticsWindow() = default;
+
+// Each showing reads the record again: visits may have come in since.
+void TStatisticsWindow::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  ShowDay(FDayEdit->date());
+}
+
+void TStatisticsWindow::ShowDay(QDate Day) {
+  if (FDayEdit->date() != Day) {
+    FDayEdit->setDate(Day);  // comes back here through dateChanged
+    return;
+  }
+  FShown = FStore ? DayStatistics(*FStore, Day) : TDayStatistics{Day, {}, {}, std::vector<int>(kChartDays, 0), -1, 0, 0};
+  FBusiestLabel->setText(FTexts.BusiestHour + (FShown.BusiestHour < 0 ? FTexts.None : HourSpan(FShown.BusiestHour)));
+  FDayTotalLabel->setText(FTexts.DayTotal + QString::number(FShown.DayTotal));
+  FWeekTotalLabel->setText(FTexts.WeekTotal + QString::number(FShown.WeekTotal));
+  BuildCharts();
+}
+
+QString TStatisticsWindow::SummaryText() const {
+  return FBusiestLabel->text() + QLatin1Char(' ') + FDayTotalLabel->text() + QLatin1Char(' ') + FWeekTotalLabel->text();
+}
+
+void TStatisticsWindow::BuildCharts() {
+  // Visits per hour, and the mean of the same weekday before as a line over the bars.
+  auto* hourChart = new QChart;
+  auto* bars = new QBarSet(FTexts.PerHour);
+  auto* mean = new QLineSeries;
+  mean->setName(FTexts.WeekdayAverage);
+  QStringList hours;
+  double highest = 0;
+  for (int h = 0; h < 24; ++h) {
+    *bars << FShown.Hours[h];
+    mean->append(h, FShown.WeekdayAverage[h]);
+    hours << QString::number(h);
+    highest = std::max({highest, double(FShown.Hours[h]), FShown.WeekdayAverage[h]});
+  }
+  auto* hourSeries = new QBarSeries;
+  hourSeries->append(bars);
+  hourChart->addSeries(hourSeries);
+  hourChart->addSeries(mean);
+  auto* hourAxis = new QBarCategoryAxis;
+  hourAxis->append(hours);
+  hourAxis->setTitleText(FTexts.HourAxis);
+  hourChart->addAxis(hourAxis, Qt::AlignBottom);
+  QValueAxis* hourCount = CountAxis(highest, FTexts.VisitsAxis);
+  hourChart->addAxis(hourCount, Qt::AlignLeft);
+  for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(hourSeries), static_cast<QAbstractSeries*>(mean)}) {
+    s->attachAxis(hourAxis);
+    s->attachAxis(hourCount);
+  }
+  hourChart->setTitle(FShown.Day.toString(QStringLiteral("yyyy-MM-dd ddd")));
+  hourChart->legend()->setAlignment(Qt::AlignBottom);
+  QChart* oldHours = FHourView->chart();
+  FHourView->setChart(hourChart);
+  delete oldHours;
+
+  // Visits per day of the 30 days ending with the chosen one.
+  auto* dayChart = new QChart;
+  auto* days = new QBarSet(FTexts.PerDay);
+  QStringList dates;
+  const int count = static_cast<int>(FShown.LastDays.size());
+  for (int d = 0; d < count; ++d) {
+    *days << FShown.LastDays[d];
+    dates << QString::number(FShown.Day.addDays(d - count + 1).day());
+  }
+  auto* daySeries = new QBarSeries;
+  daySeries->append(days);
+  dayChart->addSeries(daySeries);
+  auto* dateAxis = new QBarCategoryAxis;
+  dateAxis->append(dates);
+  // Thirty day numbers side by side: a smaller type keeps each whole.
+  QFont small = dateAxis->labelsFont();
+  small.setPixelSize(9);
+  dateAxis->setLabelsFont(small);
+  dayChart->addAxis(dateAxis, Qt::AlignBottom);
+  const int most = FShown.LastDays.empty() ? 0 : *std::max_element(FShown.LastDays.begin(), FShown.LastDays.end());
+  QValueAxis* dayCount = CountAxis(most, FTexts.VisitsAxis);
+  dayChart->addAxis(dayCount, Qt::AlignLeft);
+  daySeries->attachAxis(dateAxis);
+  daySeries->attachAxis(dayCount);
+  dayChart->setTitle(FShown.Day.addDays(1 - count).toString(Qt::ISODate) + QStringLiteral(" – ") +
+                     FShown.Day.toString(Qt::ISODate));
+  dayChart->legend()->setAlignment(Qt::AlignBottom);
+  QChart* oldDays = FDaysView->chart();
+  FDaysView->setChart(dayChart);
+  delete oldDays;
+}
+
+QString TStatisticsWindow::PerDayFileName(const QString& File) const {
+  const QFileInfo info(File);
+  return info.dir().filePath(info.completeBaseName() + FTexts.PerDaySuffix + QStringLiteral(".csv"));
+}
+
+bool TStatisticsWindow::ExportTo(const QString& File) {
+  if (!FStore) return false;
+  QDate from = FFromEdit->date(), to = FToEdit->date();
+  if (from > to) std::swap(from, to);
+  QString error;
+  const QString perDay = PerDayFileName(File);
+  const bool written = ExportVisitsCsv(*FStore, from, to, File, error) && ExportDailyCsv(*FStore, from, to, perDay, error);
+  FStatusLabel->setText(written ? FTexts.Exported + QFileInfo(File).fileName() + QStringLiteral(", ") + QFileInfo(perDay).fileName()
+                                : error);
+  return written;
+}
+
+void TStatisticsWindow::ExportClicked() {
+  QString file = AskExportFile(this, FTexts.CsvFilter);
+  if (file.isEmpty()) return;
+  if (!file.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) file += QStringLiteral(".csv");
+  ExportTo(file);
+}
+
+}  // namespace qelvane

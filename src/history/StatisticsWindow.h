@@ -1,0 +1,87 @@
+#pragma once
+// The window "访客统计": the visits per hour of a chosen day as bars with the mean of the
+// same weekday over the four weeks before as a line, the visits per day of the last 30
+// days, the busiest hour and the totals of the day and its week; and the CSV export of a
+// chosen period. It reads the record through a connection of its own.
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "VisitStatistics.h"
+
+class QChartView;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+
+namespace qelvane {
+
+// The window's texts, from the program's language (the main window's message labels).
+struct TStatisticsTexts {
+  QString Title = QStringLiteral("访客统计");
+  QString Day = QStringLiteral("日期：");
+  QString PerHour = QStringLiteral("每小时访客");
+  QString WeekdayAverage = QStringLiteral("前四周同一星期几的平均");
+  QString PerDay = QStringLiteral("最近 30 天每天访客");
+  QString BusiestHour = QStringLiteral("最忙时段：");
+  QString DayTotal = QStringLiteral("当天合计：");
+  QString WeekTotal = QStringLiteral("本周合计：");
+  QString ExportPeriod = QStringLiteral("导出期间：");
+  QString Export = QStringLiteral("导出…");
+  QString CsvFilter = QStringLiteral("CSV 文件 (*.csv)");
+  QString PerDaySuffix = QStringLiteral("-每日");
+  QString Exported = QStringLiteral("已导出：");
+  QString None = QStringLiteral("无");
+  QString HourAxis = QStringLiteral("时");
+  QString VisitsAxis = QStringLiteral("访客");
+};
+
+class TStatisticsWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  TStatisticsWindow(const QString& HistoryFile, const TStatisticsTexts& Texts, QWidget* Parent = nullptr);
+  ~TStatisticsWindow() override;
+
+  // Shows the day's figures (the date edit follows).
+  void ShowDay(QDate Day);
+  // Writes the visits of the export period to File, and the per-day counts beside it
+  // (the name with PerDaySuffix before ".csv"). False, with the reason shown, on failure.
+  bool ExportTo(const QString& File);
+  // The name of the per-day file that goes with the visits' file.
+  QString PerDayFileName(const QString& File) const;
+
+  const TDayStatistics& Shown() const { return FShown; }
+  QString SummaryText() const;
+  QDateEdit* DayEdit() const { return FDayEdit; }
+  QDateEdit* ExportFromEdit() const { return FFromEdit; }
+  QDateEdit* ExportToEdit() const { return FToEdit; }
+
+  // Asks where the export goes; tests answer it themselves.
+  static std::function<QString(QWidget* Parent, const QString& Filter)> AskExportFile;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+
+ private:
+  void BuildCharts();
+  void ExportClicked();
+
+  const TStatisticsTexts FTexts;
+  std::unique_ptr<TVisitStore> FStore;
+  QString FOpenError;
+  TDayStatistics FShown;
+  QDateEdit* FDayEdit;
+  QDateEdit* FFromEdit;
+  QDateEdit* FToEdit;
+  QLabel* FBusiestLabel;
+  QLabel* FDayTotalLabel;
+  QLabel* FWeekTotalLabel;
+  QLabel* FStatusLabel;
+  QChartView* FHourView;
+  QChartView* FDaysView;
+};
+
+}  // namespace qelvane

@@ -1,0 +1,81 @@
+#include "VisitExport.h"
+
+#include <QSaveFile>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "VisitStatistics.h"
+
+namespace qelvane {
+
+namespace {
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+bool Save(const QString& Path, const std::string& Text, QString& Error) {
+  QSaveFile file(Path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(Text.data(), static_cast<qint64>(Text.size())) < 0 ||
+      !file.commit()) {
+    Error = file.errorString();
+    return false;
+  }
+  return true;
+}
+
+std::string Number(double Value, int Decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", Decimals, Value);
+  return text;
+}
+
+}  // namespace
+
+// localtime_r rather than QDateTime: a year's export formats hundreds of thousands of times.
+std::string IsoLocalTime(double Seconds) {
+  const double whole = std::floor(Seconds);
+  const auto t = static_cast<std::time_t>(whole);
+  int millis = static_cast<int>(std::lround((Seconds - whole) * 1000.0));
+  if (millis > 999) millis = 999;
+  std::tm local{};
+  localtime_r(&t, &local);
+  const long offset = local.tm_gmtoff / 60;
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis,
+                offset < 0 ? '-' : '+', std::labs(offset) / 60, std::labs(offset) % 60);
+  return text;
+}
+
+std::string CsvField(const std::string& Text) {
+  if (Text.find_first_of(",\"\r\n") == std::string::npos) return Text;
+  std::string quoted = "\"";
+  for (char c : Text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+bool ExportVisitsCsv(const TVisitStore& Store, QDate From, QDate To, const QString& Path, QString& Error) {
+  std::string text = kBom;
+  text += "camera,found,alarm,end,peak_rate_percent,zone,greeting,snapshots\r\n";
+  Store.ForEach(DayStart(From), DayStart(To.addDays(1)), [&](const TVisit& v) {
+    std::string snapshots;
+    for (const std::string& file : v.Snapshots) snapshots += (snapshots.empty() ? "" : ";") + file;
+    text += CsvField(v.Camera) + ',' + IsoLocalTime(v.Found) + ',' + IsoLocalTime(v.Alarm) + ',' +
+            (v.End ? IsoLocalTime(*v.End) : std::string()) + ',' + Number(v.PeakRate, 2) + ',' + (v.Zone ? '1' : '0') +
+            ',' + v.Greeting + ',' + CsvField(snapshots) + "\r\n";
+  });
+  return Save(Path, text, Error);
+}
+
+bool ExportDailyCsv(const TVisitStore& Store, QDate From, QDate To, const QString& Path, QString& Error) {
+  const int days = static_cast<int>(From.daysTo(To)) + 1;
+  const std::vector<int> counts = VisitsPerDay(Store, To, std::max(days, 0));
+  std::string text = kBom;
+  text += "date,visits\r\n";
+  for (int d = 0; d < days; ++d)
+    text += From.addDays(d).toString(Qt::ISODate).toStdString() + ',' + std::to_string(counts[d]) + "\r\n";
+  return Save(Path, text, Error);
+}
+
+}  // namespace qelvane

@@ -1,0 +1,25 @@
+#pragma once
+// The record as CSV for a spreadsheet: UTF-8 with a byte-order mark (so that the Chinese
+// camera names open right), times in ISO 8601 with the local offset, one row per visit;
+// and the visits per day as a second file.
+#include <QDate>
+#include <QString>
+
+#include <string>
+
+#include "VisitStore.h"
+
+namespace qelvane {
+
+// "2026-12-13T09:05:02.123+08:00": local time with its offset from UTC.
+std::string IsoLocalTime(double UnixSeconds);
+// A field quoted when it holds a comma, quote or line break.
+std::string CsvField(const std::string& Text);
+
+// The visits found from the start of From to the end of To. False with Error set when the
+// file cannot be written.
+bool ExportVisitsCsv(const TVisitStore& Store, QDate From, QDate To, const QString& Path, QString& Error);
+// One row per day of the period, days without visits included.
+bool ExportDailyCsv(const TVisitStore& Store, QDate From, QDate To, const QString& Path, QString& Error);
+
+}  // namespace qelvane

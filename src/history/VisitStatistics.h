@@ -1,0 +1,42 @@
+#pragma once
+// The counts behind the statistics window, on the local calendar: a visit counts in the
+// hour and on the day its change was found.
+#include <QDate>
+
+#include <array>
+#include <vector>
+
+#include "VisitStore.h"
+
+namespace qelvane {
+
+using THourCounts = std::array<int, 24>;
+
+// Seconds since 1970 at the local start of the day, and of the hour of that day.
+double DayStart(QDate Day);
+double HourStart(QDate Day, int Hour);
+
+THourCounts VisitsPerHour(const TVisitStore& Store, QDate Day);
+// Per hour, the mean over the same weekday of the Weeks weeks before Day.
+std::array<double, 24> SameWeekdayAverage(const TVisitStore& Store, QDate Day, int Weeks = 4);
+// Visits on each of Days days ending with Last, oldest first.
+std::vector<int> VisitsPerDay(const TVisitStore& Store, QDate Last, int Days);
+// The hour with the most visits (the earliest of equals), or -1 for a day without any.
+int BusiestHour(const THourCounts& Hours);
+// Visits in the week (Monday to Sunday) that holds Day.
+int VisitsInWeek(const TVisitStore& Store, QDate Day);
+
+// Everything the window shows for one chosen day.
+struct TDayStatistics {
+  QDate Day;
+  THourCounts Hours{};
+  std::array<double, 24> WeekdayAverage{};
+  std::vector<int> LastDays;  // the 30 days ending with Day
+  int BusiestHour = -1;
+  int DayTotal = 0;
+  int WeekTotal = 0;
+};
+inline constexpr int kChartDays = 30;
+TDayStatistics DayStatistics(const TVisitStore& Store, QDate Day);
+
+}  // namespace qelvane

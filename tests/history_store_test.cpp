@@ -1,0 +1,291 @@
+// The visit record: rows written through the writer thread and read back, retention,
+// schema versions, the counts on the local calendar, the CSV files, and a writer killed
+// at any moment.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+#include "Sqlite.h"
+#include "VisitExport.h"
+#include "VisitStatistics.h"
+#include "VisitStore.h"
+#include "VisitWriter.h"
+
+namespace qelvane {
+namespace {
+
+using namespace std::chrono;
+
+// Counts on the local calendar: every test runs in a zone with a clock change.
+class History : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    ASSERT_TRUE(FDir.isValid());
+  }
+  std::string File() const { return FDir.filePath("history.sqlite").toStdString(); }
+  QTemporaryDir FDir;
+};
+
+double LocalSeconds(QDate Day, int Hour, int Minute, int Ms = 0) {
+  return static_cast<double>(QDateTime(Day, QTime(Hour, Minute, 0, Ms)).toMSecsSinceEpoch()) / 1000.0;
+}
+
+TVisit VisitAt(double Found) {
+  TVisit v;
+  v.Cycle = "c" + std::to_string(Found);
+  v.Camera = "cam";
+  v.Found = Found;
+  v.Alarm = Found + 1.5;
+  v.End = Found + 6;
+  v.PeakRate = 12.5;
+  v.Greeting = "played";
+  return v;
+}
+
+TWallTime WallTime(double Seconds) { return TWallTime(duration_cast<system_clock::duration>(duration<double>(Seconds))); }
+
+TEST_F(History, TheWriterStoresEachVisitWithItsTimesAndRateAndSkipsCyclesWithoutAlarm) {
+  const double found = LocalSeconds(QDate(2026, 12, 12), 10, 15, 250);
+  TAlarmCycle visit;
+  visit.Id = "7";
+  visit.Camera = "门口摄像头, 左";
+  visit.Found = WallTime(found);
+  visit.Alarm = WallTime(found + 1.5);
+  visit.End = WallTime(found + 9.125);
+  visit.PeakRate = 23.75;
+  visit.Zone = true;
+  visit.Greeting = TGreetingOutcome::OutsideOpeningHours;
+  visit.Snapshots = {"/snap/20261212-101516-000.jpg", "/snap/20261212-101517-000.jpg"};
+  TAlarmCycle passing = visit;
+  passing.Id = "8";
+  passing.Alarm.reset();
+  {
+    TVisitWriter writer(File(), 365, [](const std::string& e) { ADD_FAILURE() << e; });
+    writer.CycleEnded(visit);
+    writer.CycleEnded(passing);
+    writer.Flush();
+  }
+  TVisitStore store(File());
+  ASSERT_EQ(store.Count(), 1);
+  store.ForEach(0, 1e12, [&](const TVisit& v) {
+    EXPECT_EQ(v.Cycle, "7");
+    EXPECT_EQ(v.Camera, "门口摄像头, 左");
+    EXPECT_NEAR(v.Found, found, 1e-3);
+    EXPECT_NEAR(v.Alarm, found + 1.5, 1e-3);
+    ASSERT_TRUE(v.End);
+    EXPECT_NEAR(*v.End, found + 9.125, 1e-3);
+    EXPECT_DOUBLE_EQ(v.PeakRate, 23.75);
+    EXPECT_TRUE(v.Zone);
+    EXPECT_EQ(v.Greeting, "closed");
+    EXPECT_EQ(v.Snapshots, visit.Snapshots);
+  });
+}
+
+// A cycle still open when watching stops is ended by the tracker, and so stored.
+TEST_F(History, ACycleOpenAtTheStopIsStored) {
+  TAlarmCycleTracker tracker;
+  {
+    TVisitWriter writer(File(), 365, nullptr);
+    tracker.AddListener(&writer);
+    const auto t0 = system_clock::now();
+    tracker.AlterChanged(asBegin, 10, t0);
+    tracker.AlterChanged(asAlter, 30, t0 + seconds(2));
+    tracker.Stopped(t0 + seconds(3));
+    tracker.RemoveListener(&writer);
+  }  // the destructor writes what is queued
+  TVisitStore store(File());
+  EXPECT_EQ(store.Count(), 1);
+}
+
+TEST_F(History, OldVisitsArePrunedToTheRetentionAsTheWriterOpens) {
+  const double now = UnixSeconds(system_clock::now());
+  {
+    TVisitStore store(File());
+    for (double daysAgo : {400.0, 366.0, 364.0, 10.0}) store.Add(VisitAt(now - daysAgo * 86400));
+  }
+  {
+    TVisitWriter writer(File(), 365, nullptr);
+    writer.Flush();
+  }
+  TVisitStore store(File());
+  EXPECT_EQ(store.FoundTimes(0, 1e12).size(), 2u);
+  EXPECT_EQ(store.FoundTimes(0, now - 365 * 86400.0).size(), 0u);
+}
+
+TEST_F(History, ADiskThatFailsIsReportedOnceAndTheQueueTakesVisitsWithoutWaiting) {
+  const std::string file = FDir.filePath("missing/folder/history.sqlite").toStdString();
+  std::atomic<int> reports = 0;
+  TVisitWriter writer(file, 365, [&](const std::string&) { ++reports; });
+  for (int i = 0; i < 5; ++i) {
+    writer.Append(VisitAt(1000 + i));
+    writer.Flush();
+  }
+  EXPECT_EQ(reports, 1);
+}
+
+TEST_F(History, ANewFileHasTheSchemaVersionAndWal) {
+  TVisitStore store(File());
+  EXPECT_EQ(store.SchemaVersion(), TVisitStore::kSchemaVersion);
+  TSqlite db(File(), false);
+  EXPECT_EQ(db.Text("PRAGMA journal_mode"), "wal");
+}
+
+TEST_F(History, AFileOfANewerSchemaIsRefusedAndLeftAsItWas) {
+  {
+    TSqlite db(File(), true);
+    db.Exec("CREATE TABLE visits (x); PRAGMA user_version=99");
+  }
+  EXPECT_THROW(TVisitStore store(File()), TSqliteError);
+  TSqlite db(File(), false);
+  EXPECT_EQ(db.Integer("PRAGMA user_version"), 99);
+}
+
+TEST_F(History, VisitsCountInTheLocalHourAndDayTheyWereFound) {
+  // 29 March 2026: the clocks go from 2:00 to 3:00, a day of 23 hours.
+  const QDate day(2026, 3, 29);
+  TVisitStore store(File());
+  for (auto [hour, minute] : {std::pair{0, 0}, {1, 59}, {3, 0}, {9, 30}, {9, 45}, {23, 59}}) store.Add(VisitAt(LocalSeconds(day, hour, minute)));
+  store.Add(VisitAt(LocalSeconds(day.addDays(-1), 23, 59)));
+  store.Add(VisitAt(LocalSeconds(day.addDays(1), 0, 0)));
+  const THourCounts hours = VisitsPerHour(store, day);
+  const THourCounts expected = {1, 1, 0, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  EXPECT_EQ(hours, expected);
+  EXPECT_EQ(BusiestHour(hours), 9);
+  EXPECT_EQ(VisitsPerDay(store, day.addDays(1), 3), (std::vector<int>{1, 6, 1}));
+}
+
+TEST_F(History, TheSameWeekdayAverageTakesTheFourWeeksBefore) {
+  const QDate day(2026, 12, 12);  // a Saturday
+  TVisitStore store(File());
+  // 8, 4, 0 and 4 visits at 10 o'clock on the four Saturdays before; the day itself and a
+  // fifth Saturday back do not count.
+  const int perWeek[] = {8, 4, 0, 4};
+  for (int week = 1; week <= 4; ++week)
+    for (int i = 0; i < perWeek[week - 1]; ++i) store.Add(VisitAt(LocalSeconds(day.addDays(-7 * week), 10, i)));
+  store.Add(VisitAt(LocalSeconds(day, 10, 0)));
+  store.Add(VisitAt(LocalSeconds(day.addDays(-35), 10, 0)));
+  const auto average = SameWeekdayAverage(store, day);
+  EXPECT_DOUBLE_EQ(average[10], 4.0);
+  EXPECT_DOUBLE_EQ(average[11], 0.0);
+}
+
+TEST_F(History, DayStatisticsGiveTheTotalsOfTheDayAndOfItsWeek) {
+  const QDate day(2026, 12, 10);  // Thursday; the week runs from Monday the 7th to Sunday the 13th
+  TVisitStore store(File());
+  for (QDate d : {QDate(2026, 12, 6), QDate(2026, 12, 7), QDate(2026, 12, 10), QDate(2026, 12, 10), QDate(2026, 12, 13),
+                  QDate(2026, 12, 14)})
+    store.Add(VisitAt(LocalSeconds(d, 12, 0)));
+  const TDayStatistics s = DayStatistics(store, day);
+  EXPECT_EQ(s.DayTotal, 2);
+  EXPECT_EQ(s.WeekTotal, 4);
+  EXPECT_EQ(s.BusiestHour, 12);
+  ASSERT_EQ(s.LastDays.size(), static_cast<size_t>(kChartDays));
+  EXPECT_EQ(s.LastDays.back(), 2);
+  EXPECT_EQ(s.LastDays[kChartDays - 5], 1);  // the 6th
+  EXPECT_EQ(BusiestHour(THourCounts{}), -1);
+}
+
+QByteArray ReadAll(const QString& Path) {
+  QFile file(Path);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  return file.readAll();
+}
+
+TEST_F(History, TheVisitsCsvHasABomIsoTimesAndOneQuotedRowPerVisit) {
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
+  TVisitStore store(File());
+  TVisit v = VisitAt(LocalSeconds(QDate(2026, 12, 12), 9, 5, 123));
+  v.Camera = "门口 \"A\", 左";
+  v.Snapshots = {"/s/a.jpg", "/s/b.jpg"};
+  store.Add(v);
+  v.End.reset();
+  v.Found = LocalSeconds(QDate(2026, 12, 13), 0, 0);  // outside the period
+  store.Add(v);
+  const QString path = FDir.filePath("visits.csv");
+  QString error;
+  ASSERT_TRUE(ExportVisitsCsv(store, QDate(2026, 12, 1), QDate(2026, 12, 12), path, error)) << error.toStdString();
+  EXPECT_EQ(ReadAll(path).toStdString(),
+            "\xEF\xBB\xBF"
+            "camera,found,alarm,end,peak_rate_percent,zone,greeting,snapshots\r\n"
+            "\"门口 \"\"A\"\", 左\",2026-12-12T09:05:00.123+08:00,2026-12-12T09:05:01.623+08:00,"
+            "2026-12-12T09:05:06.123+08:00,12.50,0,played,/s/a.jpg;/s/b.jpg\r\n");
+}
+
+TEST_F(History, TheDailyCsvHasEveryDayOfThePeriodAndFailsOnAFolderItCannotWrite) {
+  TVisitStore store(File());
+  for (int i = 0; i < 3; ++i) store.Add(VisitAt(LocalSeconds(QDate(2026, 12, 2), 8 + i, 0)));
+  store.Add(VisitAt(LocalSeconds(QDate(2026, 12, 3), 23, 59)));
+  const QString path = FDir.filePath("days.csv");
+  QString error;
+  ASSERT_TRUE(ExportDailyCsv(store, QDate(2026, 12, 1), QDate(2026, 12, 3), path, error));
+  EXPECT_EQ(ReadAll(path).toStdString(),
+            "\xEF\xBB\xBF"
+            "date,visits\r\n2026-12-01,0\r\n2026-12-02,3\r\n2026-12-03,1\r\n");
+  EXPECT_FALSE(ExportDailyCsv(store, QDate(2026, 12, 1), QDate(2026, 12, 3), FDir.filePath("no/such/days.csv"), error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(HistoryCsv, IsoTimesCarryTheLocalOffset) {
+  const struct {
+    const char* Zone;
+    double Seconds;
+    const char* Text;
+  } cases[] = {
+      {"UTC", 0.0, "1970-01-01T00:00:00.000+00:00"},
+      {"Asia/Shanghai", 1.9995, "1970-01-01T08:00:01.999+08:00"},  // never rounded into the next second
+      {"America/St_Johns", 1781000000.5, "2026-06-09T07:43:20.500-02:30"},
+  };
+  for (const auto& c : cases) {
+    setenv("TZ", c.Zone, 1);
+    tzset();
+    EXPECT_EQ(IsoLocalTime(c.Seconds), c.Text) << c.Zone;
+  }
+}
+
+// A writer killed at any moment: the file opens, passes the integrity check, and keeps
+// every row committed before the kill.
+TEST_F(History, AWriterKilledAgainAndAgainLeavesASoundFile) {
+  std::mt19937 random(42);
+  int64_t rows = 0;
+  for (int kill = 0; kill < 40; ++kill) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        TVisitStore store(File());
+        TVisit v = VisitAt(1e9);
+        v.Snapshots.assign(20, std::string(200, 'x'));  // large rows: the log checkpoints often
+        for (;;) store.Add(v);
+      } catch (...) {
+      }
+      _exit(3);
+    }
+    usleep(std::uniform_int_distribution<useconds_t>(2000, 60000)(random));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
+    TVisitStore store(File());
+    ASSERT_EQ(store.IntegrityCheck(), "ok") << "after kill " << kill;
+    EXPECT_GE(store.Count(), rows);
+    rows = store.Count();
+  }
+  EXPECT_GT(rows, 0);
+}
+
+}  // namespace
+}  // namespace qelvane

@@ -1,0 +1,201 @@
+// The main window's visit record: a watch on the virtual camera leaves its visits with
+// their times and rates; the window "访客统计" and its export; the options that keep the
+// record and the snapshot folder; a record that cannot be written.
+#include <QDateTime>
+#include <QDateEdit>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "Language.h"
+#include "VisitStatistics.h"
+#include "watch_form_fixture.h"
+
+using namespace qelvane;
+using namespace qelvane::toolkit;
+using namespace qelvane::testing;
+
+namespace {
+
+// Every cycle the window's tracker ends, as the tracker gave it.
+struct TEndedCycles : IAlarmCycleListener {
+  std::vector<TAlarmCycle> Cycles;
+  void CycleEnded(const TAlarmCycle& Cycle) override { Cycles.push_back(Cycle); }
+  size_t Visits() const {
+    return static_cast<size_t>(std::count_if(Cycles.begin(), Cycles.end(), [](const TAlarmCycle& c) { return c.IsVisit(); }));
+  }
+};
+
+class HistoryFormTest : public WatchFormFixture {
+ protected:
+  void SetUp() override {
+    WatchFormFixture::SetUp();
+    FSaved = TWatchForm::HistoryFile;
+    TWatchForm::HistoryFile = [this] { return HistoryPath(); };
+  }
+  void TearDown() override {
+    WatchFormFixture::TearDown();
+    TWatchForm::HistoryFile = FSaved;
+    TStatisticsWindow::AskExportFile = FSavedAsk;
+  }
+  QString HistoryPath() const { return FHistory.value_or(folder.filePath("history.sqlite")); }
+  QString Snapshots() const { return folder.filePath("snaps/"); }
+  static double At(QDate Day, int Hour, int Minute) {
+    return static_cast<double>(QDateTime(Day, QTime(Hour, Minute)).toSecsSinceEpoch());
+  }
+  static TVisit VisitAt(double Found) {
+    TVisit v;
+    v.Cycle = std::to_string(Found);
+    v.Camera = "门口";
+    v.Found = Found;
+    v.Alarm = Found + 1;
+    v.End = Found + 5;
+    v.PeakRate = 20;
+    v.Greeting = "played";
+    return v;
+  }
+  // A file of the snapshot folder, last written DaysAgo days ago.
+  void PutPicture(const QString& Name, int DaysAgo) {
+    namespace fs = std::filesystem;
+    const fs::path path = (Snapshots() + Name).toStdString();
+    std::ofstream(path) << "jpeg";
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::days(DaysAgo));
+  }
+
+  std::optional<QString> FHistory;
+  std::function<QString()> FSaved;
+  decltype(TStatisticsWindow::AskExportFile) FSavedAsk = TStatisticsWindow::AskExportFile;
+};
+
+// The scripted visitor walks in about 5 s into the stream and out some 7 s later; the watch
+// runs until the window has seen a visit end, then the window closes.
+TEST_F(HistoryFormTest, AWatchOnTheVirtualCameraLeavesItsVisitsWithTheirTimesAndRates) {
+  ASSERT_TRUE(QDir().mkpath(Snapshots()));
+  WriteIni(("[设置]\n允许拍照=1\n拍照路径=" + Snapshots() + "\n").toUtf8());
+  Start();
+  TEndedCycles ended;
+  form->AlarmCycles().AddListener(&ended);
+  const auto begun = std::chrono::system_clock::now();
+  PickCamera(kVirtualCameraName);
+  ASSERT_EQ(form->VW->WatchState(), wsWatch);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended.Visits() > 0; }, 45000)) << "no visit in 45 s";
+  dialogs->Answers = {TModalResult::No};  // the camera picked: not saved
+  form->Button4Click(nullptr);
+  form->AlarmCycles().RemoveListener(&ended);
+  form.reset();
+
+  std::vector<TAlarmCycle> visits;
+  for (const TAlarmCycle& c : ended.Cycles)
+    if (c.IsVisit()) visits.push_back(c);
+  TVisitStore store(HistoryPath().toStdString());
+  std::vector<TVisit> stored;
+  store.ForEach(0, 1e12, [&](const TVisit& v) { stored.push_back(v); });
+  ASSERT_EQ(stored.size(), visits.size());
+  for (size_t i = 0; i < visits.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TAlarmCycle& c = visits[i];
+    const TVisit& v = stored[i];
+    EXPECT_EQ(v.Camera, kVirtualCameraName);
+    EXPECT_NEAR(v.Found, UnixSeconds(c.Found), 1e-3);
+    EXPECT_NEAR(v.Alarm, UnixSeconds(*c.Alarm), 1e-3);
+    ASSERT_TRUE(v.End && c.End);
+    EXPECT_NEAR(*v.End, UnixSeconds(*c.End), 1e-3);
+    EXPECT_LT(v.Found, v.Alarm);
+    EXPECT_LT(v.Alarm, *v.End);
+    EXPECT_GE(v.Found, UnixSeconds(begun));
+    EXPECT_DOUBLE_EQ(v.PeakRate, c.PeakRate);
+    EXPECT_GE(v.PeakRate, 8.0);  // the designed alarm threshold was crossed
+    EXPECT_EQ(v.Greeting, GreetingName(c.Greeting));
+    EXPECT_EQ(v.Snapshots, c.Snapshots);
+  }
+  EXPECT_FALSE(stored.front().Snapshots.empty());
+  for (const std::string& file : stored.front().Snapshots) EXPECT_TRUE(QFile::exists(QString::fromStdString(file))) << file;
+}
+
+TEST_F(HistoryFormTest, TheStatisticsWindowShowsTheRecordInTheLanguageOfTheMomentAndExportsIt) {
+  const QDate day(2026, 12, 1);
+  {
+    TVisitStore store(HistoryPath().toStdString());
+    for (int minute : {0, 10, 20}) store.Add(VisitAt(At(day, 15, minute)));
+    store.Add(VisitAt(At(day, 9, 0)));
+    store.Add(VisitAt(At(day.addDays(-1), 9, 0)));  // Monday: the same week
+  }
+  Start(lang::FindLanguageFile("English"));
+  form->PageControl1->SetActivePage(form->ReportTabSheet);
+  form->StatisticsButton->Click();
+  TStatisticsWindow* window = form->StatisticsWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Visitors");
+  window->ShowDay(day);
+  EXPECT_EQ(window->DayEdit()->date(), day);
+  EXPECT_EQ(window->Shown().DayTotal, 4);
+  EXPECT_EQ(window->Shown().WeekTotal, 5);
+  EXPECT_EQ(window->SummaryText(), "Busiest hour: 15:00–16:00 Day total: 4 Week total: 5");
+
+  window->ExportFromEdit()->setDate(day.addDays(-1));
+  window->ExportToEdit()->setDate(day);
+  const QString file = folder.filePath("out");
+  TStatisticsWindow::AskExportFile = [&](QWidget*, const QString& Filter) {
+    EXPECT_EQ(Filter, "CSV files (*.csv)");
+    return file;
+  };
+  window->findChild<QPushButton*>("ExportButton")->click();
+  QFile visits(file + ".csv"), days(folder.filePath("out-per-day.csv"));
+  ASSERT_TRUE(visits.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(days.open(QIODevice::ReadOnly));
+  EXPECT_EQ(visits.readAll().count('\n'), 1 + 5);
+  EXPECT_EQ(days.readAll(), QByteArray("\xEF\xBB\xBF" "date,visits\r\n2026-11-30,1\r\n2026-12-01,4\r\n"));
+
+  // Opened again, the window is a new one (in the texts of the moment).
+  form->StatisticsButton->Click();
+  QCoreApplication::processEvents();
+  EXPECT_NE(form->StatisticsWindow(), nullptr);
+  EXPECT_EQ(form->findChildren<TStatisticsWindow*>().size(), 1);
+}
+
+TEST_F(HistoryFormTest, OldPicturesOfTheProgramGoAtStartAndTheEventListSaysSo) {
+  ASSERT_TRUE(QDir().mkpath(Snapshots()));
+  PutPicture("20261101-090000-000.jpg", 40);
+  PutPicture("20261102-090000-000.avi", 30);
+  PutPicture("20261212-090000-000.jpg", 1);
+  PutPicture("holiday.jpg", 60);
+  WriteIni(("[设置]\n只显示警报信息=1\n拍照路径=" + Snapshots() + "\n[扩展]\n照片保留天数=10\n").toUtf8());
+  Start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->SnapshotJanitor()->Running(); }, 5000));
+  EXPECT_EQ(QDir(Snapshots()).entryList(QDir::Files, QDir::Name), (QStringList{"20261212-090000-000.jpg", "holiday.jpg"}));
+  EXPECT_EQ(LogTexts().filter(form->Message(TMessageText::SnapshotsPruned)),
+            QStringList{form->Message(TMessageText::SnapshotsPruned) + "2" + form->Message(TMessageText::SnapshotsPrunedByAge)});
+  EXPECT_FALSE(form->IniChange);
+}
+
+TEST_F(HistoryFormTest, TheKeepOptionsMarkTheSettingsAndTakeEffectAtOnce) {
+  Start();
+  QTest::mouseClick(form->FreeSpaceUpDown->UpButton(), Qt::LeftButton);
+  EXPECT_TRUE(form->IniChange);
+  EXPECT_EQ(form->SnapshotJanitor()->Rules().KeepFreeGB, 1);
+  form->HistoryDaysUpDown->SetPosition(90);
+  dialogs->Answers = {TModalResult::Yes};
+  form->Button4Click(nullptr);
+  EXPECT_TRUE(QString::fromUtf8(ReadIni()).contains("访客记录保留天数=90\n照片保留天数=0\n最少空闲空间=1\n")) << ReadIni().toStdString();
+}
+
+TEST_F(HistoryFormTest, ARecordThatCannotBeWrittenCostsOneLineOfTheEventList) {
+  FHistory = folder.filePath("no/such/folder/history.sqlite");
+  Start();
+  form->VisitWriter()->Append(VisitAt(1000));
+  form->VisitWriter()->Flush();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !LogTexts().filter(form->Message(TMessageText::HistoryFailing)).isEmpty(); }, 5000));
+  form->VisitWriter()->Append(VisitAt(2000));
+  form->VisitWriter()->Flush();
+  QTest::qWait(50);
+  EXPECT_EQ(LogTexts().filter(form->Message(TMessageText::HistoryFailing)).size(), 1);
+}
+
+}  // namespace
