@@ -17,7 +17,7 @@ constexpr auto kSet = TFakeV4l2Device::Set;
 constexpr int32_t kAuto = 1, kManual = 2;
 constexpr int32_t kUntouched = -777;
 
-// One property of either family, called through the same forms as the watch control.
+// One property of either family.
 struct TProperty {
   const char* Name;
   bool Camera;
@@ -32,25 +32,27 @@ struct TOuts {
 void Set(IV4l2Device& device, const TProperty& p, int32_t flags, int32_t val) {
   TCameraControls c(device);
   if (p.Camera)
-    c.SetVideoCameraControlProperty(tagCameraControlProperty(p.Prop), tagCameraControlFlags(flags), val);
+    c.Set(tagCameraControlProperty(p.Prop), flags, val);
   else
-    c.SetVideoProcAmpProperty(tagVideoProcAmpProperty(p.Prop), tagVideoProcAmpFlags(flags), val);
+    c.Set(tagVideoProcAmpProperty(p.Prop), flags, val);
 }
 
+// What is not read stays untouched, as the watch control's out values do.
 TOuts Read(IV4l2Device& device, const TProperty& p) {
   TCameraControls c(device);
+  const auto reading = p.Camera ? c.Get(tagCameraControlProperty(p.Prop)) : c.Get(tagVideoProcAmpProperty(p.Prop));
+  const auto range = p.Camera ? c.Range(tagCameraControlProperty(p.Prop)) : c.Range(tagVideoProcAmpProperty(p.Prop));
   TOuts o;
-  if (p.Camera) {
-    tagCameraControlFlags flags = tagCameraControlFlags(kUntouched);
-    c.GetVideoCameraControlProperty(tagCameraControlProperty(p.Prop), flags, o.Val);
-    o.Flags = flags;
-    c.GetVideoCameraControlPropertyRange(tagCameraControlProperty(p.Prop), o.Min, o.Max, o.Step, o.Default, o.Caps);
-  } else {
-    tagVideoProcAmpFlags flags = tagVideoProcAmpFlags(kUntouched), caps = tagVideoProcAmpFlags(kUntouched);
-    c.GetVideoProcAmpProperty(tagVideoProcAmpProperty(p.Prop), flags, o.Val);
-    c.GetVideoProcAmpPropertyRange(tagVideoProcAmpProperty(p.Prop), o.Min, o.Max, o.Step, o.Default, caps);
-    o.Flags = flags;
-    o.Caps = caps;
+  if (reading) {
+    o.Flags = reading->Flags;
+    o.Val = reading->Value;
+  }
+  if (range) {
+    o.Min = range->Minimum;
+    o.Max = range->Maximum;
+    o.Step = range->Step;
+    o.Default = range->Default;
+    o.Caps = range->Caps;
   }
   return o;
 }

@@ -76,6 +76,9 @@ class TVideoWatchWindow : public QWidget, public TWatchCore, private IWatchSessi
   void GetVideoCameraControlProperty(tagCameraControlProperty prop, tagCameraControlFlags& flags, int32_t& val);
   void GetVideoCameraControlPropertyRange(tagCameraControlProperty prop, int32_t& pMin, int32_t& pMax,
                                           int32_t& pSteppingDelta, int32_t& pDefault, int32_t& pCapsFlags);
+  // Runs `Call` with the image controls of the watched (else the chosen) camera; not at
+  // all when that camera offers none. The six calls above are this in the control's forms.
+  void UseCameraControls(const std::function<void(TCameraControls& Controls)>& Call);
   // Opens a camera's device node for the image controls; tests put a fake device here.
   TV4l2DeviceOpener OpenCameraDevice = OpenV4l2Device;
   // How often a watched camera's device node has been opened for the image controls: a

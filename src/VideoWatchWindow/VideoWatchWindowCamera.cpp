@@ -21,6 +21,26 @@ void WithChosenCamera(const TV4l2DeviceOpener& open, int deviceIndex, Call call)
   call(controls);
 }
 
+// The calling forms of the watch control take out values, which stay as they were when the
+// camera offers no such control.
+template <typename Flags>
+void PutReading(const std::optional<TControlReading>& reading, Flags& flags, int32_t& val) {
+  if (!reading) return;
+  flags = static_cast<Flags>(reading->Flags);
+  val = reading->Value;
+}
+
+template <typename Caps>
+void PutRange(const std::optional<TControlRange>& range, int32_t& pMin, int32_t& pMax, int32_t& pSteppingDelta,
+              int32_t& pDefault, Caps& pCapsFlags) {
+  if (!range) return;
+  pMin = range->Minimum;
+  pMax = range->Maximum;
+  pSteppingDelta = range->Step;
+  pDefault = range->Default;
+  pCapsFlags = static_cast<Caps>(range->Caps);
+}
+
 }  // namespace
 
 std::unique_ptr<TVideoWatchWindow::TCameraDevice> TVideoWatchWindow::HoldCameraDevice(
@@ -45,40 +65,40 @@ void TVideoWatchWindow::WithCameraControls(Call call) {
   call(controls);
 }
 
+void TVideoWatchWindow::UseCameraControls(const std::function<void(TCameraControls& Controls)>& Call) {
+  WithCameraControls(Call);
+}
+
 void TVideoWatchWindow::SetVideoProcAmpProperty(tagVideoProcAmpProperty prop, tagVideoProcAmpFlags flags,
                                                 int32_t val) {
-  WithCameraControls([&](TCameraControls& c) { c.SetVideoProcAmpProperty(prop, flags, val); });
+  WithCameraControls([&](TCameraControls& c) { c.Set(prop, flags, val); });
 }
 
 void TVideoWatchWindow::GetVideoProcAmpProperty(tagVideoProcAmpProperty prop, tagVideoProcAmpFlags& flags,
                                                 int32_t& val) {
-  WithCameraControls([&](TCameraControls& c) { c.GetVideoProcAmpProperty(prop, flags, val); });
+  WithCameraControls([&](TCameraControls& c) { PutReading(c.Get(prop), flags, val); });
 }
 
 void TVideoWatchWindow::GetVideoProcAmpPropertyRange(tagVideoProcAmpProperty prop, int32_t& pMin, int32_t& pMax,
                                                      int32_t& pSteppingDelta, int32_t& pDefault,
                                                      tagVideoProcAmpFlags& pCapsFlags) {
-  WithCameraControls([&](TCameraControls& c) {
-    c.GetVideoProcAmpPropertyRange(prop, pMin, pMax, pSteppingDelta, pDefault, pCapsFlags);
-  });
+  WithCameraControls([&](TCameraControls& c) { PutRange(c.Range(prop), pMin, pMax, pSteppingDelta, pDefault, pCapsFlags); });
 }
 
 void TVideoWatchWindow::SetVideoCameraControlProperty(tagCameraControlProperty CameraControlProperty,
                                                       tagCameraControlFlags flags, int32_t val) {
-  WithCameraControls([&](TCameraControls& c) { c.SetVideoCameraControlProperty(CameraControlProperty, flags, val); });
+  WithCameraControls([&](TCameraControls& c) { c.Set(CameraControlProperty, flags, val); });
 }
 
 void TVideoWatchWindow::GetVideoCameraControlProperty(tagCameraControlProperty prop, tagCameraControlFlags& flags,
                                                       int32_t& val) {
-  WithCameraControls([&](TCameraControls& c) { c.GetVideoCameraControlProperty(prop, flags, val); });
+  WithCameraControls([&](TCameraControls& c) { PutReading(c.Get(prop), flags, val); });
 }
 
 void TVideoWatchWindow::GetVideoCameraControlPropertyRange(tagCameraControlProperty prop, int32_t& pMin,
                                                            int32_t& pMax, int32_t& pSteppingDelta,
                                                            int32_t& pDefault, int32_t& pCapsFlags) {
-  WithCameraControls([&](TCameraControls& c) {
-    c.GetVideoCameraControlPropertyRange(prop, pMin, pMax, pSteppingDelta, pDefault, pCapsFlags);
-  });
+  WithCameraControls([&](TCameraControls& c) { PutRange(c.Range(prop), pMin, pMax, pSteppingDelta, pDefault, pCapsFlags); });
 }
 
 }  // namespace qelvane

@@ -247,62 +247,52 @@ class TMappedControl {
   const TControlMap& M;
 };
 
-// The range of a mapped control into the caller's values; they stay as they were when the
-// control is unknown or the device has none.
-void ReadRange(IV4l2Device& device, const TControlMap* map, int32_t& pMin, int32_t& pMax, int32_t& pSteppingDelta,
-               int32_t& pDefault, int32_t& pCapsFlags) {
-  TV4l2ControlRange range;
-  int32_t caps = 0;
-  if (!map || !TMappedControl(device, *map).Range(range, caps)) return;
-  pMin = range.Minimum;
-  pMax = range.Maximum;
-  pSteppingDelta = range.Step;
-  pDefault = range.Default;
-  pCapsFlags = caps;
+template <size_t N>
+std::optional<TControlReading> GetIn(IV4l2Device& device, const TControlMap (&table)[N], int32_t prop) {
+  const TControlMap* map = Lookup(table, prop);
+  TControlReading reading;
+  if (!map || !TMappedControl(device, *map).Get(reading.Flags, reading.Value)) return std::nullopt;
+  return reading;
+}
+
+template <size_t N>
+std::optional<TControlRange> RangeIn(IV4l2Device& device, const TControlMap (&table)[N], int32_t prop) {
+  const TControlMap* map = Lookup(table, prop);
+  TV4l2ControlRange r;
+  TControlRange range;
+  if (!map || !TMappedControl(device, *map).Range(r, range.Caps)) return std::nullopt;
+  range.Minimum = r.Minimum;
+  range.Maximum = r.Maximum;
+  range.Step = r.Step;
+  range.Default = r.Default;
+  return range;
+}
+
+template <size_t N>
+void SetIn(IV4l2Device& device, const TControlMap (&table)[N], int32_t prop, int32_t flags, int32_t val) {
+  if (const TControlMap* map = Lookup(table, prop)) TMappedControl(device, *map).Set(flags, val);
 }
 
 }  // namespace
 
-void TCameraControls::SetVideoProcAmpProperty(tagVideoProcAmpProperty prop, tagVideoProcAmpFlags flags, int32_t val) {
-  if (const TControlMap* map = Lookup(kProcAmpControls, prop)) TMappedControl(FDevice, *map).Set(flags, val);
+std::optional<TControlReading> TCameraControls::Get(tagVideoProcAmpProperty prop) {
+  return GetIn(FDevice, kProcAmpControls, prop);
+}
+std::optional<TControlRange> TCameraControls::Range(tagVideoProcAmpProperty prop) {
+  return RangeIn(FDevice, kProcAmpControls, prop);
+}
+void TCameraControls::Set(tagVideoProcAmpProperty prop, int32_t flags, int32_t val) {
+  SetIn(FDevice, kProcAmpControls, prop, flags, val);
 }
 
-void TCameraControls::GetVideoProcAmpProperty(tagVideoProcAmpProperty prop, tagVideoProcAmpFlags& flags,
-                                              int32_t& val) {
-  const TControlMap* map = Lookup(kProcAmpControls, prop);
-  int32_t f = 0, v = 0;
-  if (!map || !TMappedControl(FDevice, *map).Get(f, v)) return;
-  flags = static_cast<tagVideoProcAmpFlags>(f);
-  val = v;
+std::optional<TControlReading> TCameraControls::Get(tagCameraControlProperty prop) {
+  return GetIn(FDevice, kCameraControls, prop);
 }
-
-void TCameraControls::GetVideoProcAmpPropertyRange(tagVideoProcAmpProperty prop, int32_t& pMin, int32_t& pMax,
-                                                   int32_t& pSteppingDelta, int32_t& pDefault,
-                                                   tagVideoProcAmpFlags& pCapsFlags) {
-  int32_t caps = pCapsFlags;
-  ReadRange(FDevice, Lookup(kProcAmpControls, prop), pMin, pMax, pSteppingDelta, pDefault, caps);
-  pCapsFlags = static_cast<tagVideoProcAmpFlags>(caps);
+std::optional<TControlRange> TCameraControls::Range(tagCameraControlProperty prop) {
+  return RangeIn(FDevice, kCameraControls, prop);
 }
-
-void TCameraControls::SetVideoCameraControlProperty(tagCameraControlProperty CameraControlProperty,
-                                                    tagCameraControlFlags flags, int32_t val) {
-  if (const TControlMap* map = Lookup(kCameraControls, CameraControlProperty))
-    TMappedControl(FDevice, *map).Set(flags, val);
-}
-
-void TCameraControls::GetVideoCameraControlProperty(tagCameraControlProperty prop, tagCameraControlFlags& flags,
-                                                    int32_t& val) {
-  const TControlMap* map = Lookup(kCameraControls, prop);
-  int32_t f = 0, v = 0;
-  if (!map || !TMappedControl(FDevice, *map).Get(f, v)) return;
-  flags = static_cast<tagCameraControlFlags>(f);
-  val = v;
-}
-
-void TCameraControls::GetVideoCameraControlPropertyRange(tagCameraControlProperty prop, int32_t& pMin,
-                                                         int32_t& pMax, int32_t& pSteppingDelta, int32_t& pDefault,
-                                                         int32_t& pCapsFlags) {
-  ReadRange(FDevice, Lookup(kCameraControls, prop), pMin, pMax, pSteppingDelta, pDefault, pCapsFlags);
+void TCameraControls::Set(tagCameraControlProperty prop, int32_t flags, int32_t val) {
+  SetIn(FDevice, kCameraControls, prop, flags, val);
 }
 
 }  // namespace qelvane

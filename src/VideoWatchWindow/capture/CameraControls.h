@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qelvane {
@@ -70,22 +71,34 @@ class IV4l2Device {
 std::unique_ptr<IV4l2Device> OpenV4l2Device(const std::string& path);
 using TV4l2DeviceOpener = std::function<std::unique_ptr<IV4l2Device>(const std::string& path)>;
 
-// The image controls of one device, in the calling forms of the watch control: the
-// setters take the flags before the value.
+// A property's value now, and whether it is in automatic mode (the flags).
+struct TControlReading {
+  int32_t Flags = 0;
+  int32_t Value = 0;
+};
+
+// A property's range as the driver gives it, and the modes it offers (the flags).
+struct TControlRange {
+  int32_t Minimum = 0;
+  int32_t Maximum = 0;
+  int32_t Step = 0;
+  int32_t Default = 0;
+  int32_t Caps = 0;
+};
+
+// The image controls of one device. Each property family has the same three calls; a
+// property the device does not offer reads as nothing and is not written.
 class TCameraControls {
  public:
   explicit TCameraControls(IV4l2Device& device) : FDevice(device) {}
 
-  void SetVideoProcAmpProperty(tagVideoProcAmpProperty prop, tagVideoProcAmpFlags flags, int32_t val);
-  void GetVideoProcAmpProperty(tagVideoProcAmpProperty prop, tagVideoProcAmpFlags& flags, int32_t& val);
-  void GetVideoProcAmpPropertyRange(tagVideoProcAmpProperty prop, int32_t& pMin, int32_t& pMax,
-                                    int32_t& pSteppingDelta, int32_t& pDefault, tagVideoProcAmpFlags& pCapsFlags);
+  std::optional<TControlReading> Get(tagVideoProcAmpProperty prop);
+  std::optional<TControlRange> Range(tagVideoProcAmpProperty prop);
+  void Set(tagVideoProcAmpProperty prop, int32_t flags, int32_t val);
 
-  void SetVideoCameraControlProperty(tagCameraControlProperty CameraControlProperty, tagCameraControlFlags flags,
-                                     int32_t val);
-  void GetVideoCameraControlProperty(tagCameraControlProperty prop, tagCameraControlFlags& flags, int32_t& val);
-  void GetVideoCameraControlPropertyRange(tagCameraControlProperty prop, int32_t& pMin, int32_t& pMax,
-                                          int32_t& pSteppingDelta, int32_t& pDefault, int32_t& pCapsFlags);
+  std::optional<TControlReading> Get(tagCameraControlProperty prop);
+  std::optional<TControlRange> Range(tagCameraControlProperty prop);
+  void Set(tagCameraControlProperty prop, int32_t flags, int32_t val);
 
  private:
   IV4l2Device& FDevice;
