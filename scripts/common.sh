@@ -16,6 +16,7 @@ packages=(
   libcairo2-dev
   libuchardet-dev
   dpkg-dev file  # CPack's dependency lookup (dpkg-shlibdeps) for scripts/package
+  libmosquitto-dev libsecret-1-dev  # the MQTT publisher; its password in the secret service
 )
 # What the tests need besides: GoogleTest, and what they start or check with (an X server, a
 # session bus, a sound server, the checkers of the installed files). A build without tests
@@ -24,6 +25,7 @@ test_packages=(
   libgtest-dev libgmock-dev
   xvfb xauth dbus-daemon pulseaudio pulseaudio-utils
   desktop-file-utils appstream man-db
+  mosquitto mosquitto-clients openssl  # a broker of the MQTT tests' own, and their test CA
 )
 
 install_missing() {

@@ -1,0 +1,45 @@
+#include "MqttOptions.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <climits>
+
+namespace qelvane {
+
+std::string DefaultClientId() {
+  char host[HOST_NAME_MAX + 1] = {};
+  if (gethostname(host, sizeof host - 1) != 0 || !host[0]) return "qelvane";
+  return "qelvane-" + TopicSafe(host);
+}
+
+std::string TopicSafe(const std::string& name) {
+  std::string safe;
+  for (const char c : name) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (keep) safe += c;
+    else if (safe.empty() || safe.back() != '_') safe += '_';
+  }
+  while (!safe.empty() && safe.back() == '_') safe.pop_back();
+  while (!safe.empty() && safe.front() == '_') safe.erase(safe.begin());
+  return safe.empty() ? "camera" : safe;
+}
+
+bool ParseHostPort(const std::string& text, TMqttOptions& options) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos) {
+    if (text.empty()) return false;
+    options.Host = text;
+    return true;
+  }
+  int port = 0;
+  const char* first = text.data() + colon + 1;
+  const char* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(first, last, port);
+  if (colon == 0 || error != std::errc() || end != last || port < 1 || port > 65535) return false;
+  options.Host = text.substr(0, colon);
+  options.Port = port;
+  return true;
+}
+
+}  // namespace qelvane
