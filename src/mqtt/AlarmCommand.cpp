@@ -54,7 +54,7 @@ void TAlarmCommand::Launch(const TAlarmCycle& cycle) {
   if (Running()) {
     ++FSkipped;
     qCInfo(lcHook).noquote() << FArguments.first() << "still runs; the alarm" << QString::fromStdString(cycle.Id)
-                             << "starts no second one (" << FSkipped << "skipped so far)";
+                             << QString("starts no second one (%1 skipped so far)").arg(FSkipped);
     return;
   }
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -33,8 +33,8 @@ class TAlarmCommand : public QObject, public IAlarmCycleListener {
   explicit TAlarmCommand(QObject* parent = nullptr);
   ~TAlarmCommand() override;
 
-  // The program and its arguments as one line, split as a shell would split words (quotes
-  // and backslashes) but run without one. Empty: nothing runs.
+  // The program and its arguments as one line, split into words at spaces; double quotes
+  // keep spaces in a word ("""" is a quote). No shell runs it. Empty: nothing runs.
   void SetCommand(const QString& commandLine);
   QString Command() const { return FCommandLine; }
   void SetSnapshots(bool on) { FSnapshots = on; }

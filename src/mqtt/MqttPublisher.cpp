@@ -149,10 +149,11 @@ void TMqttPublisher::Run() {
       FInFlight = 0;
       if (FStopping) break;
     }
-    if (wasConnected && !FLossTold)
-      qCWarning(lcMqtt).noquote() << "the connection to the MQTT broker" << Where(FOptions) << "was lost:"
+    if (!FLossTold)
+      qCWarning(lcMqtt).noquote() << "the connection to the MQTT broker" << Where(FOptions)
+                                  << (wasConnected ? "was lost:" : "failed:")
                                   << (rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc))
-                                  << "- events are kept until it is back";
+                                  << "- trying again, events are kept until it is back";
     FLossTold = true;
     WaitBeforeRetry(pause);
     pause = std::min(pause * 2, kLongestPause);
