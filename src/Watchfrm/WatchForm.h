@@ -14,6 +14,7 @@
 //   WatchFormAutorun.cpp   the start-up entry
 //   WatchFormDevices.cpp   cameras that go and come back, files that cannot be written
 //   WatchFormExtensions.cpp the page "扩展设置": detection zone, light-switch guard, opening hours
+//   WatchFormMqtt.cpp      the MQTT publisher and the command run on each alarm
 #include <QDateTime>
 #include <QEvent>
 
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "AlarmCommand.h"
 #include "AlarmCycle.h"
 #include "ComCtrls.h"
 #include "Controls.h"
@@ -33,6 +35,7 @@
 #include "ExtCtrls.h"
 #include "ExtensionSettings.h"
 #include "Menus.h"
+#include "MqttPublisher.h"
 #include "StdCtrls.h"
 #include "TrayIcon.h"
 
@@ -92,6 +95,9 @@ enum class TMessageText : int {
   OutsideOpeningHours,     // after an alarm's line
   ZoneTooSmall,
   ZoneInvalid,
+  AlarmCommandMissing,     // event lines of the command run on each alarm, before the program
+  AlarmCommandFailed,      // ... or its exit status
+  AlarmCommandTimedOut,    // ... or its time limit
 };
 
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
@@ -415,6 +421,23 @@ class TWatchForm : public toolkit::TForm {
   int FOpenToMinutes = TOpeningHours().ToMinutes;
   // Event log: appends an item and scrolls to it.
   void AppendLogItem(const QString& Text, int ImageIndex);
+  // The MQTT publisher and the command on each alarm, listening to the alarm cycles; the
+  // settings they were made from; the greeting muted from the broker; watching as last
+  // published.
+  void StartNeighbours();
+  void StopNeighbours();
+  void ApplyNeighbours(const TMqttOptions& Mqtt, const std::string& Command);
+  void NeighboursTick();
+  void RemoteWatch(bool On);
+  void RemoteGreeting(bool On);
+  void ProtectSettingsFile(const QString& Path, const class TIniFile& Ini);
+  std::unique_ptr<TMqttPublisher> FMqtt;
+  std::unique_ptr<TAlarmCommand> FAlarmCommand;
+  TMqttOptions FMqttOptions;
+  std::string FAlarmCommandLine;
+  bool FGreetingMuted = false;
+  std::optional<bool> FPublishedWatching;
+  QObject* FNeighboursTimer = nullptr;
 };
 
 }  // namespace qelvane

@@ -61,6 +61,7 @@ TWatchForm::TWatchForm(QWidget* Parent) : TForm(Parent) {
 
 TWatchForm::~TWatchForm() {
   if (Application()) Application()->OnException = nullptr;
+  StopNeighbours();
 }
 
 void TWatchForm::CreateOwnComponents() {
@@ -136,6 +137,7 @@ void TWatchForm::FormCreate() {
   BindFields();
   BindDeviceEvents();
   BindExtensionEvents();
+  StartNeighbours();
   CreateSoundPlayers();
   const QDateTime now = QDateTime::currentDateTime();
   LongDateTime = ToDays(now);

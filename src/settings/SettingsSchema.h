@@ -105,6 +105,17 @@ inline constexpr TSettingKey OpeningHours{"营业时间", Boolean, "OpeningHours
 inline constexpr TSettingKey OpenFrom{"营业开始", String, "OpenFromEdit", 0};  // "hh:mm"
 inline constexpr TSettingKey OpenTo{"营业结束", String, "OpenToEdit", 0};      // "hh:mm"
 inline constexpr TSettingKey OpenDays{"营业日", Integer, "", 0x7F};  // DayCheckBox1 (Monday, bit 0) .. DayCheckBox7
+// The MQTT publisher and the command run on each alarm (held by the window, not by controls).
+inline constexpr TSettingKey Mqtt{"MQTT推送", Boolean, "", 0};
+inline constexpr TSettingKey MqttHost{"MQTT服务器", String, "", 0};
+inline constexpr TSettingKey MqttPort{"MQTT端口", Integer, "", 1883};
+inline constexpr TSettingKey MqttTls{"MQTT加密", Boolean, "", 0};
+inline constexpr TSettingKey MqttCaFile{"MQTT证书", String, "", 0};     // the CA file (PEM); empty: the system's
+inline constexpr TSettingKey MqttUser{"MQTT用户", String, "", 0};
+inline constexpr TSettingKey MqttPassword{"MQTT密码", String, "", 0};   // empty while the secret service keeps it
+inline constexpr TSettingKey MqttPrefix{"MQTT主题前缀", String, "", 0};  // empty: "qelvane"
+inline constexpr TSettingKey MqttClientId{"MQTT客户端标识", String, "", 0};  // empty: from the host name
+inline constexpr TSettingKey AlarmCommand{"报警命令", String, "", 0};   // program and arguments; empty: none
 }  // namespace ExtensionKey
 
 // The key names in file order.

@@ -1,0 +1,102 @@
+// The program's neighbours: the MQTT publisher (made from the "[扩展]" settings, remade
+// when they change) and the command run on each alarm, both listening to the alarm cycles.
+// Once a second the change rate and the watch state go to the broker; the broker's
+// switches start or pause watching as the buttons do, and mute the greeting.
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QTimer>
+
+#include "AlarmCommand.h"
+#include "Application.h"
+#include "IniFile.h"
+#include "Logging.h"
+#include "MqttPublisher.h"
+#include "WatchControl.h"
+#include "WatchForm.h"
+
+namespace qelvane {
+
+using namespace toolkit;
+
+void TWatchForm::StartNeighbours() {
+  FAlarmCommand = std::make_unique<TAlarmCommand>();
+  FAlarmCommand->OnProblem = [this](TCommandProblem problem, const QString& detail) {
+    const TMessageText text = problem == TCommandProblem::Missing  ? TMessageText::AlarmCommandMissing
+                              : problem == TCommandProblem::Failed ? TMessageText::AlarmCommandFailed
+                                                                   : TMessageText::AlarmCommandTimedOut;
+    AddErrorLine(Message(text) + detail);
+  };
+  FAlarmCycles.AddListener(FAlarmCommand.get());
+  auto* timer = new QTimer(this);
+  timer->setInterval(1000);
+  connect(timer, &QTimer::timeout, this, [this] { Guarded([this] { NeighboursTick(); }); });
+  timer->start();
+  FNeighboursTimer = timer;
+}
+
+// The publisher says "offline" as it goes; a command still running is ended.
+void TWatchForm::StopNeighbours() {
+  if (FMqtt) FAlarmCycles.RemoveListener(FMqtt.get());
+  FMqtt.reset();
+  if (FAlarmCommand) FAlarmCycles.RemoveListener(FAlarmCommand.get());
+  FAlarmCommand.reset();
+}
+
+void TWatchForm::ApplyNeighbours(const TMqttOptions& Mqtt, const std::string& Command) {
+  if (FAlarmCommand) {
+    FAlarmCommandLine = Command;
+    FAlarmCommand->SetCommand(QString::fromStdString(Command));
+  }
+  if (Mqtt == FMqttOptions && (FMqtt != nullptr) == (Mqtt.Enabled && !Mqtt.Host.empty())) return;
+  FMqttOptions = Mqtt;
+  if (FMqtt) FAlarmCycles.RemoveListener(FMqtt.get());
+  FMqtt.reset();
+  FPublishedWatching.reset();
+  if (!Mqtt.Enabled || Mqtt.Host.empty()) return;
+  FMqtt = std::make_unique<TMqttPublisher>(Mqtt);
+  FMqtt->OnWatchSet = [this](bool On) { Guarded([&] { RemoteWatch(On); }); };
+  FMqtt->OnGreetSet = [this](bool On) { Guarded([&] { RemoteGreeting(On); }); };
+  FMqtt->SetCamera(CameraComboBox->currentText().toStdString());
+  FMqtt->SetGreeting(!FGreetingMuted);
+  FAlarmCycles.AddListener(FMqtt.get());
+  FMqtt->Start();
+}
+
+// The rate while watching, the camera and the watch state as they are now.
+void TWatchForm::NeighboursTick() {
+  if (FAlarmCommand) FAlarmCommand->SetSnapshots(EnCapCheckBox->isChecked());
+  if (!FMqtt) return;
+  if (!CameraComboBox->currentText().isEmpty()) FMqtt->SetCamera(CameraComboBox->currentText().toStdString());
+  const bool watching = VW->WatchState() == wsWatch;
+  if (FPublishedWatching != watching) FMqtt->SetWatching(watching);
+  FPublishedWatching = watching;
+  const double rate = VW->FrameDifference();
+  if (watching && rate >= 0) FMqtt->PublishRate(rate);
+}
+
+// As the start and pause buttons; the state goes back at once.
+void TWatchForm::RemoteWatch(bool On) {
+  if (On) Button1Click(Button1);
+  else Button3Click(Button3);
+  FPublishedWatching.reset();
+  NeighboursTick();
+}
+
+void TWatchForm::RemoteGreeting(bool On) {
+  FGreetingMuted = !On;
+  AddLogLine(On ? QStringLiteral("MQTT: greeting ON") : QStringLiteral("MQTT: greeting OFF"));
+  if (FMqtt) FMqtt->SetGreeting(On);
+}
+
+// A password the file keeps makes the file its owner's alone, before the new text is in it.
+void TWatchForm::ProtectSettingsFile(const QString& Path, const TIniFile& Ini) {
+  if (!SettingsHoldPassword(Ini)) return;
+  const QByteArray path = QFile::encodeName(Path);
+  if (!QFile::exists(Path)) QFile(Path).open(QIODevice::WriteOnly);
+  if (chmod(path.constData(), S_IRUSR | S_IWUSR) != 0) return;
+  qCWarning(lcSettings).noquote() << "no secret service keeps the MQTT password: it is in" << Path
+                                  << "which only its owner may read";
+}
+
+}  // namespace qelvane
