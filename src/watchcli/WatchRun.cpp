@@ -36,6 +36,7 @@ class TWatchSession {
     FCore.FAlterChangeEvent = [this](TAlterState s) {
       PrintEvent(s);
       FTrace.OnEvent(s);
+      if (FObserveAlter) FObserveAlter(s, FCore.FrameDifference());
     };
     // An assigned alarm handler keeps the core from asking for its sound file.
     FCore.FVideoAlterEvent = [](TDetectionCore&) {};
@@ -70,6 +71,11 @@ class TWatchSession {
     }
     ReportSnapshotFailures();
     return true;
+  }
+  // The hooks of --mqtt; set before the first frame.
+  void Observe(const TRunOptions& run) {
+    FObserveAlter = run.OnAlterChange;
+    FCore.FSnapshotWrittenEvent = run.OnSnapshot;
   }
   bool SeenFrames() const { return FFrames > 0; }
   // Why the zone was refused; read once the frames have stopped.
@@ -145,6 +151,7 @@ class TWatchSession {
   std::atomic<int> FAlarms{0};
   long FStreamTicks = 0;
   std::mutex FOutput;
+  std::function<void(TAlterState, double)> FObserveAlter;
 };
 
 int Fail(const std::string& text) {
@@ -277,6 +284,7 @@ int RunCamera(TWatchSession& session, const TRunOptions& run) {
 int RunWatch(const TDetectionOptions& options, const TRunOptions& run) {
   EnsureGstInit();
   TWatchSession session(options, run.SnapshotFolder);
+  session.Observe(run);
   const int result = run.Camera.empty() ? RunFile(session, run.File) : RunCamera(session, run);
   if (result != 0) return result;
   session.PrintSummary();

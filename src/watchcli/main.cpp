@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "DetectionTrace.h"
 #include "FileFrameReader.h"
 #include "PlatformError.h"
+#include "WatchMqtt.h"
 #include "WatchRun.h"
 
 using namespace qelvane;
@@ -50,6 +52,9 @@ const char kUsage[] =
     "  --snapshots DIR       save one JPEG picture per alarm into DIR\n"
     "  --plot FILE           draw the change rate, threshold and alarm phases of the whole\n"
     "                        run into FILE (.png or .svg)\n"
+    "  --mqtt HOST[:PORT]    publish the alarm cycles to an MQTT broker (port 1883) as the\n"
+    "                        window does; at the end wait until they are sent (at most 5 s)\n"
+    "  --mqtt-prefix P       the prefix of the MQTT topics (qelvane)\n"
     "  --help                this text\n";
 
 int BadOption(const std::string& text) {
@@ -69,7 +74,8 @@ bool ParseNumber(const char* text, int& value) {
 
 int main(int argc, char** argv) {
   enum { kCamera = 1000, kFormat, kSeconds, kIni, kSampleX, kSampleY, kFrameDistance, kNoise, kLearn, kNoLearn,
-         kThreshold, kTrigger, kHold, kLock, kSnapshots, kPlot, kReconnect, kZone, kLightGuard, kHelp };
+         kThreshold, kTrigger, kHold, kLock, kSnapshots, kPlot, kReconnect, kZone, kLightGuard, kHelp,
+         kMqtt, kMqttPrefix };
   static const option longOptions[] = {
       {"camera", required_argument, nullptr, kCamera},    {"format", required_argument, nullptr, kFormat},
       {"seconds", required_argument, nullptr, kSeconds},  {"ini", required_argument, nullptr, kIni},
@@ -82,6 +88,7 @@ int main(int argc, char** argv) {
       {"snapshots", required_argument, nullptr, kSnapshots}, {"plot", required_argument, nullptr, kPlot},
       {"reconnect", no_argument, nullptr, kReconnect},
       {"zone", required_argument, nullptr, kZone},       {"light-guard", required_argument, nullptr, kLightGuard},
+      {"mqtt", required_argument, nullptr, kMqtt},       {"mqtt-prefix", required_argument, nullptr, kMqttPrefix},
       {nullptr, 0, nullptr, 0}};
 
   TDetectionOptions options;
@@ -91,6 +98,8 @@ int main(int argc, char** argv) {
   std::vector<std::pair<int, int>> numbers;
   std::string iniFile;
   std::optional<TDetectionZone> zoneOption;
+  std::optional<TMqttOptions> mqtt;
+  std::string mqttPrefix = kMqttDefaultPrefix;
   opterr = 0;
   int c;
   while ((c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1) {
@@ -101,6 +110,11 @@ int main(int argc, char** argv) {
       case kReconnect: run.Reconnect = true; break;
       case kIni: iniFile = optarg; break;
       case kSnapshots: run.SnapshotFolder = optarg; break;
+      case kMqtt:
+        mqtt.emplace();
+        if (!ParseHostPort(optarg, *mqtt)) return BadOption(std::string("--mqtt takes HOST or HOST:PORT: ") + optarg);
+        break;
+      case kMqttPrefix: mqttPrefix = optarg; break;
       case kPlot:
         if (!IsPlotFileName(optarg)) return BadOption(std::string("the plot must be a .png or .svg file: ") + optarg);
         run.PlotFile = optarg;
@@ -156,5 +170,12 @@ int main(int argc, char** argv) {
     run.File = optind < argc ? argv[optind] : DataPath("demo-visitor.avi");
     if (optind >= argc) std::fprintf(stderr, "qelvane-watch: no source given, watching the demo clip %s\n", run.File.c_str());
   }
-  return RunWatch(options, run);
+  if (!mqtt) return RunWatch(options, run);
+  mqtt->Enabled = true;
+  mqtt->Prefix = mqttPrefix;
+  TWatchMqtt publisher(*mqtt, run.Camera.empty() ? std::filesystem::path(run.File).filename().string() : run.Camera);
+  publisher.Attach(run);
+  const int result = RunWatch(options, run);
+  publisher.Finish();
+  return result;
 }
