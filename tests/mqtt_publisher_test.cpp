@@ -52,6 +52,35 @@ void Visit(TAlarmCycleTracker& tracker, const std::string& snapshot, int seconds
   tracker.AlterChanged(asEnd, 4.0, t + 6s);
 }
 
+// Names as topic levels and object ids, and the --mqtt argument.
+TEST(MqttNamesTest, TopicSafeNamesAndHostPort) {
+  EXPECT_EQ(TopicSafe("Front door/1"), "Front_door_1");
+  EXPECT_EQ(TopicSafe("  +#usb-cam_2  "), "usb-cam_2");
+  EXPECT_EQ(TopicSafe("/+#"), "camera");
+  const std::string front = TopicSafe("前门"), back = TopicSafe("后门"), mixed = TopicSafe("Qelvane虚拟摄像头");
+  EXPECT_EQ(front.substr(0, 7), "camera_");
+  EXPECT_EQ(front.size(), 13u);
+  EXPECT_NE(front, back);
+  EXPECT_EQ(mixed.substr(0, 8), "Qelvane_");
+  EXPECT_EQ(mixed.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"), std::string::npos);
+  EXPECT_EQ(TopicSafe("Qelvane虚拟摄像头"), mixed) << "the same name, the same id";
+
+  struct TCase {
+    const char* Text;
+    bool Ok;
+    std::string Host;
+    int Port;
+  };
+  for (const TCase& c : {TCase{"broker.lan", true, "broker.lan", 1883}, TCase{"10.0.0.2:8883", true, "10.0.0.2", 8883},
+                         TCase{"h:0", false, "", 1883}, TCase{"h:65536", false, "", 1883}, TCase{"h:12x", false, "", 1883},
+                         TCase{":1883", false, "", 1883}, TCase{"", false, "", 1883}}) {
+    TMqttOptions o;
+    EXPECT_EQ(ParseHostPort(c.Text, o), c.Ok) << c.Text;
+    EXPECT_EQ(o.Host, c.Host) << c.Text;
+    EXPECT_EQ(o.Port, c.Port) << c.Text;
+  }
+}
+
 class MqttPublisherTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(FBroker.Start()); }

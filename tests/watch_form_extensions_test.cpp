@@ -32,7 +32,9 @@ TExtensionSettings Unusual() {
 }
 
 constexpr char kUnusualSection[] =
-    "[扩展]\n检测区域=0.25,0.1,0.5,0.8\n光线突变保护=60\n营业时间=1\n营业开始=22:00\n营业结束=06:30\n营业日=31\n";
+    "[扩展]\n检测区域=0.25,0.1,0.5,0.8\n光线突变保护=60\n营业时间=1\n营业开始=22:00\n营业结束=06:30\n营业日=31\n"
+    "MQTT推送=0\nMQTT服务器=\nMQTT端口=1883\nMQTT加密=0\nMQTT证书=\nMQTT用户=\nMQTT密码=\nMQTT主题前缀=qelvane\n"
+    "MQTT客户端标识=\n报警命令=\n";
 
 // ---- The section in the file ----
 

@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 
 namespace qelvane {
 
@@ -15,14 +17,23 @@ std::string DefaultClientId() {
 
 std::string TopicSafe(const std::string& name) {
   std::string safe;
+  bool wide = false;  // letters beyond ASCII were dropped
   for (const char c : name) {
     const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    wide |= static_cast<unsigned char>(c) >= 0x80;
     if (keep) safe += c;
     else if (safe.empty() || safe.back() != '_') safe += '_';
   }
   while (!safe.empty() && safe.back() == '_') safe.pop_back();
   while (!safe.empty() && safe.front() == '_') safe.erase(safe.begin());
-  return safe.empty() ? "camera" : safe;
+  if (!wide) return safe.empty() ? "camera" : safe;
+  // Two cameras named in Chinese alone must not share an id: the name's hash (FNV-1a)
+  // tells them apart.
+  uint32_t hash = 2166136261u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", hash);
+  return (safe.empty() ? "camera" : safe) + "_" + std::string(hex, 6);
 }
 
 bool ParseHostPort(const std::string& text, TMqttOptions& options) {

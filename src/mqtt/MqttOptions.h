@@ -23,8 +23,10 @@ struct TMqttOptions {
 // "qelvane-" and this machine's host name, made topic-safe: one id per machine.
 std::string DefaultClientId();
 
-// A name as one level of a topic and as a Home Assistant object id: letters, digits, "_"
-// and "-" kept, every run of anything else one "_"; an empty result is "camera".
+// A name as one level of a topic and as a Home Assistant object id: ASCII letters, digits,
+// "_" and "-" kept, every run of anything else one "_", none at either end; an empty
+// result is "camera". A name with letters beyond ASCII gets "_" and six hex digits of its
+// hash, so "前门" and "后门" stay apart.
 std::string TopicSafe(const std::string& name);
 
 // "HOST" or "HOST:PORT" into the options; false when the port is no number from 1 to 65535.
