@@ -205,8 +205,8 @@ TEST_F(ExtensionsFormTest, SavedRestoredAtStartUpBeforeWatchingAndShownOnThePage
   form->ShowExtensionSettings(Unusual());
   form->SaveButton->Click();
 
-  // "设置" keeps its 42 keys in their order; the rest has its own section.
-  EXPECT_EQ(IniKeys().size(), 42 + 6);
+  // "设置" keeps its 42 keys in their order; the rest (16 keys) has its own section.
+  EXPECT_EQ(IniKeys().size(), 42 + 16);
   EXPECT_EQ(IniKeys().mid(39, 3), (QStringList{"界面", "左", "上"}));
   EXPECT_EQ(SectionOfFile(), kUnusualSection);
 
