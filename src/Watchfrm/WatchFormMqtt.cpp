@@ -85,7 +85,6 @@ void TWatchForm::RemoteWatch(bool On) {
 
 void TWatchForm::RemoteGreeting(bool On) {
   FGreetingMuted = !On;
-  AddLogLine(On ? QStringLiteral("MQTT: greeting ON") : QStringLiteral("MQTT: greeting OFF"));
   if (FMqtt) FMqtt->SetGreeting(On);
 }
 
