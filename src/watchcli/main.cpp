@@ -1,6 +1,7 @@
 // qelvane-watch: the detection of the watch control on a camera or a video file, without
 // a desktop. Prints one JSON line per alter event and a summary; messages go to stderr.
 #include <getopt.h>
+#include <unistd.h>
 #include <glib-unix.h>
 
 #include <cstdio>
@@ -173,6 +174,9 @@ int main(int argc, char** argv) {
   if (!mqtt) return RunWatch(options, run);
   mqtt->Enabled = true;
   mqtt->Prefix = mqttPrefix;
+  // Beside a window on the same machine: a client id of its own, or the broker would
+  // drop one of the two.
+  mqtt->ClientId = DefaultClientId() + "-watch-" + std::to_string(getpid());
   TWatchMqtt publisher(*mqtt, run.Camera.empty() ? std::filesystem::path(run.File).filename().string() : run.Camera);
   publisher.Attach(run);
   const int result = RunWatch(options, run);
