@@ -203,7 +203,7 @@ TEST_F(WatchFormLanguageTest, CommandLineLanguageWinsOverTheStoredOneAtStartUp) 
 bool IsDataLine(const QString& Line) {
   static const QRegularExpression data(
       R"(^WatchForm\.(Label(2|13|14|19)\.Caption|(Edit\d+|DingDangCountEdit|CapPathEdit|SoundFileNameEdit)\.Text|)"
-      R"((Zone\w+Edit|LightGuardEdit|OpenFromEdit|OpenToEdit)\.Text|)"
+      R"((Zone\w+Edit|LightGuardEdit|OpenFromEdit|OpenToEdit|Mqtt\w+Edit|AlarmCommandEdit)\.Text|)"
       R"(FaceComboBox\..*|(CameraComboBox|VideoDescriptionComboBox)\.(Text|Items\.Text))=)");
   return data.match(Line).hasMatch();
 }

@@ -8,6 +8,7 @@
 
 #include "ExtensionSettings.h"
 #include "IniFile.h"
+#include "Language.h"
 #include "mqtt_broker_fixture.h"
 #include "watch_form_fixture.h"
 
@@ -109,6 +110,30 @@ TEST_F(WatchFormMqtt, PasswordInTheFileMakesItTheOwnersAlone) {
   ASSERT_EQ(stat(QFile::encodeName(IniPath()).constData(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_TRUE(ReadIni().contains("MQTT密码=s3cret"));
+  // The page hides it, and an exported language file holds none of it.
+  EXPECT_EQ(form->MqttPasswordEdit->text(), "s3cret");
+  EXPECT_EQ(form->MqttPasswordEdit->echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(lang::ExportLines({form.get()}).filter("s3cret").isEmpty());
+}
+
+// The page: what the user types takes effect when the field is left, the switch at once,
+// and is what the file keeps.
+TEST_F(WatchFormMqtt, PageEditsApplyAndAreSaved) {
+  TSubscriber remote(broker.Port(), {"page/available"});
+  ASSERT_TRUE(remote.WaitSubscribed());
+  WriteIni(Settings());
+  Start();
+  form->MqttPrefixEdit->setText("page");
+  form->MqttEditExit(form->MqttPrefixEdit);
+  EXPECT_GE(remote.WaitFor(Is("page/available", "online")), 0) << "the publisher was remade with the new prefix";
+  const size_t before = remote.Messages().size();
+  form->MqttCheckBox->click();
+  EXPECT_FALSE(form->MqttCheckBox->isChecked());
+  EXPECT_GE(remote.WaitFor(Is("page/available", "offline"), before), 0);
+  EXPECT_FALSE(form->MqttHostEdit->isEnabled());
+  form->SaveButton->Click();
+  EXPECT_TRUE(ReadIni().contains("MQTT推送=0"));
+  EXPECT_TRUE(ReadIni().contains("MQTT主题前缀=page"));
 }
 
 }  // namespace

@@ -161,7 +161,10 @@ class TWatchForm : public toolkit::TForm {
   X(TEdit, ZoneHeightEdit) X(TButton, ClearZoneButton) X(TEdit, LightGuardEdit) X(TUpDown, LightGuardUpDown)  \
   X(TCheckBox, OpeningHoursCheckBox) X(TLabel, Label53) X(TLabel, Label54) X(TEdit, OpenFromEdit)             \
   X(TEdit, OpenToEdit) X(TCheckBox, DayCheckBox1) X(TCheckBox, DayCheckBox2) X(TCheckBox, DayCheckBox3)       \
-  X(TCheckBox, DayCheckBox4) X(TCheckBox, DayCheckBox5) X(TCheckBox, DayCheckBox6) X(TCheckBox, DayCheckBox7)
+  X(TCheckBox, DayCheckBox4) X(TCheckBox, DayCheckBox5) X(TCheckBox, DayCheckBox6) X(TCheckBox, DayCheckBox7) \
+  X(TCheckBox, MqttCheckBox) X(TEdit, MqttHostEdit) X(TEdit, MqttPortEdit) X(TCheckBox, MqttTlsCheckBox)       \
+  X(TEdit, MqttCaEdit) X(TEdit, MqttUserEdit) X(TEdit, MqttPasswordEdit) X(TEdit, MqttPrefixEdit)             \
+  X(TEdit, MqttClientIdEdit) X(TEdit, AlarmCommandEdit)
 #define QELVANE_DECLARE_CONTROL(Class, Name) toolkit::Class* Name = nullptr;
   QELVANE_WATCHFORM_CONTROLS(QELVANE_DECLARE_CONTROL)
 #undef QELVANE_DECLARE_CONTROL
@@ -254,6 +257,9 @@ class TWatchForm : public toolkit::TForm {
   Q_INVOKABLE void OpeningHoursCheckBoxClick(QObject* Sender);
   Q_INVOKABLE void OpeningTimeEditChange(QObject* Sender);
   Q_INVOKABLE void OpeningTimeEditExit(QObject* Sender);
+  Q_INVOKABLE void MqttCheckBoxClick(QObject* Sender);
+  Q_INVOKABLE void MqttEditChange(QObject* Sender);
+  Q_INVOKABLE void MqttEditExit(QObject* Sender);
 
   // ---- Language files ----
   // Applies the language file named by LanguageFileName when it exists: its texts, then
@@ -431,6 +437,10 @@ class TWatchForm : public toolkit::TForm {
   void RemoteWatch(bool On);
   void RemoteGreeting(bool On);
   void ProtectSettingsFile(const QString& Path, const class TIniFile& Ini);
+  // The page "消息推送": what it holds, and putting settings on it.
+  TMqttOptions PageMqttOptions() const;
+  void ShowMqttOptions(const TMqttOptions& Mqtt, const std::string& Command);
+  void EnableMqttOptions();
   std::unique_ptr<TMqttPublisher> FMqtt;
   std::unique_ptr<TAlarmCommand> FAlarmCommand;
   TMqttOptions FMqttOptions;
@@ -438,6 +448,7 @@ class TWatchForm : public toolkit::TForm {
   bool FGreetingMuted = false;
   std::optional<bool> FPublishedWatching;
   QObject* FNeighboursTimer = nullptr;
+  bool FShowingMqtt = false;  // the page is being filled by code: nothing applies yet
 };
 
 }  // namespace qelvane

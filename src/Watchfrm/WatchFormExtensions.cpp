@@ -51,8 +51,8 @@ TExtensionSettings TWatchForm::ExtensionSettings() const {
   settings.Zone = VW->DetectionZone();
   settings.LightGuard = LightGuardUpDown->Position();
   settings.Hours = OpeningHours();
-  settings.Mqtt = FMqttOptions;
-  settings.AlarmCommand = FAlarmCommandLine;
+  settings.Mqtt = PageMqttOptions();
+  settings.AlarmCommand = AlarmCommandEdit->text().trimmed().toStdString();
   return settings;
 }
 
@@ -68,7 +68,7 @@ void TWatchForm::ShowExtensionSettings(const TExtensionSettings& Settings) {
   const auto days = DayCheckBoxes();
   for (size_t day = 0; day < days.size(); ++day) days[day]->setChecked(Settings.Hours.Days & (1u << day));
   EnableOpeningHours();
-  ApplyNeighbours(Settings.Mqtt, Settings.AlarmCommand);
+  ShowMqttOptions(Settings.Mqtt, Settings.AlarmCommand);
 }
 
 // ---- Detection zone ----

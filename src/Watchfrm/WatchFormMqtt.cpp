@@ -1,5 +1,6 @@
-// The program's neighbours: the MQTT publisher (made from the "[扩展]" settings, remade
-// when they change) and the command run on each alarm, both listening to the alarm cycles.
+// The page "消息推送" and the program's neighbours: the MQTT publisher (made from the
+// page, kept in "[扩展]", remade when a field is left changed) and the command run on each
+// alarm, both listening to the alarm cycles.
 // Once a second the change rate and the watch state go to the broker; the broker's
 // switches start or pause watching as the buttons do, and mute the greeting.
 #include <sys/stat.h>
@@ -86,6 +87,73 @@ void TWatchForm::RemoteWatch(bool On) {
 void TWatchForm::RemoteGreeting(bool On) {
   FGreetingMuted = !On;
   if (FMqtt) FMqtt->SetGreeting(On);
+}
+
+// ---- The page ----
+
+TMqttOptions TWatchForm::PageMqttOptions() const {
+  TMqttOptions o;
+  o.Enabled = MqttCheckBox->isChecked();
+  o.Host = MqttHostEdit->text().trimmed().toStdString();
+  bool number = false;
+  const int port = MqttPortEdit->text().trimmed().toInt(&number);
+  o.Port = number && port >= 1 && port <= 65535 ? port : FMqttOptions.Port;
+  o.Tls = MqttTlsCheckBox->isChecked();
+  o.CaFile = MqttCaEdit->text().trimmed().toStdString();
+  o.User = MqttUserEdit->text().trimmed().toStdString();
+  o.Password = MqttPasswordEdit->text().toStdString();
+  const QString prefix = MqttPrefixEdit->text().trimmed();
+  o.Prefix = prefix.isEmpty() ? kMqttDefaultPrefix : prefix.toStdString();
+  o.ClientId = MqttClientIdEdit->text().trimmed().toStdString();
+  return o;
+}
+
+// Written by code: the fields first, the switches last, and one start of the publisher.
+void TWatchForm::ShowMqttOptions(const TMqttOptions& Mqtt, const std::string& Command) {
+  FShowingMqtt = true;
+  MqttHostEdit->setText(QString::fromStdString(Mqtt.Host));
+  MqttPortEdit->setText(QString::number(Mqtt.Port));
+  MqttCaEdit->setText(QString::fromStdString(Mqtt.CaFile));
+  MqttUserEdit->setText(QString::fromStdString(Mqtt.User));
+  MqttPasswordEdit->setText(QString::fromStdString(Mqtt.Password));
+  MqttPrefixEdit->setText(QString::fromStdString(Mqtt.Prefix));
+  MqttClientIdEdit->setText(QString::fromStdString(Mqtt.ClientId));
+  AlarmCommandEdit->setText(QString::fromStdString(Command));
+  MqttTlsCheckBox->setChecked(Mqtt.Tls);
+  MqttCheckBox->setChecked(Mqtt.Enabled);
+  FShowingMqtt = false;
+  EnableMqttOptions();
+  ApplyNeighbours(PageMqttOptions(), Command);
+}
+
+void TWatchForm::EnableMqttOptions() {
+  const bool on = MqttCheckBox->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(MqttHostEdit), static_cast<QWidget*>(MqttPortEdit),
+                     static_cast<QWidget*>(MqttTlsCheckBox), static_cast<QWidget*>(MqttUserEdit),
+                     static_cast<QWidget*>(MqttPasswordEdit), static_cast<QWidget*>(MqttPrefixEdit),
+                     static_cast<QWidget*>(MqttClientIdEdit)})
+    w->setEnabled(on);
+  MqttCaEdit->setEnabled(on && MqttTlsCheckBox->isChecked());
+}
+
+// The two switches take effect at once.
+void TWatchForm::MqttCheckBoxClick(QObject*) {
+  if (FShowingMqtt) return;
+  IniChange = true;
+  EnableMqttOptions();
+  ApplyNeighbours(PageMqttOptions(), AlarmCommandEdit->text().trimmed().toStdString());
+}
+
+void TWatchForm::MqttEditChange(QObject* Sender) {
+  if (!FShowingMqtt && Sender == ActiveControl()) IniChange = true;
+}
+
+// A field takes effect when it is left; the port shows the number in effect.
+void TWatchForm::MqttEditExit(QObject*) {
+  if (FShowingMqtt) return;
+  const TMqttOptions options = PageMqttOptions();
+  MqttPortEdit->setText(QString::number(options.Port));
+  ApplyNeighbours(options, AlarmCommandEdit->text().trimmed().toStdString());
 }
 
 // A password the file keeps makes the file its owner's alone, before the new text is in it.
