@@ -17,6 +17,7 @@ packages=(
   libuchardet-dev
   dpkg-dev file  # CPack's dependency lookup (dpkg-shlibdeps) for scripts/package
   libsqlite3-dev qt6-charts-dev libqt6opengl6-dev  # the visit history and its statistics window (Qt Charts needs Qt OpenGL's CMake files)
+  libmosquitto-dev libsecret-1-dev  # the MQTT publisher; its password in the secret service
 )
 # What the tests need besides: GoogleTest, and what they start or check with (an X server, a
 # session bus, a sound server, the checkers of the installed files). A build without tests
@@ -25,6 +26,7 @@ test_packages=(
   libgtest-dev libgmock-dev
   xvfb xauth dbus-daemon pulseaudio pulseaudio-utils
   desktop-file-utils appstream man-db
+  mosquitto mosquitto-clients openssl  # a broker of the MQTT tests' own, and their test CA
 )
 
 install_missing() {

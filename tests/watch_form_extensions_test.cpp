@@ -36,7 +36,9 @@ TExtensionSettings Unusual() {
 
 constexpr char kUnusualSection[] =
     "[扩展]\n检测区域=0.25,0.1,0.5,0.8\n光线突变保护=60\n营业时间=1\n营业开始=22:00\n营业结束=06:30\n营业日=31\n"
-    "访客记录保留天数=30\n照片保留天数=7\n最少空闲空间=2\n";
+    "访客记录保留天数=30\n照片保留天数=7\n最少空闲空间=2\n"
+    "MQTT推送=0\nMQTT服务器=\nMQTT端口=1883\nMQTT加密=0\nMQTT证书=\nMQTT用户=\nMQTT密码=\nMQTT主题前缀=qelvane\n"
+    "MQTT客户端标识=\n报警命令=\n";
 
 // ---- The section in the file ----
 
@@ -207,8 +209,8 @@ TEST_F(ExtensionsFormTest, SavedRestoredAtStartUpBeforeWatchingAndShownOnThePage
   form->ShowExtensionSettings(Unusual());
   form->SaveButton->Click();
 
-  // "设置" keeps its 42 keys in their order; the rest has its own section.
-  EXPECT_EQ(IniKeys().size(), 42 + 9);
+  // "设置" keeps its 42 keys in their order; the rest (19 keys) has its own section.
+  EXPECT_EQ(IniKeys().size(), 42 + 19);
   EXPECT_EQ(IniKeys().mid(39, 3), (QStringList{"界面", "左", "上"}));
   EXPECT_EQ(SectionOfFile(), kUnusualSection);
 

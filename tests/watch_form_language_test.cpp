@@ -74,7 +74,7 @@ TEST_F(WatchFormLanguageTest, ExportOfTheLiveWindow) {
   QStringList expected = {"message1", "FontCharset", "FontSize", "FontName"};
   for (int i = 2; i <= 27; ++i) expected << QString("message%1").arg(i);
   expected << "message30" << "message29" << "message28" << "message31" << "message32";
-  for (int i = 33; i <= 63; ++i) expected << QString("message%1").arg(i);
+  for (int i = 33; i <= 66; ++i) expected << QString("message%1").arg(i);
   EXPECT_EQ(labels, expected);
 }
 
@@ -203,7 +203,7 @@ TEST_F(WatchFormLanguageTest, CommandLineLanguageWinsOverTheStoredOneAtStartUp) 
 bool IsDataLine(const QString& Line) {
   static const QRegularExpression data(
       R"(^WatchForm\.(Label(2|13|14|19)\.Caption|(Edit\d+|DingDangCountEdit|CapPathEdit|SoundFileNameEdit)\.Text|)"
-      R"((Zone\w+Edit|LightGuardEdit|OpenFromEdit|OpenToEdit|HistoryDaysEdit|SnapshotDaysEdit|FreeSpaceEdit)\.Text|)"
+      R"((Zone\w+Edit|LightGuardEdit|OpenFromEdit|OpenToEdit|HistoryDaysEdit|SnapshotDaysEdit|FreeSpaceEdit|Mqtt\w+Edit|AlarmCommandEdit)\.Text|)"
       R"(FaceComboBox\..*|(CameraComboBox|VideoDescriptionComboBox)\.(Text|Items\.Text))=)");
   return data.match(Line).hasMatch();
 }

@@ -166,8 +166,8 @@ TEST_F(WatchFormTest, AboutPageReachesOverTheButtonsAndOtherPagesKeepAGap) {
   const int bottom = form->SaveButton->y() + form->SaveButton->height();
   // The user picks the About page in the rows of tabs, then the first page again.
   const auto& tabs = form->PageControl1->RowButtons();
-  ASSERT_EQ(tabs.size(), 7u);
-  QTest::mouseClick(tabs[6], Qt::LeftButton);
+  ASSERT_EQ(tabs.size(), 8u);
+  QTest::mouseClick(tabs[7], Qt::LeftButton);
   EXPECT_EQ(form->PageControl1->ActivePage(), form->AboutTabSheet);
   EXPECT_EQ(form->PageControl1->y() + form->PageControl1->height(), bottom);
   QTest::mouseClick(tabs[0], Qt::LeftButton);

@@ -39,7 +39,8 @@ const QSet<QString> kHandlers = {
     "DingDangCountUpDownChanging", "TrayHintCheckBoxClick", "OnlyShowAlarmCheckBoxClick", "EnCapCheckBoxClick",
     "CapPathButtonClick", "CapPathEditExit", "Shape3MouseDown", "Shape1MouseDown", "L7834234MouseDown",
     "ClearZoneButtonClick", "LightGuardUpDownChanging", "LightGuardEditChange", "OpeningHoursCheckBoxClick",
-    "OpeningTimeEditChange", "OpeningTimeEditExit", "StatisticsButtonClick", "KeepUpDownChanging", "KeepEditChange"};
+    "OpeningTimeEditChange", "OpeningTimeEditExit", "StatisticsButtonClick", "KeepUpDownChanging", "KeepEditChange",
+    "MqttCheckBoxClick", "MqttEditChange", "MqttEditExit"};
 
 struct Placed {
   const Object* object;
@@ -213,6 +214,10 @@ const Expected kInventory[] = {
     {"OpenToEdit", "TEdit", "GroupBox10", "21:00", "营业开始和结束的时间（时:分），可以跨过午夜。"},
     {"DayCheckBox1", "TCheckBox", "GroupBox10", "一", "营业时间适用的星期。"},
     {"DayCheckBox7", "TCheckBox", "GroupBox10", "日", "营业时间适用的星期。"},
+    {"MqttTabSheet", "TTabSheet", "PageControl1", "消息推送", "MQTT 推送（Home Assistant）和报警命令。"},
+    {"MqttCheckBox", "TCheckBox", "GroupBox11", "推送到 MQTT 服务器", "把来客事件发布到 MQTT 服务器，Home Assistant 会自动发现迎客器。"},
+    {"MqttPasswordEdit", "TEdit", "GroupBox11", nullptr, "登录密码，保存在系统密钥环里；没有密钥环时保存在只有本人可读的设置文件里。"},
+    {"AlarmCommandEdit", "TEdit", "GroupBox12", nullptr, "每次报警运行的程序和参数（不经过 shell，事件在环境变量里），30 秒后结束。"},
 };
 
 std::optional<QString> Opt(const char* s) {
@@ -286,7 +291,7 @@ TEST(WatchFormLayout, OverlaysComeAfterWhatTheyCoverAndPagesInTabOrder) {
   const std::pair<const char*, int> expected[] = {{"ShortcutTabSheet", 0}, {"AnalyseTabSheet", 1},
                                                   {"SensitiveTabSheet", 2}, {"WaveTabSheet", 3},
                                                   {"ReportTabSheet", 4}, {"ExtendTabSheet", 6},
-                                                  {"AboutTabSheet", 5}};
+                                                  {"MqttTabSheet", 7},   {"AboutTabSheet", 5}};
   ASSERT_EQ(pages.children.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(pages.children[i].name, expected[i].first);

@@ -7,6 +7,7 @@
 
 #include "IniFile.h"
 #include "Logging.h"
+#include "SecretPassword.h"
 #include "SettingsSchema.h"
 
 namespace qelvane {
@@ -73,6 +74,38 @@ const TKey kKeys[] = {
      [](const std::string& t, TExtensionSettings& s) { return ParseRange(t, 0, kMaxKeepDays, s.SnapshotDays); }},
     {&ExtensionKey::KeepFreeGB, [](const TExtensionSettings& s) { return std::to_string(s.KeepFreeGB); },
      [](const std::string& t, TExtensionSettings& s) { return ParseRange(t, 0, kMaxKeepFreeGB, s.KeepFreeGB); }},
+    {&ExtensionKey::Mqtt, [](const TExtensionSettings& s) { return std::string(s.Mqtt.Enabled ? "1" : "0"); },
+     [](const std::string& t, TExtensionSettings& s) {
+       const std::optional<int> n = ParseIniInteger(t);
+       if (n) s.Mqtt.Enabled = *n != 0;
+       return n.has_value();
+     }},
+    {&ExtensionKey::MqttHost, [](const TExtensionSettings& s) { return s.Mqtt.Host; },
+     [](const std::string& t, TExtensionSettings& s) { return s.Mqtt.Host = t, true; }},
+    {&ExtensionKey::MqttPort, [](const TExtensionSettings& s) { return std::to_string(s.Mqtt.Port); },
+     [](const std::string& t, TExtensionSettings& s) { return ParseRange(t, 1, 65535, s.Mqtt.Port); }},
+    {&ExtensionKey::MqttTls, [](const TExtensionSettings& s) { return std::string(s.Mqtt.Tls ? "1" : "0"); },
+     [](const std::string& t, TExtensionSettings& s) {
+       const std::optional<int> n = ParseIniInteger(t);
+       if (n) s.Mqtt.Tls = *n != 0;
+       return n.has_value();
+     }},
+    {&ExtensionKey::MqttCaFile, [](const TExtensionSettings& s) { return s.Mqtt.CaFile; },
+     [](const std::string& t, TExtensionSettings& s) { return s.Mqtt.CaFile = t, true; }},
+    {&ExtensionKey::MqttUser, [](const TExtensionSettings& s) { return s.Mqtt.User; },
+     [](const std::string& t, TExtensionSettings& s) { return s.Mqtt.User = t, true; }},
+    // Written by WriteExtensionSettings itself: the secret service first.
+    {&ExtensionKey::MqttPassword, [](const TExtensionSettings& s) { return s.Mqtt.Password; },
+     [](const std::string& t, TExtensionSettings& s) { return s.Mqtt.Password = t, true; }},
+    {&ExtensionKey::MqttPrefix, [](const TExtensionSettings& s) { return s.Mqtt.Prefix; },
+     [](const std::string& t, TExtensionSettings& s) {
+       s.Mqtt.Prefix = t.empty() ? kMqttDefaultPrefix : t;
+       return true;
+     }},
+    {&ExtensionKey::MqttClientId, [](const TExtensionSettings& s) { return s.Mqtt.ClientId; },
+     [](const std::string& t, TExtensionSettings& s) { return s.Mqtt.ClientId = t, true; }},
+    {&ExtensionKey::AlarmCommand, [](const TExtensionSettings& s) { return s.AlarmCommand; },
+     [](const std::string& t, TExtensionSettings& s) { return s.AlarmCommand = t, true; }},
 };
 
 double Rounded(double Fraction) { return std::round(Fraction * 10000.0) / 10000.0; }
@@ -86,8 +119,11 @@ TExtensionSettings ReadExtensionSettings(const TIniFile& Ini) {
     if (!text) continue;
     if (!key.Parse(*text, settings))
       qCWarning(lcSettings).noquote() << "[" + QString::fromUtf8(kExtensionSection) + "]" << key.Key->Name << "="
-                                      << QString::fromStdString(*text) << "cannot be read; the default is used";
+                                      << (key.Key == &ExtensionKey::MqttPassword ? QString("…") : QString::fromStdString(*text))
+                                      << "cannot be read; the default is used";
   }
+  if (settings.Mqtt.Password.empty() && !settings.Mqtt.Host.empty() && !settings.Mqtt.User.empty())
+    settings.Mqtt.Password = LookupSecretPassword(settings.Mqtt.Host, settings.Mqtt.User).value_or("");
   return settings;
 }
 
@@ -98,7 +134,16 @@ void WriteExtensionSettings(TIniFile& Ini, const TExtensionSettings& Settings) {
     Ini.WriteString(kExtensionSection, key.Key->Name, key.Text(Settings));
     order.emplace_back(key.Key->Name);
   }
+  // The password goes to the secret service where one answers; the file keeps it only
+  // otherwise, and is then written readable by its owner only (SettingsHoldPassword).
+  const TMqttOptions& mqtt = Settings.Mqtt;
+  if (!mqtt.Password.empty() && StoreSecretPassword(mqtt.Host, mqtt.User, mqtt.Password))
+    Ini.WriteString(kExtensionSection, ExtensionKey::MqttPassword.Name, "");
   Ini.OrderKeys(kExtensionSection, order);
+}
+
+bool SettingsHoldPassword(const TIniFile& Ini) {
+  return !Ini.ReadString(kExtensionSection, ExtensionKey::MqttPassword.Name).value_or("").empty();
 }
 
 bool ParseStoredZone(const std::string& Text, TDetectionZone& Zone) {

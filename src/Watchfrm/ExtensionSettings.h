@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DetectionZone.h"
+#include "MqttOptions.h"
 #include "OpeningHours.h"
 
 namespace qelvane {
@@ -20,6 +21,8 @@ struct TExtensionSettings {
   int HistoryDays = 365;  // visits kept, 0 = for ever
   int SnapshotDays = 0;   // pictures kept, 0 = for ever
   int KeepFreeGB = 0;     // free space kept on the pictures' disk, 0 = off
+  TMqttOptions Mqtt;         // off; the password comes from the secret service where one runs
+  std::string AlarmCommand;  // run on each alarm; empty: none
   bool operator==(const TExtensionSettings&) const = default;
 };
 
@@ -27,6 +30,10 @@ struct TExtensionSettings {
 TExtensionSettings ReadExtensionSettings(const TIniFile& Ini);
 // Every key of the section in its order, or no section at all when everything is default.
 void WriteExtensionSettings(TIniFile& Ini, const TExtensionSettings& Settings);
+
+// The settings hold the MQTT password in the file itself (no secret service took it): the
+// file must be readable by its owner only.
+bool SettingsHoldPassword(const TIniFile& Ini);
 
 // The zone as the file holds it (ZoneText): each value rounded to 4 decimals.
 TDetectionZone StoredZone(const TDetectionZone& Zone);

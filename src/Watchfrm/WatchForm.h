@@ -15,6 +15,7 @@
 //   WatchFormDevices.cpp   cameras that go and come back, files that cannot be written
 //   WatchFormExtensions.cpp the page "扩展设置": detection zone, light-switch guard, opening hours
 //   WatchFormHistory.cpp   the visit record, the window "访客统计", the snapshot folder's pruning
+//   WatchFormMqtt.cpp      the MQTT publisher and the command run on each alarm
 #include <QDateTime>
 #include <QEvent>
 #include <QPointer>
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "AlarmCommand.h"
 #include "AlarmCycle.h"
 #include "ComCtrls.h"
 #include "Controls.h"
@@ -38,6 +40,7 @@
 #include "SnapshotJanitor.h"
 #include "StatisticsWindow.h"
 #include "VisitWriter.h"
+#include "MqttPublisher.h"
 #include "StdCtrls.h"
 #include "TrayIcon.h"
 
@@ -118,6 +121,9 @@ enum class TMessageText : int {
   SnapshotsPrunedByAge,
   SnapshotsPrunedForSpace,
   SnapshotDiskFull,        // event line: none of our pictures is left to free more space
+  AlarmCommandMissing,     // event lines of the command run on each alarm, before the program
+  AlarmCommandFailed,      // ... or its exit status
+  AlarmCommandTimedOut,    // ... or its time limit
 };
 
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
@@ -183,7 +189,10 @@ class TWatchForm : public toolkit::TForm {
   X(TEdit, OpenToEdit) X(TCheckBox, DayCheckBox1) X(TCheckBox, DayCheckBox2) X(TCheckBox, DayCheckBox3)       \
   X(TCheckBox, DayCheckBox4) X(TCheckBox, DayCheckBox5) X(TCheckBox, DayCheckBox6) X(TCheckBox, DayCheckBox7)       \
   X(TButton, StatisticsButton) X(TEdit, HistoryDaysEdit) X(TUpDown, HistoryDaysUpDown) X(TEdit, SnapshotDaysEdit)   \
-  X(TUpDown, SnapshotDaysUpDown) X(TEdit, FreeSpaceEdit) X(TUpDown, FreeSpaceUpDown)
+  X(TUpDown, SnapshotDaysUpDown) X(TEdit, FreeSpaceEdit) X(TUpDown, FreeSpaceUpDown)                                 \
+  X(TCheckBox, MqttCheckBox) X(TEdit, MqttHostEdit) X(TEdit, MqttPortEdit) X(TCheckBox, MqttTlsCheckBox)             \
+  X(TEdit, MqttCaEdit) X(TEdit, MqttUserEdit) X(TEdit, MqttPasswordEdit) X(TEdit, MqttPrefixEdit)                   \
+  X(TEdit, MqttClientIdEdit) X(TEdit, AlarmCommandEdit)
 #define QELVANE_DECLARE_CONTROL(Class, Name) toolkit::Class* Name = nullptr;
   QELVANE_WATCHFORM_CONTROLS(QELVANE_DECLARE_CONTROL)
 #undef QELVANE_DECLARE_CONTROL
@@ -280,6 +289,9 @@ class TWatchForm : public toolkit::TForm {
   Q_INVOKABLE void StatisticsButtonClick(QObject* Sender);
   Q_INVOKABLE void KeepUpDownChanging(QObject* Sender, bool& AllowChange);
   Q_INVOKABLE void KeepEditChange(QObject* Sender);
+  Q_INVOKABLE void MqttCheckBoxClick(QObject* Sender);
+  Q_INVOKABLE void MqttEditChange(QObject* Sender);
+  Q_INVOKABLE void MqttEditExit(QObject* Sender);
 
   // ---- Language files ----
   // Applies the language file named by LanguageFileName when it exists: its texts, then
@@ -447,6 +459,29 @@ class TWatchForm : public toolkit::TForm {
   int FOpenToMinutes = TOpeningHours().ToMinutes;
   // Event log: appends an item and scrolls to it.
   void AppendLogItem(const QString& Text, int ImageIndex);
+  // The MQTT publisher and the command on each alarm, listening to the alarm cycles; the
+  // settings they were made from; the greeting muted from the broker; watching as last
+  // published.
+  void StartNeighbours();
+  void StopNeighbours();
+  void ApplyNeighbours(const TMqttOptions& Mqtt, const std::string& Command);
+  void NeighboursTick();
+  void RemoteWatch(bool On);
+  void RemoteGreeting(bool On);
+  void ProtectSettingsFile(const QString& Path, const class TIniFile& Ini);
+  // The page "消息推送": what it holds, and putting settings on it.
+  TMqttOptions PageMqttOptions() const;
+  void ShowMqttOptions(const TMqttOptions& Mqtt, const std::string& Command);
+  void EnableMqttOptions();
+  std::unique_ptr<TMqttPublisher> FMqtt;
+  std::unique_ptr<TAlarmCommand> FAlarmCommand;
+  TMqttOptions FMqttOptions;
+  std::string FAlarmCommandLine;
+  bool FGreetingMuted = false;
+  std::optional<bool> FPublishedWatching;
+  QObject* FNeighboursTimer = nullptr;
+  bool FShowingMqtt = false;  // the page is being filled by code: nothing applies yet
+
   // Visit record and snapshot pruning: started after the settings load, ended (an open
   // cycle written) as the window closes.
   void StartHistory();

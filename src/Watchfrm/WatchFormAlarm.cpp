@@ -74,10 +74,10 @@ void TWatchForm::VWVideoAlter(QObject*) {
   const bool open = OpeningHours().IsOpen(LocalTimeOf(Clock()));
   const QString closed = open ? QString() : Message(TMessageText::OutsideOpeningHours);
   AppendLogItem(Message(TMessageText::AlarmLine) + FormatRate(rate) + closed, 0);
-  if (open) PostStartSound();
-  FAlarmCycles.Greeted(!open                              ? TGreetingOutcome::OutsideOpeningHours
-                       : NotSoundRadioButton->isChecked() ? TGreetingOutcome::Silent
-                                                          : TGreetingOutcome::Played);
+  if (open && !FGreetingMuted) PostStartSound();
+  FAlarmCycles.Greeted(!open                                                 ? TGreetingOutcome::OutsideOpeningHours
+                       : NotSoundRadioButton->isChecked() || FGreetingMuted ? TGreetingOutcome::Silent
+                                                                             : TGreetingOutcome::Played);
   if (TrayHintCheckBox->isChecked()) {
     TrayIcon1->ShowBalloonHint(Message(TMessageText::TrayTitle),
                                Message(TMessageText::AlarmBalloon) + QChar('\r') + now + QChar('\r') + FormatRate(rate),

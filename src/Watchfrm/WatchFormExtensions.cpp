@@ -54,6 +54,8 @@ TExtensionSettings TWatchForm::ExtensionSettings() const {
   settings.HistoryDays = HistoryDaysUpDown->Position();
   settings.SnapshotDays = SnapshotDaysUpDown->Position();
   settings.KeepFreeGB = FreeSpaceUpDown->Position();
+  settings.Mqtt = PageMqttOptions();
+  settings.AlarmCommand = AlarmCommandEdit->text().trimmed().toStdString();
   return settings;
 }
 
@@ -73,6 +75,7 @@ void TWatchForm::ShowExtensionSettings(const TExtensionSettings& Settings) {
   SnapshotDaysUpDown->SetPosition(Settings.SnapshotDays);
   FreeSpaceUpDown->SetPosition(Settings.KeepFreeGB);
   ApplyKeepOptions();
+  ShowMqttOptions(Settings.Mqtt, Settings.AlarmCommand);
 }
 
 // ---- Detection zone ----

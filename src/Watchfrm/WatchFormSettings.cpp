@@ -286,6 +286,7 @@ const std::vector<std::string>& TWatchForm::SettingsKeyOrder() { return qelvane:
 // Whole or not at all: a temporary file beside the old one replaces it only when complete.
 bool TWatchForm::WriteSettingsFile(const QString& Path, const TIniFile& Ini) {
   QDir().mkpath(QFileInfo(Path).absolutePath());
+  ProtectSettingsFile(Path, Ini);
   QSaveFile file(Path);
   const std::string text = Ini.Text();
   if (file.open(QIODevice::WriteOnly) &&

@@ -61,6 +61,7 @@ TWatchForm::TWatchForm(QWidget* Parent) : TForm(Parent) {
 
 TWatchForm::~TWatchForm() {
   if (Application()) Application()->OnException = nullptr;
+  StopNeighbours();
 }
 
 void TWatchForm::CreateOwnComponents() {
@@ -82,7 +83,7 @@ void TWatchForm::CreateOwnComponents() {
   }
   ImageList1 = new TImageList(this);
   ImageList1->SetName("ImageList1");
-  for (int i = 0; i < 7; ++i) ImageList1->Add(QImage(QString(":/images/tab%1.png").arg(i)));
+  for (int i = 0; i < 8; ++i) ImageList1->Add(QImage(QString(":/images/tab%1.png").arg(i)));
   ImageList2 = new TImageList(this);
   ImageList2->SetName("ImageList2");
   ImageList2->Add(QImage(":/images/alarm.png"));
@@ -136,6 +137,7 @@ void TWatchForm::FormCreate() {
   BindFields();
   BindDeviceEvents();
   BindExtensionEvents();
+  StartNeighbours();
   CreateSoundPlayers();
   const QDateTime now = QDateTime::currentDateTime();
   LongDateTime = ToDays(now);

@@ -21,6 +21,10 @@ T* HeldObject(QObject* Object, const QString& Name) {
 void ExportProperties(QObject* Object, const QString& Path, QStringList& Lines, const QString& Caption = QString()) {
   for (const QString& name : {QStringLiteral("Caption"), QStringLiteral("Text"), QStringLiteral("Hint")}) {
     if (!IsTextProperty(Object, name)) continue;
+    // What a password field holds is never written out.
+    if (name == QLatin1String("Text") && HasProperty(Object, QStringLiteral("PasswordChar")) &&
+        !GetProperty(Object, QStringLiteral("PasswordChar")).toString().isEmpty())
+      continue;
     const QString value =
         name == QLatin1String("Caption") && !Caption.isNull() ? Caption : GetProperty(Object, name).toString();
     if (!value.isEmpty()) Lines << Path + QLatin1Char('.') + name + QLatin1Char('=') + value;

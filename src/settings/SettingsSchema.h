@@ -108,6 +108,17 @@ inline constexpr TSettingKey OpenDays{"营业日", Integer, "", 0x7F};  // DayCh
 inline constexpr TSettingKey HistoryDays{"访客记录保留天数", Integer, "HistoryDaysUpDown", 365};  // 0: for ever
 inline constexpr TSettingKey SnapshotDays{"照片保留天数", Integer, "SnapshotDaysUpDown", 0};     // 0: for ever
 inline constexpr TSettingKey KeepFreeGB{"最少空闲空间", Integer, "FreeSpaceUpDown", 0};          // GB, 0: off
+// The MQTT publisher and the command run on each alarm (held by the window, not by controls).
+inline constexpr TSettingKey Mqtt{"MQTT推送", Boolean, "", 0};
+inline constexpr TSettingKey MqttHost{"MQTT服务器", String, "", 0};
+inline constexpr TSettingKey MqttPort{"MQTT端口", Integer, "", 1883};
+inline constexpr TSettingKey MqttTls{"MQTT加密", Boolean, "", 0};
+inline constexpr TSettingKey MqttCaFile{"MQTT证书", String, "", 0};     // the CA file (PEM); empty: the system's
+inline constexpr TSettingKey MqttUser{"MQTT用户", String, "", 0};
+inline constexpr TSettingKey MqttPassword{"MQTT密码", String, "", 0};   // empty while the secret service keeps it
+inline constexpr TSettingKey MqttPrefix{"MQTT主题前缀", String, "", 0};  // empty: "qelvane"
+inline constexpr TSettingKey MqttClientId{"MQTT客户端标识", String, "", 0};  // empty: from the host name
+inline constexpr TSettingKey AlarmCommand{"报警命令", String, "", 0};   // program and arguments; empty: none
 }  // namespace ExtensionKey
 
 // The key names in file order.

@@ -51,9 +51,13 @@ class TEdit : public QLineEdit, public TControl {
   Q_PROPERTY(QString Text READ text WRITE setText)
   Q_PROPERTY(bool ReadOnly READ isReadOnly WRITE setReadOnly)
   Q_PROPERTY(int MaxLength READ maxLength WRITE setMaxLength)
+  // Any character hides what is typed (a password); empty shows it.
+  Q_PROPERTY(QString PasswordChar READ PasswordChar WRITE SetPasswordChar)
 
  public:
   TEdit(TComponent* AOwner, QWidget* Parent);
+  QString PasswordChar() const { return echoMode() == Password ? QStringLiteral("*") : QString(); }
+  void SetPasswordChar(const QString& Char) { setEchoMode(Char.isEmpty() ? Normal : Password); }
   // Runs on every text change, before OnChange (an attached up-down reads the text).
   std::function<void()> TextObserver;
   // On every change of the text, by typing or by code.

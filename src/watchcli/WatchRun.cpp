@@ -43,6 +43,7 @@ class TRunReport : private IWatchSessionEvents {
     FCore.FAlterChangeEvent = [this](TAlterState s) {
       PrintEvent(s);
       FTrace.OnEvent(s);
+      if (FObserveAlter) FObserveAlter(s, FCore.FrameDifference());
     };
     // An assigned alarm handler keeps the core from asking for its sound file.
     FCore.FVideoAlterEvent = [](TDetectionCore&) {};
@@ -67,6 +68,11 @@ class TRunReport : private IWatchSessionEvents {
     return !FZoneRefused;
   }
   bool ZoneRefused() const { return FZoneRefused; }
+  // The hooks of --mqtt; set before the first frame.
+  void Observe(const TRunOptions& run) {
+    FObserveAlter = run.OnAlterChange;
+    FCore.FSnapshotWrittenEvent = run.OnSnapshot;
+  }
   bool SeenFrames() const { return FFrames > 0; }
   // Why the zone was refused; read once the frames have stopped.
   const std::string& ZoneError() const { return FZoneError; }
@@ -180,6 +186,7 @@ class TRunReport : private IWatchSessionEvents {
   bool FStreamTicks = false;  // a file: ticks follow the stream's clock
   long FTicks = 0;
   std::mutex FOutput;
+  std::function<void(TAlterState, double)> FObserveAlter;
 };
 
 
@@ -270,6 +277,7 @@ int RunCamera(TRunReport& report, const TRunOptions& run) {
 int RunWatch(const TDetectionOptions& options, const TRunOptions& run) {
   EnsureGstInit();
   TRunReport report(options, run.SnapshotFolder);
+  report.Observe(run);
   const int result = run.Camera.empty() ? RunFile(report, run.File) : RunCamera(report, run);
   if (result != 0) return result;
   report.PrintSummary();

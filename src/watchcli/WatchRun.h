@@ -1,6 +1,8 @@
 #pragma once
+#include <functional>
 #include <string>
 
+#include "DetectionCore.h"
 #include "DetectionOptions.h"
 
 namespace qelvane {
@@ -13,6 +15,10 @@ struct TRunOptions {
   std::string File;
   std::string SnapshotFolder;  // pictures on alarm go here; empty: none
   std::string PlotFile;        // the tuning picture of the run (.png or .svg); empty: none
+  // Each alter event with the rate, and each snapshot written, on the thread that raised
+  // it (the frames' or the ticks'): the MQTT publisher of --mqtt listens here.
+  std::function<void(TAlterState state, double rate)> OnAlterChange;
+  std::function<void(const std::string& file)> OnSnapshot;
 };
 
 // Runs the detection and prints the events; returns the process exit code

@@ -1,10 +1,12 @@
 // qelvane-watch: the detection of the watch control on a camera or a video file, without
 // a desktop. Prints one JSON line per alter event and a summary; messages go to stderr.
 #include <getopt.h>
+#include <unistd.h>
 #include <glib-unix.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "PlatformError.h"
 #include "PlatformLog.h"
 #include "VirtualCamera.h"
+#include "WatchMqtt.h"
 #include "WatchRun.h"
 
 using namespace qelvane;
@@ -53,6 +56,9 @@ const char kUsage[] =
     "  --snapshots DIR       save one JPEG picture per alarm into DIR\n"
     "  --plot FILE           draw the change rate, threshold and alarm phases of the whole\n"
     "                        run into FILE (.png or .svg)\n"
+    "  --mqtt HOST[:PORT]    publish the alarm cycles to an MQTT broker (port 1883) as the\n"
+    "                        window does; at the end wait until they are sent (at most 5 s)\n"
+    "  --mqtt-prefix P       the prefix of the MQTT topics (qelvane)\n"
     "  --help                this text\n";
 
 int BadOption(const std::string& text) {
@@ -72,7 +78,8 @@ bool ParseNumber(const char* text, int& value) {
 
 int main(int argc, char** argv) {
   enum { kCamera = 1000, kFormat, kSeconds, kIni, kSampleX, kSampleY, kFrameDistance, kNoise, kLearn, kNoLearn,
-         kThreshold, kTrigger, kHold, kLock, kSnapshots, kPlot, kReconnect, kZone, kLightGuard, kHelp };
+         kThreshold, kTrigger, kHold, kLock, kSnapshots, kPlot, kReconnect, kZone, kLightGuard, kHelp,
+         kMqtt, kMqttPrefix };
   static const option longOptions[] = {
       {"camera", required_argument, nullptr, kCamera},    {"format", required_argument, nullptr, kFormat},
       {"seconds", required_argument, nullptr, kSeconds},  {"ini", required_argument, nullptr, kIni},
@@ -85,6 +92,7 @@ int main(int argc, char** argv) {
       {"snapshots", required_argument, nullptr, kSnapshots}, {"plot", required_argument, nullptr, kPlot},
       {"reconnect", no_argument, nullptr, kReconnect},
       {"zone", required_argument, nullptr, kZone},       {"light-guard", required_argument, nullptr, kLightGuard},
+      {"mqtt", required_argument, nullptr, kMqtt},       {"mqtt-prefix", required_argument, nullptr, kMqttPrefix},
       {nullptr, 0, nullptr, 0}};
 
   TDetectionOptions options;
@@ -94,6 +102,8 @@ int main(int argc, char** argv) {
   std::vector<std::pair<int, int>> numbers;
   std::string iniFile;
   std::optional<TDetectionZone> zoneOption;
+  std::optional<TMqttOptions> mqtt;
+  std::string mqttPrefix = kMqttDefaultPrefix;
   opterr = 0;
   int c;
   while ((c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1) {
@@ -104,6 +114,11 @@ int main(int argc, char** argv) {
       case kReconnect: run.Reconnect = true; break;
       case kIni: iniFile = optarg; break;
       case kSnapshots: run.SnapshotFolder = optarg; break;
+      case kMqtt:
+        mqtt.emplace();
+        if (!ParseHostPort(optarg, *mqtt)) return BadOption(std::string("--mqtt takes HOST or HOST:PORT: ") + optarg);
+        break;
+      case kMqttPrefix: mqttPrefix = optarg; break;
       case kPlot:
         if (!IsPlotFileName(optarg)) return BadOption(std::string("the plot must be a .png or .svg file: ") + optarg);
         run.PlotFile = optarg;
@@ -166,5 +181,15 @@ int main(int argc, char** argv) {
   });
   EnsureGstInit();
   if (VirtualCamerasWanted()) RegisterVirtualCameras();
-  return RunWatch(options, run);
+  if (!mqtt) return RunWatch(options, run);
+  mqtt->Enabled = true;
+  mqtt->Prefix = mqttPrefix;
+  // Beside a window on the same machine: a client id of its own, or the broker would
+  // drop one of the two.
+  mqtt->ClientId = DefaultClientId() + "-watch-" + std::to_string(getpid());
+  TWatchMqtt publisher(*mqtt, run.Camera.empty() ? std::filesystem::path(run.File).filename().string() : run.Camera);
+  publisher.Attach(run);
+  const int result = RunWatch(options, run);
+  publisher.Finish();
+  return result;
 }

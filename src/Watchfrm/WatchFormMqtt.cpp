@@ -1,0 +1,169 @@
+// The page "消息推送" and the program's neighbours: the MQTT publisher (made from the
+// page, kept in "[扩展]", remade when a field is left changed) and the command run on each
+// alarm, both listening to the alarm cycles.
+// Once a second the change rate and the watch state go to the broker; the broker's
+// switches start or pause watching as the buttons do, and mute the greeting.
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QTimer>
+
+#include "AlarmCommand.h"
+#include "Application.h"
+#include "IniFile.h"
+#include "Logging.h"
+#include "MqttPublisher.h"
+#include "WatchControl.h"
+#include "WatchForm.h"
+
+namespace qelvane {
+
+using namespace toolkit;
+
+void TWatchForm::StartNeighbours() {
+  FAlarmCommand = std::make_unique<TAlarmCommand>();
+  FAlarmCommand->OnProblem = [this](TCommandProblem problem, const QString& detail) {
+    const TMessageText text = problem == TCommandProblem::Missing  ? TMessageText::AlarmCommandMissing
+                              : problem == TCommandProblem::Failed ? TMessageText::AlarmCommandFailed
+                                                                   : TMessageText::AlarmCommandTimedOut;
+    AddErrorLine(Message(text) + detail);
+  };
+  FAlarmCycles.AddListener(FAlarmCommand.get());
+  auto* timer = new QTimer(this);
+  timer->setInterval(1000);
+  connect(timer, &QTimer::timeout, this, [this] { Guarded([this] { NeighboursTick(); }); });
+  timer->start();
+  FNeighboursTimer = timer;
+}
+
+// The publisher says "offline" as it goes; a command still running is ended.
+void TWatchForm::StopNeighbours() {
+  if (FMqtt) FAlarmCycles.RemoveListener(FMqtt.get());
+  FMqtt.reset();
+  if (FAlarmCommand) FAlarmCycles.RemoveListener(FAlarmCommand.get());
+  FAlarmCommand.reset();
+}
+
+void TWatchForm::ApplyNeighbours(const TMqttOptions& Mqtt, const std::string& Command) {
+  if (FAlarmCommand) {
+    FAlarmCommandLine = Command;
+    FAlarmCommand->SetCommand(QString::fromStdString(Command));
+  }
+  if (Mqtt == FMqttOptions && (FMqtt != nullptr) == (Mqtt.Enabled && !Mqtt.Host.empty())) return;
+  FMqttOptions = Mqtt;
+  if (FMqtt) FAlarmCycles.RemoveListener(FMqtt.get());
+  FMqtt.reset();
+  FPublishedWatching.reset();
+  if (!Mqtt.Enabled || Mqtt.Host.empty()) return;
+  FMqtt = std::make_unique<TMqttPublisher>(Mqtt);
+  FMqtt->OnWatchSet = [this](bool On) { Guarded([&] { RemoteWatch(On); }); };
+  FMqtt->OnGreetSet = [this](bool On) { Guarded([&] { RemoteGreeting(On); }); };
+  FMqtt->SetCamera(CameraComboBox->currentText().toStdString());
+  FMqtt->SetGreeting(!FGreetingMuted);
+  FAlarmCycles.AddListener(FMqtt.get());
+  FMqtt->Start();
+}
+
+// The rate while watching, the camera and the watch state as they are now.
+void TWatchForm::NeighboursTick() {
+  if (FAlarmCommand) FAlarmCommand->SetSnapshots(EnCapCheckBox->isChecked());
+  if (!FMqtt) return;
+  if (!CameraComboBox->currentText().isEmpty()) FMqtt->SetCamera(CameraComboBox->currentText().toStdString());
+  const bool watching = VW->WatchState() == wsWatch;
+  if (FPublishedWatching != watching) FMqtt->SetWatching(watching);
+  FPublishedWatching = watching;
+  const double rate = VW->FrameDifference();
+  if (watching && rate >= 0) FMqtt->PublishRate(rate);
+}
+
+// As the start and pause buttons; the state goes back at once.
+void TWatchForm::RemoteWatch(bool On) {
+  if (On) Button1Click(Button1);
+  else Button3Click(Button3);
+  FPublishedWatching.reset();
+  NeighboursTick();
+}
+
+void TWatchForm::RemoteGreeting(bool On) {
+  FGreetingMuted = !On;
+  if (FMqtt) FMqtt->SetGreeting(On);
+}
+
+// ---- The page ----
+
+TMqttOptions TWatchForm::PageMqttOptions() const {
+  TMqttOptions o;
+  o.Enabled = MqttCheckBox->isChecked();
+  o.Host = MqttHostEdit->text().trimmed().toStdString();
+  bool number = false;
+  const int port = MqttPortEdit->text().trimmed().toInt(&number);
+  o.Port = number && port >= 1 && port <= 65535 ? port : FMqttOptions.Port;
+  o.Tls = MqttTlsCheckBox->isChecked();
+  o.CaFile = MqttCaEdit->text().trimmed().toStdString();
+  o.User = MqttUserEdit->text().trimmed().toStdString();
+  o.Password = MqttPasswordEdit->text().toStdString();
+  const QString prefix = MqttPrefixEdit->text().trimmed();
+  o.Prefix = prefix.isEmpty() ? kMqttDefaultPrefix : prefix.toStdString();
+  o.ClientId = MqttClientIdEdit->text().trimmed().toStdString();
+  return o;
+}
+
+// Written by code: the fields first, the switches last, and one start of the publisher.
+void TWatchForm::ShowMqttOptions(const TMqttOptions& Mqtt, const std::string& Command) {
+  FShowingMqtt = true;
+  MqttHostEdit->setText(QString::fromStdString(Mqtt.Host));
+  MqttPortEdit->setText(QString::number(Mqtt.Port));
+  MqttCaEdit->setText(QString::fromStdString(Mqtt.CaFile));
+  MqttUserEdit->setText(QString::fromStdString(Mqtt.User));
+  MqttPasswordEdit->setText(QString::fromStdString(Mqtt.Password));
+  MqttPrefixEdit->setText(QString::fromStdString(Mqtt.Prefix));
+  MqttClientIdEdit->setText(QString::fromStdString(Mqtt.ClientId));
+  AlarmCommandEdit->setText(QString::fromStdString(Command));
+  MqttTlsCheckBox->setChecked(Mqtt.Tls);
+  MqttCheckBox->setChecked(Mqtt.Enabled);
+  FShowingMqtt = false;
+  EnableMqttOptions();
+  ApplyNeighbours(PageMqttOptions(), Command);
+}
+
+void TWatchForm::EnableMqttOptions() {
+  const bool on = MqttCheckBox->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(MqttHostEdit), static_cast<QWidget*>(MqttPortEdit),
+                     static_cast<QWidget*>(MqttTlsCheckBox), static_cast<QWidget*>(MqttUserEdit),
+                     static_cast<QWidget*>(MqttPasswordEdit), static_cast<QWidget*>(MqttPrefixEdit),
+                     static_cast<QWidget*>(MqttClientIdEdit)})
+    w->setEnabled(on);
+  MqttCaEdit->setEnabled(on && MqttTlsCheckBox->isChecked());
+}
+
+// The two switches take effect at once.
+void TWatchForm::MqttCheckBoxClick(QObject*) {
+  if (FShowingMqtt) return;
+  IniChange = true;
+  EnableMqttOptions();
+  ApplyNeighbours(PageMqttOptions(), AlarmCommandEdit->text().trimmed().toStdString());
+}
+
+void TWatchForm::MqttEditChange(QObject* Sender) {
+  if (!FShowingMqtt && Sender == ActiveControl()) IniChange = true;
+}
+
+// A field takes effect when it is left; the port shows the number in effect.
+void TWatchForm::MqttEditExit(QObject*) {
+  if (FShowingMqtt) return;
+  const TMqttOptions options = PageMqttOptions();
+  MqttPortEdit->setText(QString::number(options.Port));
+  ApplyNeighbours(options, AlarmCommandEdit->text().trimmed().toStdString());
+}
+
+// A password the file keeps makes the file its owner's alone, before the new text is in it.
+void TWatchForm::ProtectSettingsFile(const QString& Path, const TIniFile& Ini) {
+  if (!SettingsHoldPassword(Ini)) return;
+  const QByteArray path = QFile::encodeName(Path);
+  if (!QFile::exists(Path)) QFile(Path).open(QIODevice::WriteOnly);
+  if (chmod(path.constData(), S_IRUSR | S_IWUSR) != 0) return;
+  qCWarning(lcSettings).noquote() << "no secret service keeps the MQTT password: it is in" << Path
+                                  << "which only its owner may read";
+}
+
+}  // namespace qelvane

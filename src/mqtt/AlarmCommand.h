@@ -1,0 +1,74 @@
+#pragma once
+// A program run on each alarm, the way older watch programs run their event hooks: no
+// shell, the event in its environment (QELVANE_EVENT: the cycle's id as the MQTT events
+// carry it, QELVANE_CAMERA, QELVANE_TIME: the alarm in Unix seconds, QELVANE_RATE: the
+// highest change rate so far, QELVANE_SNAPSHOT: the alarm's first picture or empty).
+//
+// With snapshots on, the program waits for the alarm's first picture (or the cycle's end
+// when none comes). One runs at a time: an alarm while it runs is counted and skipped. It
+// is ended after the time limit; what it prints goes to the log ("qelvane.hook").
+//
+// Threads: the window's user-interface thread; nothing here waits for the program.
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+
+#include "AlarmCycle.h"
+
+namespace qelvane {
+
+enum class TCommandProblem {
+  Missing,   // the program cannot be started (not found, not executable)
+  Failed,    // it ended with a status other than 0, or crashed
+  TimedOut,  // it was ended after the time limit
+};
+
+class TAlarmCommand : public QObject, public IAlarmCycleListener {
+ public:
+  static constexpr std::chrono::milliseconds kDefaultLimit = std::chrono::seconds(30);
+
+  explicit TAlarmCommand(QObject* parent = nullptr);
+  ~TAlarmCommand() override;
+
+  // The program and its arguments as one line, split into words at spaces; double quotes
+  // keep spaces in a word ("""" is a quote). No shell runs it. Empty: nothing runs.
+  void SetCommand(const QString& commandLine);
+  QString Command() const { return FCommandLine; }
+  void SetSnapshots(bool on) { FSnapshots = on; }
+  void SetTimeLimit(std::chrono::milliseconds limit) { FLimit = limit; }
+
+  bool Running() const { return FProcess.state() != QProcess::NotRunning; }
+  // Alarms that came while the program still ran.
+  int Skipped() const { return FSkipped; }
+
+  // One line for the event list: what went wrong and the program's name or status.
+  std::function<void(TCommandProblem, const QString& detail)> OnProblem;
+  // The program ended (whatever its status).
+  std::function<void()> OnFinished;
+
+  void CycleAlarmed(const TAlarmCycle& cycle) override;
+  void SnapshotWritten(const TAlarmCycle& cycle, const std::string& file) override;
+  void CycleEnded(const TAlarmCycle& cycle) override;
+
+ private:
+  void Launch(const TAlarmCycle& cycle);
+  void LogOutput();
+  void Ended(int exitCode, QProcess::ExitStatus status);
+  void Problem(TCommandProblem problem, const QString& detail);
+
+  QString FCommandLine;
+  QStringList FArguments;  // the program first
+  bool FSnapshots = false;
+  std::chrono::milliseconds FLimit = kDefaultLimit;
+  std::string FPending;  // the alarmed cycle waiting for its picture
+  int FSkipped = 0;
+  bool FTimedOut = false;
+  QProcess FProcess;
+  QTimer FLimitTimer;
+  QByteArray FPartialLine;
+};
+
+}  // namespace qelvane

@@ -1,0 +1,92 @@
+#include "MqttMessages.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+#include "MqttOptions.h"
+
+namespace qelvane {
+
+namespace {
+
+QJsonValue TimeValue(const std::optional<TWallTime>& t) { return t ? QJsonValue(UnixSeconds(*t)) : QJsonValue(); }
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+std::string Compact(const QJsonObject& object) {
+  return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+}  // namespace
+
+const char* EventTypeName(TEventType type) {
+  switch (type) {
+    case TEventType::New: return "new";
+    case TEventType::Update: return "update";
+    case TEventType::End: return "end";
+  }
+  return "update";
+}
+
+std::string EventJson(TEventType type, const TAlarmCycle& cycle) {
+  QJsonObject event{
+      {"type", EventTypeName(type)},
+      {"id", Text(cycle.Id)},
+      {"camera", Text(cycle.Camera)},
+      {"start_time", UnixSeconds(cycle.Found)},
+      {"alarm_time", TimeValue(cycle.Alarm)},
+      {"end_time", TimeValue(cycle.End)},
+      {"peak_rate", std::round(cycle.PeakRate * 10.0) / 10.0},
+      {"zone", cycle.Zone},
+      {"greeted", GreetingName(cycle.Greeting)},
+      {"snapshot", cycle.Snapshots.empty() ? QJsonValue() : QJsonValue(Text(cycle.Snapshots.front()))},
+  };
+  return Compact(event);
+}
+
+std::string AvailabilityTopic(const std::string& prefix) { return prefix + "/available"; }
+std::string EventsTopic(const std::string& prefix) { return prefix + "/events"; }
+
+std::string CameraTopic(const std::string& prefix, const std::string& camera, const std::string& leaf) {
+  return prefix + "/" + TopicSafe(camera) + "/" + leaf;
+}
+
+std::vector<TMqttMessage> DiscoveryMessages(const std::string& prefix, const std::string& camera) {
+  const std::string node = TopicSafe(prefix) + "_" + TopicSafe(camera);
+  const QJsonObject device{
+      {"identifiers", QJsonArray{Text(node)}},
+      {"name", Text(std::string(kProgramName) + " " + camera)},
+      {"manufacturer", "Qelvane"},
+      {"model", kProgramName},
+  };
+  const auto config = [&](const char* component, const char* object, const char* name, QJsonObject fields) {
+    fields["name"] = name;
+    fields["unique_id"] = Text(node + "_" + object);
+    fields["availability_topic"] = Text(AvailabilityTopic(prefix));
+    fields["payload_available"] = "online";
+    fields["payload_not_available"] = "offline";
+    fields["device"] = device;
+    return TMqttMessage{std::string(kDiscoveryPrefix) + "/" + component + "/" + node + "/" + object + "/config",
+                        Compact(fields), true, 1};
+  };
+  const auto topic = [&](const char* leaf) { return Text(CameraTopic(prefix, camera, leaf)); };
+  const auto onOff = [&](const char* leaf) {
+    return QJsonObject{{"command_topic", topic((std::string(leaf) + "/set").c_str())},
+                       {"state_topic", topic((std::string(leaf) + "/state").c_str())},
+                       {"payload_on", "ON"}, {"payload_off", "OFF"}};
+  };
+  return {
+      config("binary_sensor", "motion", "Motion",
+             {{"state_topic", topic("motion")}, {"payload_on", "ON"}, {"payload_off", "OFF"}, {"device_class", "motion"}}),
+      config("sensor", "rate", "Change rate",
+             {{"state_topic", topic("rate")}, {"unit_of_measurement", "%"}, {"state_class", "measurement"},
+              {"icon", "mdi:motion-sensor"}}),
+      config("camera", "snapshot", "Snapshot", {{"topic", topic("snapshot")}}),
+      config("switch", "watch", "Watching", onOff("watch")),
+      config("switch", "greet", "Greeting", onOff("greet")),
+  };
+}
+
+}  // namespace qelvane

@@ -1,0 +1,45 @@
+#pragma once
+// What the publisher sends, as plain data: topics, the event JSON of an alarm cycle and the
+// Home Assistant discovery configurations. Prefix P, camera id C (TopicSafe of its name):
+//   P/available            "online" / "offline" (retained; "offline" is the last will)
+//   P/C/motion             "ON" / "OFF" (retained)
+//   P/events               EventJson of each step of a cycle
+//   P/C/snapshot           the alarm's first picture, JPEG (retained)
+//   P/C/rate               the change rate in percent, once a second while watching
+//   P/C/watch/set, …/state "ON" / "OFF": watching (state retained)
+//   P/C/greet/set, …/state "ON" / "OFF": the greeting (state retained)
+#include <string>
+#include <vector>
+
+#include "AlarmCycle.h"
+
+namespace qelvane {
+
+inline constexpr const char* kProgramName = "Qelvane迎客器";
+inline constexpr const char* kDiscoveryPrefix = "homeassistant";
+
+struct TMqttMessage {
+  std::string Topic;
+  std::string Payload;
+  bool Retain = false;
+  int Qos = 1;
+};
+
+enum class TEventType { New, Update, End };
+const char* EventTypeName(TEventType type);  // "new", "update", "end"
+
+// {"type", "id", "camera", "start_time", "alarm_time", "end_time", "peak_rate", "zone",
+// "greeted", "snapshot"}: times in Unix seconds with fractions, null while not reached;
+// the snapshot is the cycle's first picture file or null.
+std::string EventJson(TEventType type, const TAlarmCycle& cycle);
+
+std::string AvailabilityTopic(const std::string& prefix);
+std::string EventsTopic(const std::string& prefix);
+// P/C/leaf for the camera of that name.
+std::string CameraTopic(const std::string& prefix, const std::string& camera, const std::string& leaf);
+
+// The retained configurations of the motion binary sensor, the rate sensor, the snapshot
+// camera and the watch and greeting switches, one device named after the program and camera.
+std::vector<TMqttMessage> DiscoveryMessages(const std::string& prefix, const std::string& camera);
+
+}  // namespace qelvane

@@ -1,0 +1,105 @@
+#pragma once
+// The alarm cycles, the change rate and the two switches on an MQTT broker (MqttMessages.h
+// lists the topics). libmosquitto runs on a thread of this publisher's own, which connects,
+// reconnects with pauses growing to a minute and receives the controls: the owner's calls
+// only hand messages over and never wait for the network.
+//
+// While the broker is away, events are queued (at most the queue limit; the oldest go
+// first and are counted) and sent in order when it is back. The change rate is not queued:
+// a late rate says nothing.
+//
+// Threads: construct, call and destroy on one thread with a Qt event loop (the window's
+// user-interface thread); OnWatchSet and OnGreetSet are called there.
+#include <QObject>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "AlarmCycle.h"
+#include "MqttMessages.h"
+#include "MqttOptions.h"
+
+struct mosquitto;
+struct mosquitto_message;
+
+namespace qelvane {
+
+class TMqttPublisher : public IAlarmCycleListener {
+ public:
+  static constexpr size_t kDefaultQueueLimit = 1000;
+
+  explicit TMqttPublisher(TMqttOptions options, size_t queueLimit = kDefaultQueueLimit);
+  ~TMqttPublisher() override;  // Stop()
+  TMqttPublisher(const TMqttPublisher&) = delete;
+  TMqttPublisher& operator=(const TMqttPublisher&) = delete;
+
+  // Starts the network thread; the first connection is made there.
+  void Start();
+  // A clean exit: "offline" and what is still queued are sent (waiting at most `wait` for
+  // the broker), then the connection is closed and the thread ends.
+  void Stop(std::chrono::milliseconds wait = std::chrono::seconds(2));
+  // Waits until every queued message has reached the broker, at most `wait`; false when
+  // some have not.
+  bool WaitSent(std::chrono::milliseconds wait);
+  bool Connected() const;
+
+  // The watched camera: the topics of the rate and the controls, and the discovery
+  // configurations (sent again on every connection).
+  void SetCamera(const std::string& name);
+  // What the switches show; each change is answered on its …/state topic.
+  void SetWatching(bool on);
+  void SetGreeting(bool on);
+  // The change rate now (call once a second while watching).
+  void PublishRate(double rate);
+
+  // "ON"/"OFF" received on P/C/watch/set and P/C/greet/set.
+  std::function<void(bool)> OnWatchSet;
+  std::function<void(bool)> OnGreetSet;
+
+  void CycleFound(const TAlarmCycle& cycle) override;
+  void CycleAlarmed(const TAlarmCycle& cycle) override;
+  void CycleGreeted(const TAlarmCycle& cycle) override;
+  void SnapshotWritten(const TAlarmCycle& cycle, const std::string& file) override;
+  void CycleEnded(const TAlarmCycle& cycle) override;
+
+ private:
+  static void ConnectCallback(mosquitto*, void* self, int rc);
+  static void PublishCallback(mosquitto*, void* self, int mid);
+  static void MessageCallback(mosquitto*, void* self, const mosquitto_message* message);
+
+  void Run();
+  void OnConnect(int rc);
+  void OnMessage(const std::string& topic, const std::string& payload);
+  // Sends now when connected and nothing waits before it, otherwise queues (if `queued`).
+  void Post(TMqttMessage message, bool queued = true);
+  // Under FMutex: hands one message to libmosquitto; false when there is no connection.
+  bool Send(const TMqttMessage& message);
+  void SendCameraState();  // under FMutex, connected
+  void PostEvent(TEventType type, const TAlarmCycle& cycle);
+  void WaitBeforeRetry(std::chrono::seconds pause);
+
+  const TMqttOptions FOptions;
+  const size_t FQueueLimit;
+  mosquitto* FMosq = nullptr;
+  std::unique_ptr<QObject> FOwnerThread;  // receives the controls' calls
+  std::thread FThread;
+
+  mutable std::mutex FMutex;
+  std::condition_variable FChanged;
+  bool FStopping = false;
+  bool FConnected = false;
+  std::deque<TMqttMessage> FQueue;
+  uint64_t FDropped = 0;
+  std::atomic<int> FInFlight{0};  // handed to the library, not yet acknowledged
+  bool FLossTold = false;         // network thread: the loss is in the log
+  std::string FCamera;
+  std::optional<bool> FWatching, FGreeting;
+};
+
+}  // namespace qelvane

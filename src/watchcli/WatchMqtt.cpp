@@ -1,0 +1,34 @@
+#include "WatchMqtt.h"
+
+#include <cstdio>
+
+namespace qelvane {
+
+TWatchMqtt::TWatchMqtt(const TMqttOptions& options, const std::string& camera) : FPublisher(options) {
+  FTracker.SetCamera(camera);
+  FTracker.AddListener(&FPublisher);
+  FPublisher.Start();
+}
+
+void TWatchMqtt::Attach(TRunOptions& run) {
+  run.OnAlterChange = [this](TAlterState state, double rate) {
+    std::lock_guard lock(FMutex);
+    FTracker.AlterChanged(state, rate);
+  };
+  run.OnSnapshot = [this](const std::string& file) {
+    std::lock_guard lock(FMutex);
+    FTracker.SnapshotWritten(file);
+  };
+}
+
+void TWatchMqtt::Finish(std::chrono::milliseconds wait) {
+  {
+    std::lock_guard lock(FMutex);
+    FTracker.Stopped();
+  }
+  if (!FPublisher.WaitSent(wait))
+    std::fprintf(stderr, "qelvane-watch: not every event reached the MQTT broker before the end\n");
+  FPublisher.Stop();
+}
+
+}  // namespace qelvane

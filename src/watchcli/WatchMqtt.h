@@ -1,0 +1,29 @@
+#pragma once
+// qelvane-watch --mqtt: the run's alarm cycles published as the window publishes them, so
+// an automation can be tried on recorded footage.
+#include <mutex>
+#include <string>
+
+#include "AlarmCycle.h"
+#include "MqttPublisher.h"
+#include "WatchRun.h"
+
+namespace qelvane {
+
+class TWatchMqtt {
+ public:
+  TWatchMqtt(const TMqttOptions& options, const std::string& camera);
+  // Hooks the run's alter events and snapshots to the cycles.
+  void Attach(TRunOptions& run);
+  // The run is over: an open cycle ends, and what is queued is sent (at most `wait`).
+  void Finish(std::chrono::milliseconds wait = std::chrono::seconds(5));
+
+ private:
+  // The frames' thread and the ticks' thread both raise alter events: the tracker is fed
+  // under this lock.
+  std::mutex FMutex;
+  TMqttPublisher FPublisher;
+  TAlarmCycleTracker FTracker;
+};
+
+}  // namespace qelvane

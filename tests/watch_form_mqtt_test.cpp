@@ -1,0 +1,139 @@
+// The window's neighbours: the MQTT settings in "[扩展]" (the password kept in a file made
+// its owner's alone when no secret service takes it), and the window on a broker of the
+// test's own: discovery under the camera's id, the switches that pause, start and mute.
+#include <sys/stat.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "ExtensionSettings.h"
+#include "IniFile.h"
+#include "Language.h"
+#include "mqtt_broker_fixture.h"
+#include "watch_form_fixture.h"
+
+using namespace qelvane;
+using namespace qelvane::testing;
+using namespace mqtt_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(MqttSettingsFile, EveryKeyReadsBackAndAPasswordInTheFileIsKnown) {
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");  // no secret service: the file keeps the password
+  TExtensionSettings s;
+  s.Mqtt = {true, "broker.lan", 8883, true, "/etc/ca.pem", "greeter", "s3cret", "shop", "door-pc"};
+  s.AlarmCommand = "/usr/bin/lamp \"on now\"";
+  TIniFile ini;
+  WriteExtensionSettings(ini, s);
+  EXPECT_NE(ini.Text().find("MQTT服务器=broker.lan\nMQTT端口=8883\nMQTT加密=1\n"), std::string::npos) << ini.Text();
+  EXPECT_TRUE(SettingsHoldPassword(ini));
+  EXPECT_EQ(ReadExtensionSettings(TIniFile::FromBytes(ini.Text())), s);
+
+  s.Mqtt.Password.clear();
+  TIniFile without;
+  WriteExtensionSettings(without, s);
+  EXPECT_FALSE(SettingsHoldPassword(without));
+  // An empty prefix and a port that is none read as their defaults.
+  const TExtensionSettings odd = ReadExtensionSettings(TIniFile::FromBytes("[扩展]\nMQTT主题前缀=\nMQTT端口=0\n"));
+  EXPECT_EQ(odd.Mqtt.Prefix, "qelvane");
+  EXPECT_EQ(odd.Mqtt.Port, 1883);
+}
+
+class WatchFormMqtt : public WatchFormFixture {
+ protected:
+  void SetUp() override {
+    WatchFormFixture::SetUp();
+    ASSERT_TRUE(broker.Start());
+  }
+  QByteArray Settings(const std::string& extra = "") const {
+    return QByteArray::fromStdString("[设置]\n摄像头=Qelvane虚拟摄像头\n摄像头编号=0\n分辨率=0\n允许拍照=1\n[扩展]\nMQTT推送=1\n"
+                                     "MQTT服务器=127.0.0.1\nMQTT端口=" + std::to_string(broker.Port()) +
+                                     "\nMQTT主题前缀=shop\n" + extra);
+  }
+  TBroker broker;
+};
+
+TEST_F(WatchFormMqtt, WindowAppearsThroughDiscoveryAndFollowsTheSwitches) {
+  TSubscriber remote(broker.Port(), {"shop/#", "homeassistant/#"});
+  ASSERT_TRUE(remote.WaitSubscribed());
+  WriteIni(Settings());
+  Start();
+  ASSERT_EQ(form->VW->WatchState(), wsWatch);
+  const std::string id = TopicSafe("Qelvane虚拟摄像头");
+  const std::string base = "shop/" + id + "/";
+  ASSERT_GE(remote.WaitFor(Is("shop/available", "online")), 0);
+  const int config = remote.WaitFor(Is("homeassistant/switch/shop_" + id + "/watch/config"));
+  ASSERT_GE(config, 0);
+  const QJsonObject watch = QJsonDocument::fromJson(QByteArray::fromStdString(remote.Messages()[config].Payload)).object();
+  EXPECT_EQ(watch["command_topic"].toString().toStdString(), base + "watch/set");
+  EXPECT_EQ(watch["device"].toObject()["name"].toString(), "Qelvane迎客器 Qelvane虚拟摄像头");
+  EXPECT_GE(remote.WaitFor(Is(base + "watch/state", "ON")), 0);
+  EXPECT_GE(remote.WaitFor(Is(base + "rate")), 0) << "the rate once a second while watching";
+
+  // Paused and started as the buttons do, each answered.
+  size_t before = remote.Messages().size();
+  remote.Publish(base + "watch/set", "OFF");
+  EXPECT_GE(remote.WaitFor(Is(base + "watch/state", "OFF"), before), 0);
+  EXPECT_NE(form->VW->WatchState(), wsWatch);
+  before = remote.Messages().size();
+  remote.Publish(base + "watch/set", "ON");
+  EXPECT_GE(remote.WaitFor(Is(base + "watch/state", "ON"), before), 0);
+  EXPECT_EQ(form->VW->WatchState(), wsWatch);
+
+  // Muted: the scripted visitor's alarm plays no greeting.
+  before = remote.Messages().size();
+  remote.Publish(base + "greet/set", "OFF");
+  EXPECT_GE(remote.WaitFor(Is(base + "greet/state", "OFF"), before), 0);
+  const int greeted = remote.WaitFor(
+      [](const TReceived& m) { return m.Topic == "shop/events" && m.Payload.find("\"greeted\":\"pending\"") == std::string::npos; },
+      before, 40s);
+  ASSERT_GE(greeted, 0);
+  EXPECT_NE(remote.Messages()[greeted].Payload.find("\"greeted\":\"silent\""), std::string::npos)
+      << remote.Messages()[greeted].Payload;
+
+  // The window goes: "offline".
+  before = remote.Messages().size();
+  form.reset();
+  EXPECT_GE(remote.WaitFor(Is("shop/available", "offline"), before), 0);
+}
+
+// Without a secret service the file keeps the password, and only its owner may read it.
+TEST_F(WatchFormMqtt, PasswordInTheFileMakesItTheOwnersAlone) {
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  WriteIni(Settings("MQTT用户=greeter\nMQTT密码=s3cret\n"));
+  QFile(IniPath()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  Start();
+  dialogs->Answers.push_back(TModalResult::Ok);
+  form->SaveButton->Click();
+  struct stat info {};
+  ASSERT_EQ(stat(QFile::encodeName(IniPath()).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_TRUE(ReadIni().contains("MQTT密码=s3cret"));
+  // The page hides it, and an exported language file holds none of it.
+  EXPECT_EQ(form->MqttPasswordEdit->text(), "s3cret");
+  EXPECT_EQ(form->MqttPasswordEdit->echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(lang::ExportLines({form.get()}).filter("s3cret").isEmpty());
+}
+
+// The page: what the user types takes effect when the field is left, the switch at once,
+// and is what the file keeps.
+TEST_F(WatchFormMqtt, PageEditsApplyAndAreSaved) {
+  TSubscriber remote(broker.Port(), {"page/available"});
+  ASSERT_TRUE(remote.WaitSubscribed());
+  WriteIni(Settings());
+  Start();
+  form->MqttPrefixEdit->setText("page");
+  form->MqttEditExit(form->MqttPrefixEdit);
+  EXPECT_GE(remote.WaitFor(Is("page/available", "online")), 0) << "the publisher was remade with the new prefix";
+  const size_t before = remote.Messages().size();
+  form->MqttCheckBox->click();
+  EXPECT_FALSE(form->MqttCheckBox->isChecked());
+  EXPECT_GE(remote.WaitFor(Is("page/available", "offline"), before), 0);
+  EXPECT_FALSE(form->MqttHostEdit->isEnabled());
+  form->SaveButton->Click();
+  EXPECT_TRUE(ReadIni().contains("MQTT推送=0"));
+  EXPECT_TRUE(ReadIni().contains("MQTT主题前缀=page"));
+}
+
+}  // namespace
