@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DetectionCore.h"
+#include "detection_core_probe.h"
 
 namespace qelvane {
 namespace {
@@ -31,7 +32,7 @@ class RecordingCore : public TDetectionCore {
   // One analysed frame with change rate `rate`; returns what it raised.
   Log Step(double rate) {
     log.clear();
-    FFrameDifference = rate;
+    TDetectionCoreProbe(*this).FrameDifference = rate;
     UpdateAlterState();
     return log;
   }
@@ -57,8 +58,8 @@ const char* PhaseName(Phase p) {
 
 // The phase follows from the armed flag and the trigger and lock counts.
 Phase PhaseOf(const TDetectionCore& c) {
-  const bool armed = c.FAlterDistanceEnabledWatch;
-  const int t = c.FAlterTriggerTimerCount, l = c.FAlterLockedTimeCount;
+  const bool armed = c.View().AlterDistanceEnabledWatch;
+  const int t = c.View().AlterTriggerTimerCount, l = c.View().AlterLockedTimeCount;
   if (armed && t == -1 && l == -1) return Phase::Watching;
   if (armed && t >= 0 && l == -1) return Phase::Triggering;
   if (!armed && t == -1 && l == -1) return Phase::Hold;
@@ -67,10 +68,10 @@ Phase PhaseOf(const TDetectionCore& c) {
 }
 
 void Enter(TDetectionCore& c, Phase p, int count) {
-  c.FAlterDistanceEnabledWatch = p == Phase::Watching || p == Phase::Triggering;
-  c.FAlterTriggerTimerCount = p == Phase::Triggering ? count : -1;
-  c.FAlterLockedTimeCount = p == Phase::Locked ? count : -1;
-  c.FAlterDistanceTimeCount = p == Phase::Locked ? 30 : p == Phase::Triggering ? -1 : count;
+  TDetectionCoreProbe(c).AlterDistanceEnabledWatch = p == Phase::Watching || p == Phase::Triggering;
+  TDetectionCoreProbe(c).AlterTriggerTimerCount = p == Phase::Triggering ? count : -1;
+  TDetectionCoreProbe(c).AlterLockedTimeCount = p == Phase::Locked ? count : -1;
+  TDetectionCoreProbe(c).AlterDistanceTimeCount = p == Phase::Locked ? 30 : p == Phase::Triggering ? -1 : count;
 }
 
 TEST(AlterStateMachine, TransitionTable) {
@@ -113,35 +114,35 @@ TEST(AlterStateMachine, TransitionTable) {
     core.SetAlterTriggerTime(r.triggerTime);
     Enter(core, r.from, r.count);
     ASSERT_EQ(PhaseOf(core), r.from);
-    const bool oddComp = core.ODDComp;
+    const bool oddComp = core.View().OddComp;
     EXPECT_EQ(core.Step(r.rate), r.raised);
     EXPECT_STREQ(PhaseName(PhaseOf(core)), PhaseName(r.to));
-    EXPECT_EQ(core.FAlterTriggerTimerCount, r.t);
-    EXPECT_EQ(core.FAlterDistanceTimeCount, r.d);
-    EXPECT_EQ(core.FAlterLockedTimeCount, r.l);
-    EXPECT_EQ(core.ODDComp != oddComp, r.holdsReference) << "ODDComp inverted";
+    EXPECT_EQ(core.View().AlterTriggerTimerCount, r.t);
+    EXPECT_EQ(core.View().AlterDistanceTimeCount, r.d);
+    EXPECT_EQ(core.View().AlterLockedTimeCount, r.l);
+    EXPECT_EQ(core.View().OddComp != oddComp, r.holdsReference) << "ODDComp inverted";
   }
 }
 
 TEST(AlterStateMachine, CreatedWatchingWithDefaultTimes) {
   TDetectionCore core;
   EXPECT_EQ(PhaseOf(core), Phase::Watching);
-  EXPECT_EQ(core.FAlterDistanceTimeCount, -1);
-  EXPECT_EQ(core.FVideoAlterLimen, 10);
-  EXPECT_EQ(core.FAlterTriggerTime, 10);
-  EXPECT_EQ(core.FAlterDistanceTime, 10);
-  EXPECT_EQ(core.FAlterLockedTime, 10);
+  EXPECT_EQ(core.View().AlterDistanceTimeCount, -1);
+  EXPECT_EQ(core.VideoAlterLimen(), 10);
+  EXPECT_EQ(core.AlterTriggerTime(), 10);
+  EXPECT_EQ(core.AlterDistanceTime(), 10);
+  EXPECT_EQ(core.AlterLockedTime(), 10);
 }
 
 TEST(AlterStateMachine, TicksAdvanceOnlyRunningCounts) {
   RecordingCore core;
-  core.FAlterTriggerTimerCount = 0;
-  core.FAlterDistanceTimeCount = -1;
-  core.FAlterLockedTimeCount = 7;
+  TDetectionCoreProbe(core).AlterTriggerTimerCount = 0;
+  TDetectionCoreProbe(core).AlterDistanceTimeCount = -1;
+  TDetectionCoreProbe(core).AlterLockedTimeCount = 7;
   core.Tick(3);
-  EXPECT_EQ(core.FAlterTriggerTimerCount, 3);
-  EXPECT_EQ(core.FAlterDistanceTimeCount, -1);
-  EXPECT_EQ(core.FAlterLockedTimeCount, 10);
+  EXPECT_EQ(core.View().AlterTriggerTimerCount, 3);
+  EXPECT_EQ(core.View().AlterDistanceTimeCount, -1);
+  EXPECT_EQ(core.View().AlterLockedTimeCount, 10);
 }
 
 TEST(AlterStateMachine, CancelAfterFiveTicksThenTheTriggerStartsAgainFromZero) {
@@ -153,7 +154,7 @@ TEST(AlterStateMachine, CancelAfterFiveTicksThenTheTriggerStartsAgainFromZero) {
   EXPECT_EQ(core.Step(5), Log{}) << "cancelled once only";
   core.Tick(3);
   EXPECT_EQ(core.Step(20), Log{"asBegin"});
-  EXPECT_EQ(core.FAlterTriggerTimerCount, 0);
+  EXPECT_EQ(core.View().AlterTriggerTimerCount, 0);
   core.Tick(9);
   EXPECT_EQ(core.Step(20), Log{}) << "9 ticks since the new begin";
   core.Tick(1);
@@ -242,8 +243,8 @@ TEST(AlterStateMachine, AlarmStartsSnapshotsBeforeRecording) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("take ") + (c.take ? "on" : "off") + ", record " + (c.record ? "on" : "off"));
     RecordingCore core;
-    core.FAlterTake = c.take;
-    core.FAlterRecord = c.record;
+    core.SetAlterTake(c.take);
+    core.SetAlterRecord(c.record);
     core.Step(50);
     core.Tick(10);
     Log expected = {"asAlter", "OnVideoAlter"};
@@ -255,19 +256,19 @@ TEST(AlterStateMachine, AlarmStartsSnapshotsBeforeRecording) {
 TEST(AlterStateMachine, NegativeTimesAndThresholdAreStoredAsZero) {
   struct Case {
     void (TDetectionCore::*set)(int);
-    std::atomic<int> TDetectionCore::*field;
+    int (TDetectionCore::*get)() const;
   };
   const Case cases[] = {
-      {&TDetectionCore::SetVideoAlterLimen, &TDetectionCore::FVideoAlterLimen},
-      {&TDetectionCore::SetAlterTriggerTime, &TDetectionCore::FAlterTriggerTime},
-      {&TDetectionCore::SetAlterDistanceTime, &TDetectionCore::FAlterDistanceTime},
-      {&TDetectionCore::SetAlterLockedTime, &TDetectionCore::FAlterLockedTime},
+      {&TDetectionCore::SetVideoAlterLimen, &TDetectionCore::VideoAlterLimen},
+      {&TDetectionCore::SetAlterTriggerTime, &TDetectionCore::AlterTriggerTime},
+      {&TDetectionCore::SetAlterDistanceTime, &TDetectionCore::AlterDistanceTime},
+      {&TDetectionCore::SetAlterLockedTime, &TDetectionCore::AlterLockedTime},
   };
   for (const Case& c : cases) {
     TDetectionCore core;
     for (auto [given, stored] : {std::pair{-1, 0}, std::pair{-250, 0}, std::pair{0, 0}, std::pair{15, 15}}) {
       (core.*c.set)(given);
-      EXPECT_EQ((core.*c.field).load(), stored) << "given " << given;
+      EXPECT_EQ((core.*c.get)(), stored) << "given " << given;
     }
   }
 }
@@ -289,17 +290,17 @@ TEST(AlterStateMachine, TriggeringHoldsTheReferenceFrame) {
   core.SetSamplingFrameDistance(1);
   core.SetEnabledLearn(false);
   core.SetVideoAlterLimen(30);
-  core.Interval = 1;
+  TDetectionCoreProbe(core).Interval = 1;
   core.RequestReset();
 
   // Returns the raw rate of the frame and what the step raised.
   const auto analyse = [&](const std::vector<uint8_t>& frame) {
-    const double old = core.FOldFrameDifference;
+    const double old = core.View().OldFrameDifference;
     core.log.clear();
     core.AnalyseFrame(0.0, frame.data(), frame.size(), format);
     return std::pair{2 * core.FrameDifference() - old, core.log};
   };
-  const auto reference = [&]() -> const TBitmap& { return core.ODDComp ? core.ODDBitmaps : core.EVEBitmaps; };
+  const auto reference = [&]() -> const TBitmap& { return core.View().OddComp ? core.View().OddBitmap : core.View().EvenBitmap; };
 
   analyse(before1);
   EXPECT_EQ(analyse(before2), (std::pair{0.0, Log{}}));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DetectionCore.h"
+#include "detection_core_probe.h"
 #include "DetectionZone.h"
 
 namespace qelvane {
@@ -55,7 +56,7 @@ void Watch(TDetectionCore& core, int X, int Y, int floor = 10) {
   core.SetSamplingDistanceY(Y);
   core.SetSamplingColorFluctuate(floor);
   core.SetVideoAlterLimen(1000);
-  core.Interval = 1;
+  TDetectionCoreProbe(core).Interval = 1;
   core.RequestReset();
 }
 
@@ -236,7 +237,7 @@ TEST(ZoneAnalysis, EqualsTheAnalysisOfTheCroppedFrameWhereTheGridLinesUp) {
           }
     }
     EXPECT_TRUE(sawChange);
-    const TBitmap& newest = zoned.ODDComp ? zoned.ODDBitmaps : zoned.EVEBitmaps;
+    const TBitmap& newest = zoned.View().OddComp ? zoned.View().OddBitmap : zoned.View().EvenBitmap;
     EXPECT_EQ(newest.Pixels(), frames.back().bytes) << "the picture stays whole";
   }
 }
@@ -313,7 +314,7 @@ TEST(ZoneAnalysis, AZoneWithoutASamplePointReadsZeroAndKeepsThePictureWhole) {
       ASSERT_TRUE(Feed(core, *f));
       EXPECT_EQ(core.LastRawRate(), 0.0);
       EXPECT_EQ(core.FrameDifference(), 0.0);
-      const TBitmap& newest = core.ODDComp ? core.ODDBitmaps : core.EVEBitmaps;
+      const TBitmap& newest = core.View().OddComp ? core.View().OddBitmap : core.View().EvenBitmap;
       EXPECT_EQ(newest.Pixels(), f->bytes);
     }
     EXPECT_TRUE(AllZero(core.LearnMap().Pixels()));
@@ -368,8 +369,8 @@ TEST(ZoneAnalysis, SettingOrClearingTheZoneRestartsLearning) {
     EXPECT_EQ(core.LastRawRate(), 0.0) << "compared with itself";
     EXPECT_DOUBLE_EQ(core.FrameDifference(), before / 2);
     EXPECT_TRUE(AllZero(core.LearnMap().Pixels()));
-    EXPECT_EQ(core.ODDBitmaps.Pixels(), a.bytes);
-    EXPECT_EQ(core.EVEBitmaps.Pixels(), a.bytes) << "the reference is rebuilt from the same frame";
+    EXPECT_EQ(core.View().OddBitmap.Pixels(), a.bytes);
+    EXPECT_EQ(core.View().EvenBitmap.Pixels(), a.bytes) << "the reference is rebuilt from the same frame";
   }
 }
 
@@ -414,8 +415,8 @@ TEST_F(LightGuard, ALampSwitchedOnIsOneEventNoAlarmAndANewReference) {
   EXPECT_EQ(lights[0], 100.0);
   EXPECT_EQ(core.LightChanges(), 1u);
   EXPECT_TRUE(events.empty()) << "the alarm cycle did not step";
-  EXPECT_EQ(core.ODDBitmaps.Pixels(), lit.bytes);
-  EXPECT_EQ(core.EVEBitmaps.Pixels(), lit.bytes) << "the reference is rebuilt from the lit frame";
+  EXPECT_EQ(core.View().OddBitmap.Pixels(), lit.bytes);
+  EXPECT_EQ(core.View().EvenBitmap.Pixels(), lit.bytes) << "the reference is rebuilt from the lit frame";
   EXPECT_TRUE(AllZero(core.LearnMap().Pixels()));
 
   ASSERT_TRUE(Feed(core, lit));
@@ -492,11 +493,11 @@ TEST_F(LightGuard, AGuardedFrameNeitherCancelsNorAdvancesAPendingTrigger) {
 
   ASSERT_TRUE(Feed(core, Visit(140, 3)));  // 37.5 %: smoothed 18.75, trigger starts
   ASSERT_EQ(events, std::vector<TAlterState>{asBegin});
-  const int count = core.FAlterTriggerTimerCount;
+  const int count = core.View().AlterTriggerTimerCount;
   ASSERT_TRUE(Feed(core, Room(10)));  // the room goes dark: guarded
   EXPECT_TRUE(core.LastFrameWasLightChange());
   EXPECT_EQ(events, std::vector<TAlterState>{asBegin}) << "no asCancel from a guarded frame";
-  EXPECT_EQ(core.FAlterTriggerTimerCount, count);
+  EXPECT_EQ(core.View().AlterTriggerTimerCount, count);
   EXPECT_EQ(lights.size(), 2u);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DetectionCore.h"
+#include "detection_core_probe.h"
 
 namespace qelvane {
 namespace {
@@ -59,7 +60,7 @@ class ProbeCore : public TDetectionCore {
  protected:
   void TakeSnapshot(TBitmap& newest) override {
     snapshots.push_back(newest.Pixels());
-    rateAtSnapshot.push_back(FFrameDifference);
+    rateAtSnapshot.push_back(FrameDifference());
     FDoTake = false;
   }
 };
@@ -79,7 +80,7 @@ class FrameAnalysis : public ::testing::Test {
     Watch(core);
     // With Interval at its initial 0 the first delivered frame is only counted; start as
     // if it had passed, so every frame below is analysed.
-    core.Interval = 1;
+    TDetectionCoreProbe(core).Interval = 1;
   }
 
   // Delivers a frame; true when it was analysed.
@@ -97,7 +98,7 @@ class FrameAnalysis : public ::testing::Test {
 
   // The raw rate of one analysed frame: with the running average at 0 the smoothed rate is raw / 2.
   double RawOf(const TestFrame& f) {
-    core.FOldFrameDifference = 0.0;
+    TDetectionCoreProbe(core).OldFrameDifference = 0.0;
     EXPECT_TRUE(Feed(f));
     return 2 * core.FrameDifference();
   }
@@ -131,10 +132,10 @@ TEST_F(FrameAnalysis, ResetComparesTheFrameWithItselfAndClearsTheLearningMap) {
   ASSERT_TRUE(Feed(other));
 
   EXPECT_DOUBLE_EQ(core.FrameDifference(), before / 2) << "raw 0: the smoothed rate halves";
-  EXPECT_DOUBLE_EQ(core.FOldFrameDifference, before / 2);
+  EXPECT_DOUBLE_EQ(core.View().OldFrameDifference, before / 2);
   EXPECT_TRUE(AllBytes(core.LearnMap(), 0)) << "every byte of the map is cleared, not only sample points";
-  EXPECT_EQ(core.ODDBitmaps.Pixels(), other.Packed());
-  EXPECT_EQ(core.EVEBitmaps.Pixels(), other.Packed()) << "the reference is rebuilt from the same frame";
+  EXPECT_EQ(core.View().OddBitmap.Pixels(), other.Packed());
+  EXPECT_EQ(core.View().EvenBitmap.Pixels(), other.Packed()) << "the reference is rebuilt from the same frame";
 }
 
 TEST_F(FrameAnalysis, ResetTakesTheGeometryOfTheNewFrame) {
@@ -142,7 +143,7 @@ TEST_F(FrameAnalysis, ResetTakesTheGeometryOfTheNewFrame) {
   core.RequestReset();
   const TestFrame small = Uniform(16, 8, 90);
   ASSERT_TRUE(Feed(small));
-  const TBitmap* bitmaps[] = {&core.ODDBitmaps, &core.EVEBitmaps, &core.LearnMap()};
+  const TBitmap* bitmaps[] = {&core.View().OddBitmap, &core.View().EvenBitmap, &core.LearnMap()};
   for (const TBitmap* bmp : bitmaps) {
     EXPECT_EQ(bmp->Width(), 16);
     EXPECT_EQ(bmp->Height(), 8);
@@ -344,7 +345,7 @@ TEST(FrameSkipping, FramesAreNotCountedWhileWatchingIsOff) {
   core.SetSamplingFrameDistance(3);
   core.SetEnabledWatch(false);
   for (int i = 0; i < 10; ++i) core.AnalyseFrame(0.0, f.data(), f.size(), f.format);
-  EXPECT_EQ(core.Interval, 0);
+  EXPECT_EQ(core.View().Interval, 0);
   EXPECT_EQ(core.AnalysedFrames(), 0u);
 
   core.SetEnabledWatch(true);
@@ -366,20 +367,20 @@ TEST(FrameSkipping, OnlyWatchAndTakeStatesAnalyseButAllStatesCount) {
     TDetectionCore core;
     Watch(core);
     core.SetSamplingFrameDistance(2);
-    core.Interval = 2;
+    TDetectionCoreProbe(core).Interval = 2;
     core.AnalyseFrame(0.0, a.data(), a.size(), a.format);  // analysed in wsWatch: the reference
     ASSERT_EQ(core.AnalysedFrames(), 1u);
     core.SetWatchState(c.state);
-    core.FFrameDifference = 37.5;
+    TDetectionCoreProbe(core).FrameDifference = 37.5;
     core.AnalyseFrame(0.0, b.data(), b.size(), b.format);  // counted only: Interval 1 -> 2
-    EXPECT_EQ(core.Interval, 2);
+    EXPECT_EQ(core.View().Interval, 2);
     core.AnalyseFrame(0.0, b.data(), b.size(), b.format);
     EXPECT_EQ(core.AnalysedFrames(), c.analysed ? 2u : 1u);
     if (c.analysed)
       EXPECT_NE(core.FrameDifference(), 37.5);
     else
       EXPECT_EQ(core.FrameDifference(), 37.5) << "the rate keeps its last value";
-    EXPECT_EQ(core.Interval, c.analysed ? 1 : 3);
+    EXPECT_EQ(core.View().Interval, c.analysed ? 1 : 3);
   }
 }
 
@@ -404,12 +405,12 @@ TEST_F(FrameAnalysis, SamplingDistanceFieldsBelowOneAreCorrected) {
     core.SetSamplingDistanceX(8);
     core.SetSamplingDistanceY(8);
     ResetWith(Uniform(32, 24, 100));
-    core.FSamplingDistanceX = c.x;
-    core.FSamplingDistanceY = c.y;
+    TDetectionCoreProbe(core).SamplingDistanceX = c.x;
+    TDetectionCoreProbe(core).SamplingDistanceY = c.y;
     const TestFrame second = MakeFrame(32, 24, [&](int x, int y, int) { return uint8_t(c.changes(x, y) ? 200 : 100); });
     EXPECT_EQ(RawOf(second), c.raw);
-    EXPECT_EQ(core.FSamplingDistanceX, c.wantX);
-    EXPECT_EQ(core.FSamplingDistanceY, c.wantY);
+    EXPECT_EQ(core.SamplingDistanceX(), c.wantX);
+    EXPECT_EQ(core.SamplingDistanceY(), c.wantY);
   }
 }
 
@@ -418,17 +419,17 @@ TEST_F(FrameAnalysis, EachAnalysedFrameIsComparedWithThePreviousAnalysedOne) {
   core.SetEnabledLearn(false);
   core.SetSamplingColorFluctuate(10);
   ResetWith(a);
-  EXPECT_TRUE(core.ODDComp);
-  EXPECT_EQ(core.ODDBitmaps.Pixels(), a.Packed());
+  EXPECT_TRUE(core.View().OddComp);
+  EXPECT_EQ(core.View().OddBitmap.Pixels(), a.Packed());
 
   EXPECT_EQ(RawOf(b), 100.0);
-  EXPECT_FALSE(core.ODDComp);
-  EXPECT_EQ(core.EVEBitmaps.Pixels(), b.Packed());
+  EXPECT_FALSE(core.View().OddComp);
+  EXPECT_EQ(core.View().EvenBitmap.Pixels(), b.Packed());
   EXPECT_EQ(RawOf(b), 0.0) << "compared with b, not with a";
-  EXPECT_TRUE(core.ODDComp);
-  EXPECT_EQ(core.ODDBitmaps.Pixels(), b.Packed());
+  EXPECT_TRUE(core.View().OddComp);
+  EXPECT_EQ(core.View().OddBitmap.Pixels(), b.Packed());
   EXPECT_EQ(RawOf(c), 100.0);
-  EXPECT_EQ(core.EVEBitmaps.Pixels(), c.Packed());
+  EXPECT_EQ(core.View().EvenBitmap.Pixels(), c.Packed());
 
   // Switching watching off and on resets nothing: the next analysed frame meets the last one.
   core.SetEnabledWatch(false);
@@ -436,7 +437,7 @@ TEST_F(FrameAnalysis, EachAnalysedFrameIsComparedWithThePreviousAnalysedOne) {
   Feed(b);
   core.SetEnabledWatch(true);
   EXPECT_EQ(RawOf(c), 0.0);
-  EXPECT_EQ(core.ODDBitmaps.Pixels(), c.Packed());
+  EXPECT_EQ(core.View().OddBitmap.Pixels(), c.Packed());
 }
 
 TEST(RowPadding, PaddingBytesAreNeverRead) {
@@ -448,7 +449,7 @@ TEST(RowPadding, PaddingBytesAreNeverRead) {
       core->SetSamplingDistanceX(3);
       core->SetSamplingDistanceY(2);
       core->SetSamplingColorFluctuate(5);
-      core->Interval = 1;
+      TDetectionCoreProbe(*core).Interval = 1;
     }
     std::mt19937 rng(padding);
     bool sawChange = false;
@@ -460,8 +461,8 @@ TEST(RowPadding, PaddingBytesAreNeverRead) {
       packed.AnalyseFrame(0.0, tight.data(), tight.size(), tight.format);
       padded.AnalyseFrame(0.0, loose.data(), loose.size(), loose.format);
       ASSERT_EQ(padded.FrameDifference(), packed.FrameDifference()) << "frame " << i;
-      ASSERT_EQ(padded.ODDBitmaps.Pixels(), packed.ODDBitmaps.Pixels());
-      ASSERT_EQ(padded.EVEBitmaps.Pixels(), packed.EVEBitmaps.Pixels());
+      ASSERT_EQ(padded.View().OddBitmap.Pixels(), packed.View().OddBitmap.Pixels());
+      ASSERT_EQ(padded.View().EvenBitmap.Pixels(), packed.View().EvenBitmap.Pixels());
       ASSERT_EQ(padded.LearnMap().Pixels(), packed.LearnMap().Pixels());
       sawChange |= packed.FrameDifference() > 0;
     }
@@ -489,11 +490,11 @@ TEST_F(FrameAnalysis, AFrameThatCannotBeCopiedLeavesTheReceivingBitmapAsItWas) {
     ResetWith(a);
     ASSERT_TRUE(Feed(b));
     // The next frame goes into the bitmap that still holds a; b is the reference.
-    const TBitmap& receiving = core.ODDComp ? core.EVEBitmaps : core.ODDBitmaps;
-    const TBitmap& reference = core.ODDComp ? core.ODDBitmaps : core.EVEBitmaps;
+    const TBitmap& receiving = core.View().OddComp ? core.View().EvenBitmap : core.View().OddBitmap;
+    const TBitmap& reference = core.View().OddComp ? core.View().OddBitmap : core.View().EvenBitmap;
     ASSERT_EQ(receiving.Pixels(), a.Packed());
     const uint64_t before = core.AnalysedFrames();
-    core.FOldFrameDifference = 0.0;
+    TDetectionCoreProbe(core).OldFrameDifference = 0.0;
     core.AnalyseFrame(0.0, k.buffer, k.length, k.format);
     EXPECT_EQ(core.AnalysedFrames(), before + 1) << "the analysis still runs";
     EXPECT_EQ(receiving.Pixels(), a.Packed());
@@ -541,7 +542,7 @@ TEST(FrameAnalysisModel, RandomFramesAndSettingsGiveTheRatesAndLevelsOfThePlainR
     const int padding = pick(0, 1) ? pick(1, 9) : 0;
     TDetectionCore core;
     Watch(core);
-    core.Interval = 1;
+    TDetectionCoreProbe(core).Interval = 1;
     core.RequestReset();
     std::vector<uint8_t> pixels(static_cast<size_t>(model.w) * model.h * 3);
     for (auto& p : pixels) p = uint8_t(pick(0, 255));
@@ -553,7 +554,7 @@ TEST(FrameAnalysisModel, RandomFramesAndSettingsGiveTheRatesAndLevelsOfThePlainR
       core.SetSamplingDistanceX(x0);
       core.SetSamplingDistanceY(y0);
       core.SetSamplingColorFluctuate(floor);
-      if (pick(0, 15) == 0) floor = core.FSamplingColorFluctuate = -pick(1, 30);  // the field itself, unchecked
+      if (pick(0, 15) == 0) floor = TDetectionCoreProbe(core).SamplingColorFluctuate = -pick(1, 30);  // the field itself, unchecked
       core.SetEnabledLearn(learn);
       if (frame > 0)
         for (auto& p : pixels) {
@@ -578,13 +579,13 @@ TEST(Snapshot, ARequestWhileWatchingIsOffHasItsFrameAnalysed) {
   core.SetEnabledWatch(false);
   core.SetWatchState(wsTake);
   core.SetSamplingFrameDistance(2);
-  core.Interval = 1;
+  TDetectionCoreProbe(core).Interval = 1;
   core.RequestReset();
   core.RequestTake();
   const TestFrame frames[] = {Uniform(32, 24, 10), Uniform(32, 24, 20), Uniform(32, 24, 30)};
 
   core.AnalyseFrame(0.0, frames[0].data(), frames[0].size(), frames[0].format);
-  EXPECT_EQ(core.Interval, 2) << "a pending request lets frames be counted";
+  EXPECT_EQ(core.View().Interval, 2) << "a pending request lets frames be counted";
   EXPECT_EQ(core.AnalysedFrames(), 0u);
   EXPECT_TRUE(core.snapshots.empty());
 
@@ -594,10 +595,10 @@ TEST(Snapshot, ARequestWhileWatchingIsOffHasItsFrameAnalysed) {
   EXPECT_EQ(core.snapshots[0], frames[1].Packed());
   EXPECT_EQ(core.rateAtSnapshot[0], -1.0) << "the snapshot is taken before the reset";
   EXPECT_EQ(core.FrameDifference(), 0.0) << "and the frame then went through the reset";
-  EXPECT_EQ(core.Interval, 1);
+  EXPECT_EQ(core.View().Interval, 1);
 
   core.AnalyseFrame(0.0, frames[2].data(), frames[2].size(), frames[2].format);
-  EXPECT_EQ(core.Interval, 1) << "served: frames are ignored again";
+  EXPECT_EQ(core.View().Interval, 1) << "served: frames are ignored again";
   EXPECT_EQ(core.AnalysedFrames(), 1u);
   EXPECT_EQ(core.snapshots.size(), 1u);
 }
@@ -619,42 +620,42 @@ TEST_F(FrameAnalysis, ASnapshotWhileWatchingGetsTheFrameJustDelivered) {
 TEST(Setters, ApplyTheirBounds) {
   struct Case {
     void (TDetectionCore::*set)(int);
-    std::atomic<int> TDetectionCore::*field;
+    int (TDetectionCore::*get)() const;
     int given, stored;
   };
   const Case cases[] = {
-      {&TDetectionCore::SetSamplingFrameDistance, &TDetectionCore::FSamplingFrameDistance, 0, 1},
-      {&TDetectionCore::SetSamplingFrameDistance, &TDetectionCore::FSamplingFrameDistance, -7, 1},
-      {&TDetectionCore::SetSamplingFrameDistance, &TDetectionCore::FSamplingFrameDistance, 6, 6},
-      {&TDetectionCore::SetSamplingDistanceX, &TDetectionCore::FSamplingDistanceX, 0, 1},
-      {&TDetectionCore::SetSamplingDistanceX, &TDetectionCore::FSamplingDistanceX, -2, 1},
-      {&TDetectionCore::SetSamplingDistanceX, &TDetectionCore::FSamplingDistanceX, 1, 1},
-      {&TDetectionCore::SetSamplingDistanceX, &TDetectionCore::FSamplingDistanceX, 13, 13},
-      {&TDetectionCore::SetSamplingDistanceY, &TDetectionCore::FSamplingDistanceY, 0, 1},
-      {&TDetectionCore::SetSamplingDistanceY, &TDetectionCore::FSamplingDistanceY, -1, 1},
-      {&TDetectionCore::SetSamplingDistanceY, &TDetectionCore::FSamplingDistanceY, 5, 5},
-      {&TDetectionCore::SetSamplingColorFluctuate, &TDetectionCore::FSamplingColorFluctuate, -1, 0},
-      {&TDetectionCore::SetSamplingColorFluctuate, &TDetectionCore::FSamplingColorFluctuate, 0, 0},
-      {&TDetectionCore::SetSamplingColorFluctuate, &TDetectionCore::FSamplingColorFluctuate, 255, 255},
+      {&TDetectionCore::SetSamplingFrameDistance, &TDetectionCore::SamplingFrameDistance, 0, 1},
+      {&TDetectionCore::SetSamplingFrameDistance, &TDetectionCore::SamplingFrameDistance, -7, 1},
+      {&TDetectionCore::SetSamplingFrameDistance, &TDetectionCore::SamplingFrameDistance, 6, 6},
+      {&TDetectionCore::SetSamplingDistanceX, &TDetectionCore::SamplingDistanceX, 0, 1},
+      {&TDetectionCore::SetSamplingDistanceX, &TDetectionCore::SamplingDistanceX, -2, 1},
+      {&TDetectionCore::SetSamplingDistanceX, &TDetectionCore::SamplingDistanceX, 1, 1},
+      {&TDetectionCore::SetSamplingDistanceX, &TDetectionCore::SamplingDistanceX, 13, 13},
+      {&TDetectionCore::SetSamplingDistanceY, &TDetectionCore::SamplingDistanceY, 0, 1},
+      {&TDetectionCore::SetSamplingDistanceY, &TDetectionCore::SamplingDistanceY, -1, 1},
+      {&TDetectionCore::SetSamplingDistanceY, &TDetectionCore::SamplingDistanceY, 5, 5},
+      {&TDetectionCore::SetSamplingColorFluctuate, &TDetectionCore::SamplingColorFluctuate, -1, 0},
+      {&TDetectionCore::SetSamplingColorFluctuate, &TDetectionCore::SamplingColorFluctuate, 0, 0},
+      {&TDetectionCore::SetSamplingColorFluctuate, &TDetectionCore::SamplingColorFluctuate, 255, 255},
   };
   for (const Case& c : cases) {
     TDetectionCore core;
     (core.*c.set)(c.given);
-    EXPECT_EQ((core.*c.field).load(), c.stored) << "given " << c.given;
+    EXPECT_EQ((core.*c.get)(), c.stored) << "given " << c.given;
   }
 }
 
 TEST(Setters, CreationDefaults) {
   TDetectionCore core;
-  EXPECT_EQ(core.FSamplingFrameDistance, 4);
-  EXPECT_EQ(core.FSamplingDistanceX, 8);
-  EXPECT_EQ(core.FSamplingDistanceY, 8);
-  EXPECT_EQ(core.FSamplingColorFluctuate, 20);
+  EXPECT_EQ(core.SamplingFrameDistance(), 4);
+  EXPECT_EQ(core.SamplingDistanceX(), 8);
+  EXPECT_EQ(core.SamplingDistanceY(), 8);
+  EXPECT_EQ(core.SamplingColorFluctuate(), 20);
   EXPECT_TRUE(core.EnabledLearn());
-  EXPECT_FALSE(core.FEnabledWatch);
+  EXPECT_FALSE(core.EnabledWatch());
   EXPECT_EQ(core.FrameDifference(), 0.0);
-  EXPECT_EQ(core.Interval, 0);
-  EXPECT_FALSE(core.ODDComp);
+  EXPECT_EQ(core.View().Interval, 0);
+  EXPECT_FALSE(core.View().OddComp);
 }
 
 }  // namespace

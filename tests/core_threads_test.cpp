@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DetectionCore.h"
+#include "detection_core_probe.h"
 
 namespace qelvane {
 namespace {
@@ -43,34 +44,34 @@ TEST(AlterCountsUnderConcurrentTicks, AResetByTheStepIsNeverUndoneByATick) {
   const uint64_t ticksBefore = ticks.load();
 
   // A count reset to -1 must still be -1, one reset to 0 must be below kLong.
-  const auto checkTrigger = [&] { triggerUndone += core.FAlterTriggerTimerCount != -1; };
+  const auto checkTrigger = [&] { triggerUndone += core.View().AlterTriggerTimerCount != -1; };
   const auto checkDistance = [&] {
-    const int d = core.FAlterDistanceTimeCount;
+    const int d = core.View().AlterDistanceTimeCount;
     distanceUndone += d < 0 || d >= kLong;
   };
-  const auto checkLocked = [&] { lockedUndone += core.FAlterLockedTimeCount != -1; };
+  const auto checkLocked = [&] { lockedUndone += core.View().AlterLockedTimeCount != -1; };
 
   for (; iterations < kMaxIterations && std::chrono::steady_clock::now() < deadline; ++iterations) {
     // Alarm: a long overdue trigger, the hold count far along from an earlier alarm.
-    core.FAlterDistanceEnabledWatch = true;
-    core.FAlterLockedTimeCount = -1;
-    core.FAlterTriggerTimerCount = kLong;
-    core.FAlterDistanceTimeCount = kLong;
-    core.FFrameDifference = 50.0;
+    TDetectionCoreProbe(core).AlterDistanceEnabledWatch = true;
+    TDetectionCoreProbe(core).AlterLockedTimeCount = -1;
+    TDetectionCoreProbe(core).AlterTriggerTimerCount = kLong;
+    TDetectionCoreProbe(core).AlterDistanceTimeCount = kLong;
+    TDetectionCoreProbe(core).FrameDifference = 50.0;
     core.UpdateAlterState();
     checkTrigger();
     checkDistance();
 
     // Cancel: a long pending trigger meets a still frame.
-    core.FAlterDistanceEnabledWatch = true;
-    core.FAlterTriggerTimerCount = kLong;
-    core.FFrameDifference = 0.0;
+    TDetectionCoreProbe(core).AlterDistanceEnabledWatch = true;
+    TDetectionCoreProbe(core).AlterTriggerTimerCount = kLong;
+    TDetectionCoreProbe(core).FrameDifference = 0.0;
     core.UpdateAlterState();
     checkTrigger();
 
     // End of a long lock.
-    core.FAlterDistanceEnabledWatch = false;
-    core.FAlterLockedTimeCount = kLong;
+    TDetectionCoreProbe(core).AlterDistanceEnabledWatch = false;
+    TDetectionCoreProbe(core).AlterLockedTimeCount = kLong;
     core.UpdateAlterState();
     checkLocked();
     // Checked again a little later: by now a tick that raced with a reset has landed.

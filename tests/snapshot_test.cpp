@@ -197,7 +197,7 @@ TEST_F(SnapshotTest, OnePicturePerAlarmWithTheMainWindowSettings) {
   core.SetRecordFile(dir.string() + "/");
   core.SetTakeCount(1);
   core.SetTakeTime(1);
-  core.FAlterTake = true;
+  core.SetAlterTake(true);
   core.SetAlterTriggerTime(0);
   core.SetVideoAlterLimen(10);
   core.SetSamplingColorFluctuate(0);

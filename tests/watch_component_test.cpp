@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "Dialogs.h"
+#include "detection_core_probe.h"
 #include "Properties.h"
 #include "Registry.h"
 #include "WatchControl.h"
@@ -53,13 +54,13 @@ class WatchComponentTest : public ::testing::Test {
     TWatchControl* vw = form.VW;
     std::thread streaming([vw, events] {
       for (const auto& [rate, state] : events) {
-        vw->FFrameDifference = rate;
+        TDetectionCoreProbe(*vw).FrameDifference = rate;
         if (state < 0)
           vw->FVideoAlterEvent(*vw);
         else
           vw->FAlterChangeEvent(static_cast<TAlterState>(state));
       }
-      vw->FFrameDifference = 0.5;  // the rate moves on before the window gets to the events
+      TDetectionCoreProbe(*vw).FrameDifference = 0.5;  // the rate moves on before the window gets to the events
     });
     streaming.join();
   }

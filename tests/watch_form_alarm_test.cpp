@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "WatchControl.h"
+#include "detection_core_probe.h"
 #include "watch_form_fixture.h"
 
 using namespace qelvane;
@@ -37,7 +38,7 @@ class AlarmFormTest : public WatchFormFixture {
   }
   // Raises the events on another thread, as the streaming thread does, at the given rate.
   void Raise(std::initializer_list<int> Events, double Rate = 7.26) {
-    form->VW->FFrameDifference = Rate;
+    TDetectionCoreProbe(*form->VW).FrameDifference = Rate;
     std::thread streaming([this, Events] {
       for (int e : Events) {
         if (e == kVideoAlter) control->FVideoAlterEvent(*control);
@@ -129,14 +130,14 @@ TEST_F(AlarmFormTest, BarAndRateTextFollowTheChangeRateWhileWatching) {
   form->VW->SetWatchState(wsWatch);
   for (const auto& c : cases) {
     form->Bevel2->resize(c.bevel, form->Bevel2->height());
-    form->VW->FFrameDifference = c.rate;
+    TDetectionCoreProbe(*form->VW).FrameDifference = c.rate;
     form->Timer1->Fire();
     EXPECT_EQ(form->ScaleShape->width(), c.width) << c.name;
     EXPECT_EQ(form->ChangeRateLabel->Caption(), c.text) << c.name;
   }
   // Not watching: nothing moves.
   form->VW->SetWatchState(wsTake);
-  form->VW->FFrameDifference = 10.0;
+  TDetectionCoreProbe(*form->VW).FrameDifference = 10.0;
   form->Timer1->Fire();
   EXPECT_EQ(form->ScaleShape->width(), 25);
   form->VW->SetWatchState(wsStop);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AlertSounds.h"
+#include "detection_core_probe.h"
 #include "ExtensionSettings.h"
 #include "IniFile.h"
 #include "watch_form_fixture.h"
@@ -388,7 +389,7 @@ class OpeningHoursFormTest : public ExtensionsFormTest {
   // the greeting's start it posts.
   void AlarmAt(std::time_t Now) {
     TWatchForm::Clock = [Now] { return Now; };
-    form->VW->FFrameDifference = 7.26;
+    TDetectionCoreProbe(*form->VW).FrameDifference = 7.26;
     std::thread streaming([this] { form->VW->FVideoAlterEvent(*form->VW); });
     streaming.join();
     QCoreApplication::processEvents();

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "Application.h"
+#include "detection_core_probe.h"
 #include "ComCtrls.h"
 #include "Dialogs.h"
 #include "Language.h"
@@ -324,7 +325,7 @@ TEST_P(RateTextTest, ShowsEveryDigitUpToAHundredPercent) {
   Start();
   const QRect designed = form->ChangeRateLabel->geometry();
   form->VW->SetWatchState(wsWatch);
-  form->VW->FFrameDifference = 100.0;
+  TDetectionCoreProbe(*form->VW).FrameDifference = 100.0;
   form->Timer1->Fire();
   // A rate already shown, then the language with its font.
   if (*GetParam()) {
@@ -335,7 +336,7 @@ TEST_P(RateTextTest, ShowsEveryDigitUpToAHundredPercent) {
   }
   for (double rate : {100.0, 11.7, 150.0}) {
     SCOPED_TRACE(rate);
-    form->VW->FFrameDifference = rate;
+    TDetectionCoreProbe(*form->VW).FrameDifference = rate;
     form->Timer1->Fire();
     const QString text = form->ChangeRateLabel->Caption();
     EXPECT_EQ(text, rate < 100 ? "11.7%" : "100.0%");

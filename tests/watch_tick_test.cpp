@@ -7,6 +7,7 @@
 
 #include "GstPtr.h"
 #include "VideoWatchWindow.h"
+#include "detection_core_probe.h"
 #include "VirtualCamera.h"
 #include "virtual_camera_fixture.h"
 
@@ -32,14 +33,14 @@ TEST(WatchTickTest, FontSizeFollowsTheControlWidth) {
 
 TEST(WatchTickTest, TickAdvancesOnlyRunningCounts) {
   TickedWindow VW;
-  VW.FAlterTriggerTimerCount = 3;
-  VW.FAlterDistanceTimeCount = 0;
-  VW.FAlterLockedTimeCount = -1;
+  TDetectionCoreProbe(VW).AlterTriggerTimerCount = 3;
+  TDetectionCoreProbe(VW).AlterDistanceTimeCount = 0;
+  TDetectionCoreProbe(VW).AlterLockedTimeCount = -1;
   VW.TimerTick();
   VW.TimerTick();
-  EXPECT_EQ(VW.FAlterTriggerTimerCount, 5);
-  EXPECT_EQ(VW.FAlterDistanceTimeCount, 2);
-  EXPECT_EQ(VW.FAlterLockedTimeCount, -1);
+  EXPECT_EQ(VW.View().AlterTriggerTimerCount, 5);
+  EXPECT_EQ(VW.View().AlterDistanceTimeCount, 2);
+  EXPECT_EQ(VW.View().AlterLockedTimeCount, -1);
 }
 
 struct BurstCase {

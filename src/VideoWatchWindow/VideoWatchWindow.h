@@ -117,10 +117,7 @@ class TVideoWatchWindow : public QWidget, public TWatchCore, private IWatchSessi
   void SetCaption(const QString& Value) { TWatchCore::SetCaption(Value.toStdString()); }
   bool DisplayText() const { return FDisplayText; }
   void SetDisplayText(bool Value) { FDisplayText = Value; }
-  bool AlterTake() const { return FAlterTake; }
-  void SetAlterTake(bool Value) { FAlterTake = Value; }
-  bool AlterRecord() const { return FAlterRecord; }
-  void SetAlterRecord(bool Value) { FAlterRecord = Value; }
+  // AlterTake and AlterRecord, with their setters, are the detection core's.
   QString AlterSoundFileName() const { return FAlterSoundFileName; }
   void SetAlterSoundFileName(const QString& Value) { FAlterSoundFileName = Value; }
   int RecordTime() const { return FRecordTime; }

@@ -50,7 +50,7 @@ class TRunReport : private IWatchSessionEvents {
     if (!snapshotFolder.empty()) {
       // One picture per alarm, as the main window takes them.
       FCore.SetRecordFile(snapshotFolder.back() == '/' ? snapshotFolder : snapshotFolder + "/");
-      FCore.FAlterTake = true;
+      FCore.SetAlterTake(true);
       FCore.SetTakeCount(1);
       FCore.SetTakeTime(1);
     }

@@ -54,6 +54,18 @@ void TDetectionCore::UpdateAlterState() {
     StartAlterRecord();
 }
 
+TDetectionCore::TView TDetectionCore::View() const {
+  return {ODDBitmaps,
+          EVEBitmaps,
+          ODDComp,
+          Interval,
+          FOldFrameDifference,
+          FAlterTriggerTimerCount,
+          FAlterDistanceTimeCount,
+          FAlterLockedTimeCount,
+          FAlterDistanceEnabledWatch};
+}
+
 void TDetectionCore::TickAlterCounts() {
   for (std::atomic<int>* count : {&FAlterTriggerTimerCount, &FAlterDistanceTimeCount, &FAlterLockedTimeCount}) {
     int v = count->load();

@@ -113,8 +113,55 @@ class TDetectionCore {
   // rate. Assign before frames flow.
   std::function<void(double RawRate)> FLightChangeEvent;
 
-  // --- Frame analysis ---
+  // Whether an alarm starts a snapshot burst, or else the alarm recording.
+  bool AlterTake() const { return FAlterTake; }
+  void SetAlterTake(bool v) { FAlterTake = v; }
+  bool AlterRecord() const { return FAlterRecord; }
+  void SetAlterRecord(bool v) { FAlterRecord = v; }
+
+  // What the analysis and the alarm machine hold now, read at the call (tools and tests).
+  // Read it between frames, on the frame thread or with no frames coming: the bitmaps and
+  // the smoothed rate belong to the frame thread; the counts are atomics. The two frame buffers take the frames by turns; the next
+  // frame is compared with the odd one when OddComp is set, else with the even one.
+  struct TView {
+    const TBitmap& OddBitmap;
+    const TBitmap& EvenBitmap;
+    bool OddComp;
+    int Interval;  // frames since the last analysed one
+    double OldFrameDifference;
+    int AlterTriggerTimerCount, AlterDistanceTimeCount, AlterLockedTimeCount;  // −1: not counting
+    bool AlterDistanceEnabledWatch;  // armed: a change may start a cycle
+    // The buffer the next frame is compared with.
+    const TBitmap& Compared() const { return OddComp ? OddBitmap : EvenBitmap; }
+  };
+  TView View() const;
+
+  // Assign before frames flow; they are called on the delivering thread.
+  TAlterChangeEvent FAlterChangeEvent;
+  TVideoAlterEvent FVideoAlterEvent;
+
+ protected:
+  // Frame buffers A and B; A doubles as the picture the window shows while stopped.
   TBitmap ODDBitmaps, EVEBitmaps;
+  // The take request and the watch state: TWatchCore changes them together, under its lock.
+  std::atomic<bool> FDoTake{false};
+  std::atomic<TWatchState> FWatchState{wsStop};
+
+  // Hooks of the watch control. Defaults keep the core usable alone.
+  // Serves a snapshot request from the bitmap the newest frame was just copied into.
+  virtual void TakeSnapshot(TBitmap& newest);
+  // Starts a burst of snapshots (acts only while watching).
+  virtual void StartTake() {}
+  // Starts the alarm recording (acts only while watching).
+  virtual void StartAlterRecord() {}
+  // Asks the user-interface thread to play the alter sound file (message 5441).
+  virtual void PostAlterSound() {}
+
+ private:
+  // Tests set internal phases through this seam of theirs (tests/detection_core_probe.h).
+  friend struct TDetectionCoreProbe;
+
+  // --- Frame analysis ---
   std::atomic<bool> ODDComp{false};
   std::atomic<int> Interval{0};
   std::atomic<double> FFrameDifference{0.0};
@@ -138,26 +185,6 @@ class TDetectionCore {
   std::atomic<bool> FAlterTake{false};
   std::atomic<bool> FAlterRecord{false};
 
-  // Assign before frames flow; they are called on the delivering thread.
-  TAlterChangeEvent FAlterChangeEvent;
-  TVideoAlterEvent FVideoAlterEvent;
-
- protected:
-  // The take request and the watch state: TWatchCore changes them together, under its lock.
-  std::atomic<bool> FDoTake{false};
-  std::atomic<TWatchState> FWatchState{wsStop};
-
-  // Hooks of the watch control. Defaults keep the core usable alone.
-  // Serves a snapshot request from the bitmap the newest frame was just copied into.
-  virtual void TakeSnapshot(TBitmap& newest);
-  // Starts a burst of snapshots (acts only while watching).
-  virtual void StartTake() {}
-  // Starts the alarm recording (acts only while watching).
-  virtual void StartAlterRecord() {}
-  // Asks the user-interface thread to play the alter sound file (message 5441).
-  virtual void PostAlterSound() {}
-
- private:
   void RaiseAlterChange(TAlterState s);
   // Takes up a zone set since the last analysed frame; true when one was (a reset is due).
   bool TakePendingZone();

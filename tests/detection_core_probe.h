@@ -1,0 +1,36 @@
+#pragma once
+// The tests' seam into the detection core: they put the analysis and the alarm machine into
+// a phase to start from, or a field past its setter's rule. Reading goes through
+// TDetectionCore::View and the getters; only tests include this.
+#include <atomic>
+
+#include "DetectionCore.h"
+
+namespace qelvane {
+
+struct TDetectionCoreProbe {
+  explicit TDetectionCoreProbe(TDetectionCore& core)
+      : Interval(core.Interval),
+        FrameDifference(core.FFrameDifference),
+        OldFrameDifference(core.FOldFrameDifference),
+        SamplingDistanceX(core.FSamplingDistanceX),
+        SamplingDistanceY(core.FSamplingDistanceY),
+        SamplingColorFluctuate(core.FSamplingColorFluctuate),
+        AlterTriggerTimerCount(core.FAlterTriggerTimerCount),
+        AlterDistanceTimeCount(core.FAlterDistanceTimeCount),
+        AlterLockedTimeCount(core.FAlterLockedTimeCount),
+        AlterDistanceEnabledWatch(core.FAlterDistanceEnabledWatch) {}
+
+  std::atomic<int>& Interval;
+  std::atomic<double>& FrameDifference;
+  double& OldFrameDifference;
+  std::atomic<int>& SamplingDistanceX;
+  std::atomic<int>& SamplingDistanceY;
+  std::atomic<int>& SamplingColorFluctuate;
+  std::atomic<int>& AlterTriggerTimerCount;
+  std::atomic<int>& AlterDistanceTimeCount;
+  std::atomic<int>& AlterLockedTimeCount;
+  std::atomic<bool>& AlterDistanceEnabledWatch;
+};
+
+}  // namespace qelvane
