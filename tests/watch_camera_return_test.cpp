@@ -51,8 +51,8 @@ class CameraReturnTest : public ::testing::Test {
     ExpectFramesAnalysed();
   }
   void ExpectFramesAnalysed() {
-    const uint64_t before = VW.AnalysedFrames();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return VW.AnalysedFrames() >= before + 3; }, 10000));
+    const uint64_t before = VW.Core().AnalysedFrames();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return VW.Core().AnalysedFrames() >= before + 3; }, 10000));
   }
 
   TTestWatchWindow VW;
@@ -213,13 +213,13 @@ TEST_F(CameraReturnTest, FailingSnapshotsRaiseOneEventPerStreak) {
     ASSERT_TRUE(QTest::qWaitFor(done, 5000));
     QTest::qWait(300);  // a few ticks report what happened
   };
-  burst([&] { return VW.SnapshotFailures() >= 1; });
-  burst([&] { return VW.SnapshotFailures() >= 2; });
+  burst([&] { return VW.Core().SnapshotFailures() >= 1; });
+  burst([&] { return VW.Core().SnapshotFailures() >= 2; });
   EXPECT_EQ(SnapshotStreaks.size(), 1);
   ASSERT_TRUE(QDir().mkpath(folder));
-  burst([&] { return VW.SnapshotsWritten() >= 1; });
+  burst([&] { return VW.Core().SnapshotsWritten() >= 1; });
   ASSERT_TRUE(QDir(folder).removeRecursively());
-  burst([&] { return VW.SnapshotFailures() >= 3; });
+  burst([&] { return VW.Core().SnapshotFailures() >= 3; });
   EXPECT_EQ(SnapshotStreaks.size(), 2);
   VW.Stop();
 }

@@ -54,13 +54,13 @@ class WatchComponentTest : public ::testing::Test {
     TWatchControl* vw = form.VW;
     std::thread streaming([vw, events] {
       for (const auto& [rate, state] : events) {
-        TDetectionCoreProbe(*vw).FrameDifference = rate;
+        TDetectionCoreProbe(vw->Core()).FrameDifference = rate;
         if (state < 0)
-          vw->FVideoAlterEvent(*vw);
+          vw->FVideoAlterEvent(vw->Core());
         else
           vw->FAlterChangeEvent(static_cast<TAlterState>(state));
       }
-      TDetectionCoreProbe(*vw).FrameDifference = 0.5;  // the rate moves on before the window gets to the events
+      TDetectionCoreProbe(vw->Core()).FrameDifference = 0.5;  // the rate moves on before the window gets to the events
     });
     streaming.join();
   }

@@ -37,7 +37,7 @@ class WatchControlTest : public ::testing::Test {
   void ChooseVirtualCamera(int format = -1) { qelvane::ChooseVirtualCamera(VW, format); }
 
   bool WaitForAnalysedFrames(uint64_t count, int timeoutMs = 10000) {
-    return QTest::qWaitFor([&] { return VW.AnalysedFrames() >= count; }, timeoutMs);
+    return QTest::qWaitFor([&] { return VW.Core().AnalysedFrames() >= count; }, timeoutMs);
   }
 
   TVideoWatchWindow VW;
@@ -132,7 +132,7 @@ TEST_F(WatchControlTest, RecordingWritesAFinishedAviFile) {
   // Frames are previewed but not analysed while recording.
   ASSERT_TRUE(QTest::qWaitFor([&] { return VW.FVideoWindow->HasFrame(); }, 10000));
   QTest::qWait(1000);
-  EXPECT_EQ(VW.AnalysedFrames(), 0u);
+  EXPECT_EQ(VW.Core().AnalysedFrames(), 0u);
   EXPECT_TRUE(VW.Stop());
 
   // The file plays back to its end: its index was written when the recording stopped.
@@ -321,7 +321,7 @@ TEST_F(WatchControlTest, ScriptedVisitorRaisesAFullAlarmCycle) {
   };
   VW.FVideoAlterEvent = [&](TDetectionCore& sender) {
     std::lock_guard<std::mutex> guard(lock);
-    EXPECT_EQ(&sender, static_cast<TDetectionCore*>(&VW));
+    EXPECT_EQ(&sender, static_cast<TDetectionCore*>(&VW.Core())) << "the control's own core raises it";
     ++alarms;
   };
   VW.Play(false);
@@ -395,7 +395,7 @@ TEST_F(WatchControlTest, TheLampSwitchedOnIsOneLightChangeOnTheInterfaceThread) 
   qputenv("QELVANE_VIRTUAL_CAMERA", previous);
   ASSERT_EQ(VW.WatchState(), wsWatch);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !rates.empty(); }, 25000));
-  EXPECT_EQ(VW.LightChanges(), 1u) << "one switch, one streak";
+  EXPECT_EQ(VW.Core().LightChanges(), 1u) << "one switch, one streak";
   EXPECT_GE(rates[0], 50.0);
   EXPECT_TRUE(onInterfaceThread[0]);
   VW.Stop();

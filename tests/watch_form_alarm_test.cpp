@@ -38,10 +38,10 @@ class AlarmFormTest : public WatchFormFixture {
   }
   // Raises the events on another thread, as the streaming thread does, at the given rate.
   void Raise(std::initializer_list<int> Events, double Rate = 7.26) {
-    TDetectionCoreProbe(*form->VW).FrameDifference = Rate;
+    TDetectionCoreProbe(form->VW->Core()).FrameDifference = Rate;
     std::thread streaming([this, Events] {
       for (int e : Events) {
-        if (e == kVideoAlter) control->FVideoAlterEvent(*control);
+        if (e == kVideoAlter) control->FVideoAlterEvent(control->Core());
         else control->FAlterChangeEvent(static_cast<TAlterState>(e));
       }
     });
@@ -130,14 +130,14 @@ TEST_F(AlarmFormTest, BarAndRateTextFollowTheChangeRateWhileWatching) {
   form->VW->SetWatchState(wsWatch);
   for (const auto& c : cases) {
     form->Bevel2->resize(c.bevel, form->Bevel2->height());
-    TDetectionCoreProbe(*form->VW).FrameDifference = c.rate;
+    TDetectionCoreProbe(form->VW->Core()).FrameDifference = c.rate;
     form->Timer1->Fire();
     EXPECT_EQ(form->ScaleShape->width(), c.width) << c.name;
     EXPECT_EQ(form->ChangeRateLabel->Caption(), c.text) << c.name;
   }
   // Not watching: nothing moves.
   form->VW->SetWatchState(wsTake);
-  TDetectionCoreProbe(*form->VW).FrameDifference = 10.0;
+  TDetectionCoreProbe(form->VW->Core()).FrameDifference = 10.0;
   form->Timer1->Fire();
   EXPECT_EQ(form->ScaleShape->width(), 25);
   form->VW->SetWatchState(wsStop);

@@ -100,7 +100,7 @@ TEST_F(DevicesFormTest, SnapshotFolderRemovedGivesOneLinePerStreak) {
   form->VW->SetRecordFile(gone);
   for (int failures = 1; failures <= 3; ++failures) {
     form->VW->StartTake();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->SnapshotFailures() >= failures; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->Core().SnapshotFailures() >= failures; }, 5000));
   }
   QTest::qWait(300);
   ASSERT_EQ(LinesOf(TMessageText::SnapshotsFailing).size(), 1);

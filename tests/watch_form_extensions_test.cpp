@@ -152,7 +152,7 @@ class ExtensionsFormTest : public WatchFormFixture {
   void Watch() {
     PickCamera(kVirtualCameraName);
     ASSERT_EQ(form->VW->WatchState(), wsWatch);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->AnalysedFrames() > 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->Core().AnalysedFrames() > 2; }, 10000));
   }
   // The text typed into an edit that has the focus.
   void Type(TEdit* Edit, const QString& Text) {
@@ -389,8 +389,8 @@ class OpeningHoursFormTest : public ExtensionsFormTest {
   // the greeting's start it posts.
   void AlarmAt(std::time_t Now) {
     TWatchForm::Clock = [Now] { return Now; };
-    TDetectionCoreProbe(*form->VW).FrameDifference = 7.26;
-    std::thread streaming([this] { form->VW->FVideoAlterEvent(*form->VW); });
+    TDetectionCoreProbe(form->VW->Core()).FrameDifference = 7.26;
+    std::thread streaming([this] { form->VW->FVideoAlterEvent(form->VW->Core()); });
     streaming.join();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -475,7 +475,7 @@ class LightGuardFormTest : public ExtensionsFormTest {
     std::thread streaming([this, Levels] {
       for (uint8_t level : Levels) {
         const TGreyFrame frame(level);
-        form->VW->AnalyseFrame(0.0, frame.Pixels.data(), frame.Pixels.size(),
+        form->VW->Core().AnalyseFrame(0.0, frame.Pixels.data(), frame.Pixels.size(),
                                TFrameFormat{TGreyFrame::kWidth, TGreyFrame::kHeight, TGreyFrame::kWidth * 3});
       }
     });

@@ -325,7 +325,7 @@ TEST_P(RateTextTest, ShowsEveryDigitUpToAHundredPercent) {
   Start();
   const QRect designed = form->ChangeRateLabel->geometry();
   form->VW->SetWatchState(wsWatch);
-  TDetectionCoreProbe(*form->VW).FrameDifference = 100.0;
+  TDetectionCoreProbe(form->VW->Core()).FrameDifference = 100.0;
   form->Timer1->Fire();
   // A rate already shown, then the language with its font.
   if (*GetParam()) {
@@ -336,7 +336,7 @@ TEST_P(RateTextTest, ShowsEveryDigitUpToAHundredPercent) {
   }
   for (double rate : {100.0, 11.7, 150.0}) {
     SCOPED_TRACE(rate);
-    TDetectionCoreProbe(*form->VW).FrameDifference = rate;
+    TDetectionCoreProbe(form->VW->Core()).FrameDifference = rate;
     form->Timer1->Fire();
     const QString text = form->ChangeRateLabel->Caption();
     EXPECT_EQ(text, rate < 100 ? "11.7%" : "100.0%");

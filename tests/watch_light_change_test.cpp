@@ -35,7 +35,7 @@ class WatchLightChange : public ::testing::Test {
   void SwitchTheLightTwice() {
     std::thread frames([&] {
       for (const TSolidFrame* f : {&dark, &dark, &dark, &lit, &lit, &lit, &dark, &dark, &dark})
-        VW.AnalyseFrame(0, f->Frame->Data, f->Frame->Length, f->Frame->Format);
+        VW.Core().AnalyseFrame(0, f->Frame->Data, f->Frame->Length, f->Frame->Format);
     });
     frames.join();
   }
@@ -48,7 +48,7 @@ class WatchLightChange : public ::testing::Test {
 
 TEST_F(WatchLightChange, EachStreakReachesTheInterfaceThreadOnce) {
   SwitchTheLightTwice();
-  EXPECT_EQ(VW.LightChanges(), 2u);
+  EXPECT_EQ(VW.Core().LightChanges(), 2u);
   EXPECT_TRUE(rates.empty()) << "raised on the frame thread, not posted";
   ASSERT_TRUE(QTest::qWaitFor([&] { return rates.size() == 2; }, 5000));
   QTest::qWait(50);
@@ -65,7 +65,7 @@ TEST_F(WatchLightChange, ReportsOfAnEndedRunAreDropped) {
   VW.Stop();  // before the posted reports are delivered
   QTest::qWait(100);
   EXPECT_TRUE(rates.empty());
-  EXPECT_EQ(VW.LightChanges(), 2u);
+  EXPECT_EQ(VW.Core().LightChanges(), 2u);
 }
 
 TEST_F(WatchLightChange, WithoutTheGuardALightIsMotion) {
@@ -73,7 +73,7 @@ TEST_F(WatchLightChange, WithoutTheGuardALightIsMotion) {
   SwitchTheLightTwice();
   QTest::qWait(100);
   EXPECT_TRUE(rates.empty());
-  EXPECT_EQ(VW.LightChanges(), 0u);
+  EXPECT_EQ(VW.Core().LightChanges(), 0u);
   EXPECT_GT(VW.FrameDifference(), 5.0) << "the switches count as change, as they always did";
 }
 

@@ -66,10 +66,10 @@ TEST_F(WatchPlaybackTest, AlarmRecordingOfTenSecondsEndsAtThe101stTickAndWatchin
       QRegularExpression(R"(^\d{8}-\d{6}-\d{3}\.avi$)")))
       << VW.AlterRecordFile().toStdString();
   EXPECT_EQ(VW.RecordFile(), dir.path() + "/");
-  EXPECT_EQ(VW.TimeTick(), 0);
+  EXPECT_EQ(VW.Core().TimeTick(), 0);
   // From here the test is the clock.
   VW.FTimer.stop();
-  VW.SetTimeTick(0);
+  VW.Core().SetTimeTick(0);
   VW.SetText("店");
   for (int tick = 1; tick <= 100; ++tick) {
     VW.TimerTick();

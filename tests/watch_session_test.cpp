@@ -19,6 +19,9 @@ struct TListener : IWatchSessionEvents {
   TWatchCore* Core = nullptr;
   void SessionFrame(const TFramePtr&) override { AnalysedAtTap.push_back(Core->AnalysedFrames()); }
   void SessionSnapshotsFailing(const std::string& text) override { Failing.push_back(text); }
+  int Sounds = 0, Recordings = 0;
+  void SessionAlterSound() override { ++Sounds; }
+  void SessionAlterRecord() override { ++Recordings; }
 };
 
 class WatchSessionTest : public ::testing::Test {
@@ -31,8 +34,8 @@ class WatchSessionTest : public ::testing::Test {
     core.SetEnabledWatch(true);
     core.SetWatchState(wsWatch);
   }
-  TWatchCore core;
-  TWatchSession session{core};
+  TWatchSession session;
+  TWatchCore& core = session.Core();
   TListener listener;
   TSolidFrame grey{qRgb(90, 90, 90)};
 };
@@ -82,6 +85,38 @@ TEST_F(WatchSessionTest, SnapshotFailuresAreToldOncePerStreak) {
   ASSERT_EQ(listener.Failing.size(), 2u);
   EXPECT_NE(listener.Failing[1].find("missing"), std::string::npos) << listener.Failing[1];
   std::filesystem::remove_all(dir);
+}
+
+// The alarm step asks the listener for the alter sound when no alarm handler is assigned,
+// and for the alarm recording only when it is wanted and the session is watching.
+TEST_F(WatchSessionTest, AnAlarmAsksTheListenerForItsSoundAndRecording) {
+  struct TCase {
+    bool Handler, Record;
+    TWatchState State;
+    int Sounds, Recordings;
+  };
+  for (const TCase c : {TCase{false, false, wsWatch, 1, 0}, TCase{false, true, wsWatch, 1, 1},
+                        TCase{true, true, wsWatch, 0, 1}, TCase{false, true, wsTake, 1, 0}}) {
+    TWatchSession alarmed;
+    TWatchCore& watch = alarmed.Core();
+    TListener heard;
+    heard.Core = &watch;
+    alarmed.SetEvents(&heard);
+    watch.SetSamplingFrameDistance(1);
+    watch.SetEnabledWatch(true);
+    watch.SetWatchState(c.State);
+    watch.SetAlterTriggerTime(0);
+    watch.SetAlterRecord(c.Record);
+    int alarms = 0;
+    watch.FAlterChangeEvent = [&](TAlterState s) { alarms += s == asAlter; };
+    if (c.Handler) watch.FVideoAlterEvent = [](TDetectionCore&) {};
+    const TSolidFrame white{qRgb(250, 250, 250)};
+    alarmed.DeliverFrame(grey.Frame);
+    for (int i = 0; i < 10 && alarms == 0; ++i) alarmed.DeliverFrame(i % 2 ? grey.Frame : white.Frame);
+    ASSERT_EQ(alarms, 1) << "handler " << c.Handler << ", record " << c.Record << ", state " << WatchStateName(c.State);
+    EXPECT_EQ(heard.Sounds, c.Sounds) << "handler " << c.Handler;
+    EXPECT_EQ(heard.Recordings, c.Recordings) << "record " << c.Record << ", state " << WatchStateName(c.State);
+  }
 }
 
 }  // namespace

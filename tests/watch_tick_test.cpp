@@ -33,14 +33,14 @@ TEST(WatchTickTest, FontSizeFollowsTheControlWidth) {
 
 TEST(WatchTickTest, TickAdvancesOnlyRunningCounts) {
   TickedWindow VW;
-  TDetectionCoreProbe(VW).AlterTriggerTimerCount = 3;
-  TDetectionCoreProbe(VW).AlterDistanceTimeCount = 0;
-  TDetectionCoreProbe(VW).AlterLockedTimeCount = -1;
+  TDetectionCoreProbe(VW.Core()).AlterTriggerTimerCount = 3;
+  TDetectionCoreProbe(VW.Core()).AlterDistanceTimeCount = 0;
+  TDetectionCoreProbe(VW.Core()).AlterLockedTimeCount = -1;
   VW.TimerTick();
   VW.TimerTick();
-  EXPECT_EQ(VW.View().AlterTriggerTimerCount, 5);
-  EXPECT_EQ(VW.View().AlterDistanceTimeCount, 2);
-  EXPECT_EQ(VW.View().AlterLockedTimeCount, -1);
+  EXPECT_EQ(VW.Core().View().AlterTriggerTimerCount, 5);
+  EXPECT_EQ(VW.Core().View().AlterDistanceTimeCount, 2);
+  EXPECT_EQ(VW.Core().View().AlterLockedTimeCount, -1);
 }
 
 struct BurstCase {
@@ -59,20 +59,20 @@ TEST_P(BurstPacingTest, RequestsAPictureAndShowsWhatRemains) {
   VW.SetText("门");
   VW.SetTakeTime(c.takeTime);
   VW.SetTakeCount(c.takeCount);
-  VW.SetTakePos(c.takePos);
+  VW.Core().SetTakePos(c.takePos);
   VW.SetWatchState(wsTake);
-  VW.SetTimeTick(0);  // a request was just served
+  VW.Core().SetTimeTick(0);  // a request was just served
   for (int i = 1; i < c.ticksToRequest; ++i) {
     VW.TimerTick();
-    ASSERT_FALSE(VW.TakeRequested()) << "tick " << i;
+    ASSERT_FALSE(VW.Core().TakeRequested()) << "tick " << i;
   }
   VW.TimerTick();
-  EXPECT_TRUE(VW.TakeRequested());
-  EXPECT_EQ(VW.TimeTick(), 0);
+  EXPECT_TRUE(VW.Core().TakeRequested());
+  EXPECT_EQ(VW.Core().TimeTick(), 0);
   EXPECT_EQ(VW.Caption(), QString(c.caption));
   // While the request is pending the tick waits for it.
   VW.TimerTick();
-  EXPECT_EQ(VW.TimeTick(), 0);
+  EXPECT_EQ(VW.Core().TimeTick(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,7 +157,7 @@ TEST(WatchTickTest, TimedRecordingEndsAtThe11thTickOfASecondAndWatchingResumes) 
   VW.SetRecordTimeEnabled(true);
   VW.Play(true);
   ASSERT_EQ(VW.WatchState(), wsRecord);
-  EXPECT_EQ(VW.TimeTick(), 0);
+  EXPECT_EQ(VW.Core().TimeTick(), 0);
   for (int tick = 1; tick <= 10; ++tick) {
     VW.TimerTick();
     ASSERT_EQ(VW.WatchState(), wsRecord) << "tick " << tick;

@@ -65,7 +65,7 @@ class WatchZoneOnX : public ::testing::TestWithParam<TScreenPath> {
     VW->SetSamplingFrameDistance(1);
     VW->Play(false);
     ASSERT_EQ(VW->WatchState(), wsWatch);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return VW->FVideoWindow->HasFrame() && VW->AnalysedFrames() > 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return VW->FVideoWindow->HasFrame() && VW->Core().AnalysedFrames() > 2; }, 10000));
     ASSERT_EQ(Picture(), QRect(40, 0, 400, 300));
   }
 
@@ -85,8 +85,8 @@ class WatchZoneOnX : public ::testing::TestWithParam<TScreenPath> {
 
   // Frames have been put on the screen since now (the outline is drawn with each).
   void WaitForNewFrames() {
-    const uint64_t seen = VW->AnalysedFrames();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return VW->AnalysedFrames() >= seen + 3; }, 5000));
+    const uint64_t seen = VW->Core().AnalysedFrames();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return VW->Core().AnalysedFrames() >= seen + 3; }, 5000));
     QTest::qWait(100);
   }
 

@@ -15,7 +15,7 @@ namespace qelvane {
 
 const QEvent::Type kPlayAlterSoundEvent = static_cast<QEvent::Type>(QEvent::registerEventType(5441));
 
-TVideoWatchWindow::TVideoWatchWindow(QWidget* Sender) : QWidget(Sender), FSession(*this) {
+TVideoWatchWindow::TVideoWatchWindow(QWidget* Sender) : QWidget(Sender), FAlterChangeEvent(Core().FAlterChangeEvent), FVideoAlterEvent(Core().FVideoAlterEvent) {
   FVideoWindow = new TVideoWindow(this);
   FVideoWindow->setGeometry(rect());
   FVideoWindow->OnMouseDown = [this](QMouseEvent* e) { ForwardMouse(OnMouseDown, e); };
@@ -65,17 +65,19 @@ void TVideoWatchWindow::SetBackPicture(const QImage& Value) {
   FPicture = Value;
   if (FPicture.isNull()) return;
   // Frame buffer A doubles as the picture shown while no graph runs.
-  std::lock_guard<std::mutex> canvas(ODDBitmaps.CanvasLock());
+  TBitmap& shown = Core().FrameBufferA();
+  std::lock_guard<std::mutex> canvas(shown.CanvasLock());
   const QImage scaled = FPicture.convertToFormat(QImage::Format_BGR888);
-  ODDBitmaps.CopyFrom(scaled.constBits(), static_cast<size_t>(scaled.sizeInBytes()), scaled.width(),
+  shown.CopyFrom(scaled.constBits(), static_cast<size_t>(scaled.sizeInBytes()), scaled.width(),
                       scaled.height(), static_cast<int>(scaled.bytesPerLine()));
   FVideoWindow->update();
 }
 
 QImage TVideoWatchWindow::GetVideoBitmap() const {
-  std::lock_guard<std::mutex> canvas(ODDBitmaps.CanvasLock());
-  if (ODDBitmaps.Empty()) return {};
-  return QImage(ODDBitmaps.Row(0), ODDBitmaps.Width(), ODDBitmaps.Height(), ODDBitmaps.Stride(),
+  const TBitmap& newest = Core().FrameBufferA();
+  std::lock_guard<std::mutex> canvas(newest.CanvasLock());
+  if (newest.Empty()) return {};
+  return QImage(newest.Row(0), newest.Width(), newest.Height(), newest.Stride(),
                 QImage::Format_BGR888)
       .copy();
 }
@@ -107,7 +109,8 @@ bool TVideoWatchWindow::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-void TVideoWatchWindow::PostAlterSound() {
+// The alarm step runs on the streaming thread; the sound is played on this one.
+void TVideoWatchWindow::SessionAlterSound() {
   QCoreApplication::postEvent(this, new QEvent(kPlayAlterSoundEvent));
 }
 

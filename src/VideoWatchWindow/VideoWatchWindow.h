@@ -34,7 +34,14 @@ using TMouseMoveEvent = std::function<void(QObject* Sender, Qt::KeyboardModifier
 // with Qt once, as the program starts, so that no event type registered elsewhere can take it.
 extern const QEvent::Type kPlayAlterSoundEvent;
 
-class TVideoWatchWindow : public QWidget, public TWatchCore, private IWatchSessionEvents {
+// A view over one watch session: the live picture, its overlay, the control's properties
+// and events as the main window uses them. The session drives capture, analysis, bursts and
+// cameras that come and go; what the control shows and plays hears from it as a listener.
+class TVideoWatchWindow : public QWidget, private IWatchSessionEvents {
+  // First, so the event references below can be bound to its core; the destructor ends
+  // its graph before any other member goes.
+  TWatchSession FSession;
+
  public:
   explicit TVideoWatchWindow(QWidget* Sender = nullptr);
   ~TVideoWatchWindow() override;
@@ -105,19 +112,56 @@ class TVideoWatchWindow : public QWidget, public TWatchCore, private IWatchSessi
   void SetAudioInputLineIndex(int Value);
   int AudioVolume() const { return FAudioVolume; }
   void SetAudioVolume(int Value);
-  QString RecordFile() const { return QString::fromStdString(TWatchCore::RecordFile()); }
-  void SetRecordFile(const QString& Value) { TWatchCore::SetRecordFile(Value.toStdString()); }
+  QString RecordFile() const { return QString::fromStdString(Core().RecordFile()); }
+  void SetRecordFile(const QString& Value) { Core().SetRecordFile(Value.toStdString()); }
   QImage BackPicture() const { return FPicture; }
   void SetBackPicture(const QImage& Value);
   bool KeepAspectRatio() const { return FKeepAspectRatio; }
   void SetKeepAspectRatio(bool Value);
-  QString Text() const { return QString::fromStdString(TWatchCore::Text()); }
-  void SetText(const QString& Value) { TWatchCore::SetText(Value.toStdString()); }
-  QString Caption() const { return QString::fromStdString(TWatchCore::Caption()); }
-  void SetCaption(const QString& Value) { TWatchCore::SetCaption(Value.toStdString()); }
+  QString Text() const { return QString::fromStdString(Core().Text()); }
+  void SetText(const QString& Value) { Core().SetText(Value.toStdString()); }
+  QString Caption() const { return QString::fromStdString(Core().Caption()); }
+  void SetCaption(const QString& Value) { Core().SetCaption(Value.toStdString()); }
   bool DisplayText() const { return FDisplayText; }
   void SetDisplayText(bool Value) { FDisplayText = Value; }
-  // AlterTake and AlterRecord, with their setters, are the detection core's.
+  // The detection core's properties, as the control has them.
+  int SamplingFrameDistance() const { return Core().SamplingFrameDistance(); }
+  void SetSamplingFrameDistance(int Value) { Core().SetSamplingFrameDistance(Value); }
+  int SamplingDistanceX() const { return Core().SamplingDistanceX(); }
+  void SetSamplingDistanceX(int Value) { Core().SetSamplingDistanceX(Value); }
+  int SamplingDistanceY() const { return Core().SamplingDistanceY(); }
+  void SetSamplingDistanceY(int Value) { Core().SetSamplingDistanceY(Value); }
+  int SamplingColorFluctuate() const { return Core().SamplingColorFluctuate(); }
+  void SetSamplingColorFluctuate(int Value) { Core().SetSamplingColorFluctuate(Value); }
+  int VideoAlterLimen() const { return Core().VideoAlterLimen(); }
+  void SetVideoAlterLimen(int Value) { Core().SetVideoAlterLimen(Value); }
+  int AlterTriggerTime() const { return Core().AlterTriggerTime(); }
+  void SetAlterTriggerTime(int Value) { Core().SetAlterTriggerTime(Value); }
+  int AlterDistanceTime() const { return Core().AlterDistanceTime(); }
+  void SetAlterDistanceTime(int Value) { Core().SetAlterDistanceTime(Value); }
+  int AlterLockedTime() const { return Core().AlterLockedTime(); }
+  void SetAlterLockedTime(int Value) { Core().SetAlterLockedTime(Value); }
+  bool EnabledWatch() const { return Core().EnabledWatch(); }
+  void SetEnabledWatch(bool Value) { Core().SetEnabledWatch(Value); }
+  bool EnabledLearn() const { return Core().EnabledLearn(); }
+  void SetEnabledLearn(bool Value) { Core().SetEnabledLearn(Value); }
+  const TBitmap& LearnMap() const { return Core().LearnMap(); }
+  double FrameDifference() const { return Core().FrameDifference(); }
+  TWatchState WatchState() const { return Core().WatchState(); }
+  // Writing it changes no graph.
+  void SetWatchState(TWatchState Value) { Core().SetWatchState(Value); }
+  bool AlterTake() const { return Core().AlterTake(); }
+  void SetAlterTake(bool Value) { Core().SetAlterTake(Value); }
+  bool AlterRecord() const { return Core().AlterRecord(); }
+  void SetAlterRecord(bool Value) { Core().SetAlterRecord(Value); }
+  int TakeCount() const { return Core().TakeCount(); }
+  void SetTakeCount(int Value) { Core().SetTakeCount(Value); }
+  int TakeTime() const { return Core().TakeTime(); }
+  void SetTakeTime(int Value) { Core().SetTakeTime(Value); }
+  int CompressionQuality() const { return Core().CompressionQuality(); }
+  void SetCompressionQuality(int Value) { Core().SetCompressionQuality(Value); }
+  void StartTake() { Core().StartTake(); }
+  void StopTake() { Core().StopTake(); }
   QString AlterSoundFileName() const { return FAlterSoundFileName; }
   void SetAlterSoundFileName(const QString& Value) { FAlterSoundFileName = Value; }
   int RecordTime() const { return FRecordTime; }
@@ -134,9 +178,12 @@ class TVideoWatchWindow : public QWidget, public TWatchCore, private IWatchSessi
   // Sets the zone when it passes CheckZone on the size of the frames coming now (while
   // nothing runs, only its own values are checked) and the sampling distances; returns the
   // check. Setting and clearing restart learning. The zone shows as an outline on the live
-  // picture. DetectionZone, SetLightGuard and LightGuard are the detection core's.
+  // picture.
   TZoneCheck SetDetectionZone(const TDetectionZone& zone);
   void ClearDetectionZone();
+  std::optional<TDetectionZone> DetectionZone() const { return Core().DetectionZone(); }
+  int LightGuard() const { return Core().LightGuard(); }
+  void SetLightGuard(int percent) { Core().SetLightGuard(percent); }
 
   // ---- Events ----
   TNotifyEvent OnClick, OnDblClick, OnResize;
@@ -151,7 +198,10 @@ class TVideoWatchWindow : public QWidget, public TWatchCore, private IWatchSessi
   std::function<void(double RawRate)> OnLightChange;
   // The context menu was asked for on the picture, at this position on the screen.
   std::function<void(const QPoint& GlobalPos)> OnContextMenu;
-  // Hosts reach the two alarm events through FAlterChangeEvent and FVideoAlterEvent.
+  // OnAlterChange and OnVideoAlter: the detection core's two alarm events, assigned before
+  // frames flow; they are called on the streaming thread.
+  TAlterChangeEvent& FAlterChangeEvent;
+  TVideoAlterEvent& FVideoAlterEvent;
 
   // The camera of a watch run went away (an error of its graph, or the device monitor
   // reporting it removed): the control has stopped; the text is the platform's error or
@@ -176,9 +226,11 @@ class TVideoWatchWindow : public QWidget, public TWatchCore, private IWatchSessi
   std::function<bool(const QString& Caption, const QString& Text)> Confirm;
   std::function<void(const QString& Caption, const QString& Text)> Notice;
 
-  // The session the control shows: its graph, device watch and run count.
+  // The session the control shows: its graph, detection core, device watch and run count.
   TWatchSession& Session() { return FSession; }
   const TWatchSession& Session() const { return FSession; }
+  TWatchCore& Core() { return FSession.Core(); }
+  const TWatchCore& Core() const { return FSession.Core(); }
 
   // Public fields.
   bool IsSelect = false;
@@ -192,8 +244,8 @@ class TVideoWatchWindow : public QWidget, public TWatchCore, private IWatchSessi
 
  protected:
   bool event(QEvent* e) override;
-  void PostAlterSound() override;
-  void StartAlterRecord() override;
+  // The alarm's recording, while watching.
+  void StartAlterRecord();
   // Folder and stem of `RecordFile`, the stamp and ".avi".
   std::string AlterRecordFileName(const std::string& stamp) const;
   void CheckPlaybackEnd();
@@ -213,6 +265,8 @@ class TVideoWatchWindow : public QWidget, public TWatchCore, private IWatchSessi
   void SessionCameraAdded(const std::string& name) override;
   void SessionRecordFailed(const std::string& text) override;
   void SessionSnapshotsFailing(const std::string& text) override;
+  void SessionAlterSound() override;
+  void SessionAlterRecord() override;
   // The control's side of the end of a run: no picture, stopped, the plain caption.
   void EndRunView();
   // The watched camera's device node, held open for the image controls while it is
@@ -265,7 +319,6 @@ class TVideoWatchWindow : public QWidget, public TWatchCore, private IWatchSessi
   TWavePlayer FSoundPlayer;
   std::unique_ptr<TCameraDevice> FCameraDevice;  // null while no camera is watched
   uint64_t FCameraDeviceOpenings = 0;
-  TWatchSession FSession;  // last: its graph ends before anything it calls goes
 };
 
 }  // namespace qelvane

@@ -91,8 +91,8 @@ void TVideoWatchWindow::SetAudioInputLine() {
 }
 
 void TVideoWatchWindow::SetVideoInputDeviceIndex(int Value) {
-  if (FWatchState == wsRecord && !Confirm("结束录制提示", "更换视频设备会结束录制过程，请决定是否继续？")) return;
-  if (FWatchState == wsPlayFile && !Confirm("结束文件播放提示", "更换视频设备会结束文件播放，请决定是否继续？")) return;
+  if (WatchState() == wsRecord && !Confirm("结束录制提示", "更换视频设备会结束录制过程，请决定是否继续？")) return;
+  if (WatchState() == wsPlayFile && !Confirm("结束文件播放提示", "更换视频设备会结束文件播放，请决定是否继续？")) return;
   if (Value == FVideoInputDeviceIndex) return;
   if (Value == -1) {
     FVideoInputDeviceIndex = -1;
@@ -104,41 +104,41 @@ void TVideoWatchWindow::SetVideoInputDeviceIndex(int Value) {
   FVideoInputDeviceIndex = Lowered(Value, GetVideoInputDeviceList(nullptr));
   ListMediaTypes(TDeviceCategory::VideoInput, FVideoInputDeviceIndex, FVideoDescriptionList);
   FVideoDescriptionIndex = Lowered(FVideoDescriptionIndex, static_cast<int>(FVideoDescriptionList.size()));
-  if (FWatchState != wsStop) Play(false);
+  if (WatchState() != wsStop) Play(false);
 }
 
 void TVideoWatchWindow::SetAudioInputDeviceIndex(int Value) {
-  if (FWatchState == wsRecord && !Confirm("结束录制提示", "更换音频设备会结束录制过程，请决定是否继续？")) return;
+  if (WatchState() == wsRecord && !Confirm("结束录制提示", "更换音频设备会结束录制过程，请决定是否继续？")) return;
   if (Value == FAudioInputDeviceIndex) return;
   FAudioInputDeviceIndex = Lowered(Value, GetAudioInputDeviceList(nullptr));
   ListMediaTypes(TDeviceCategory::AudioInput, FAudioInputDeviceIndex, FAudioDescriptionList);
   FAudioDescriptionIndex = FAudioDescriptionList.isEmpty() ? -1 : 0;
   FAudioInputLineIndex = ListAudioInputLines(&FAudioInputLineList) > 0 ? 0 : -1;
   if (FAudioInputDeviceIndex == -1) FAudioInputLineList.clear();
-  if (FWatchState != wsStop) Play(false);
+  if (WatchState() != wsStop) Play(false);
 }
 
 void TVideoWatchWindow::SetVideoDescriptionIndex(int Value) {
-  if (FWatchState == wsRecord || Value == FVideoDescriptionIndex) return;
+  if (WatchState() == wsRecord || Value == FVideoDescriptionIndex) return;
   FVideoDescriptionIndex = Lowered(Value, static_cast<int>(FVideoDescriptionList.size()));
-  if (FWatchState == wsWatch) Play(false);
+  if (WatchState() == wsWatch) Play(false);
 }
 
 void TVideoWatchWindow::SetVideoRecDescriptionIndex(int Value) {
   if (Value == FVideoRecDescriptionIndex) return;
   FVideoRecDescriptionIndex = Lowered(Value, static_cast<int>(FVideoDescriptionList.size()));
-  if (FWatchState == wsWatch) Play(false);
-  else if (FWatchState == wsRecord) Notice("提示", "新选择的视频格式在下一次录像才生效。");
+  if (WatchState() == wsWatch) Play(false);
+  else if (WatchState() == wsRecord) Notice("提示", "新选择的视频格式在下一次录像才生效。");
 }
 
 void TVideoWatchWindow::SetAudioDescriptionIndex(int Value) {
   if (Value == FAudioDescriptionIndex) return;
   FAudioDescriptionIndex = Lowered(Value, static_cast<int>(FAudioDescriptionList.size()));
-  if (FWatchState == wsRecord) Notice("提示", "新选择的音频内容在下一次录像才生效？");
+  if (WatchState() == wsRecord) Notice("提示", "新选择的音频内容在下一次录像才生效？");
 }
 
 void TVideoWatchWindow::SetAudioInputLineIndex(int Value) {
-  if (FWatchState == wsRecord && !Confirm("结束录制提示", "更换音频输入会结束录制过程，请决定是否继续？")) return;
+  if (WatchState() == wsRecord && !Confirm("结束录制提示", "更换音频输入会结束录制过程，请决定是否继续？")) return;
   if (Value == FAudioInputLineIndex) return;
   if (Value == -1) {
     FAudioInputLineIndex = -1;
@@ -148,13 +148,13 @@ void TVideoWatchWindow::SetAudioInputLineIndex(int Value) {
     return;
   }
   FAudioInputLineIndex = Lowered(Value, static_cast<int>(FAudioInputLineList.size()));
-  if (FWatchState == wsWatch) Play(false);
+  if (WatchState() == wsWatch) Play(false);
 }
 
 void TVideoWatchWindow::SetVideoCompressorIndex(int Value) {
   if (Value == FVideoCompressorIndex) return;
   FVideoCompressorIndex = Lowered(Value, GetVideoCompressorList(nullptr));
-  if (FWatchState == wsRecord) Notice("提示", "新选择的视频压缩方式在下一次录像才生效。");
+  if (WatchState() == wsRecord) Notice("提示", "新选择的视频压缩方式在下一次录像才生效。");
 }
 
 void TVideoWatchWindow::SetAudioCompressorIndex(int Value) {
@@ -178,7 +178,7 @@ void TVideoWatchWindow::Play(bool IsRecord) {
   // Closed unless the same camera runs again.
   std::unique_ptr<TCameraDevice> previousDevice = std::move(FCameraDevice);
   FVideoWindow->ClearFrame();
-  RequestReset();
+  Core().RequestReset();
 
   TGraphSettings settings;
   settings.Video = MonikerAt(TDeviceCategory::VideoInput, FVideoInputDeviceIndex);
@@ -195,21 +195,21 @@ void TVideoWatchWindow::Play(bool IsRecord) {
   }
   SetAudioInputLine();
 
-  OldWatchState = FWatchState;
-  FWatchState = wsStop;
+  OldWatchState = WatchState();
+  SetWatchState(wsStop);
   SetCaption(Text());
   if (FVideoInputDeviceIndex == -1 || !settings.Video.Valid()) return;
 
   FSession.Build(settings);
   if (record) {
-    FWatchState = wsRecord;
+    SetWatchState(wsRecord);
     if (FRecordTimeEnabled && FRecordTime > 0) {
-      SetTakePos(0);
-      SetTimeTick(0);
+      Core().SetTakePos(0);
+      Core().SetTimeTick(0);
     }
     SetCaption(Text() + " 录制中");
   } else {
-    FWatchState = wsWatch;
+    SetWatchState(wsWatch);
     SetCaption(Text() + " 监控中");
   }
   FSession.Graph().SetVolume(FAudioVolume);
@@ -217,7 +217,7 @@ void TVideoWatchWindow::Play(bool IsRecord) {
     FSession.Run();
   } catch (...) {
     // The device could not be opened: nothing runs, whatever the state reads.
-    FWatchState = wsStop;
+    SetWatchState(wsStop);
     throw;
   }
   FCameraDevice = HoldCameraDevice(std::move(previousDevice), settings.Video.DevicePath());
@@ -234,7 +234,7 @@ bool TVideoWatchWindow::Stop() {
 void TVideoWatchWindow::EndRunView() {
   FCameraDevice.reset();
   FVideoWindow->ClearFrame();
-  FWatchState = wsStop;
+  SetWatchState(wsStop);
   SetCaption(Text());
 }
 

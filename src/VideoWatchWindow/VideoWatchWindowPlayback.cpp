@@ -9,13 +9,15 @@
 
 namespace qelvane {
 
+void TVideoWatchWindow::SessionAlterRecord() { StartAlterRecord(); }
+
 // Runs on the frame thread inside the alarm step: the rebuild of the graph would stop
-// that very thread, so it is handed to the user-interface thread, after this frame.
+// that very thread, so it is handed to the user-interface thread, after this frame, and
+// only while watching then.
 void TVideoWatchWindow::StartAlterRecord() {
-  if (FWatchState != wsWatch) return;
-  const QString file = QString::fromStdString(AlterRecordFileName(TimeStamp()));
+  const QString file = QString::fromStdString(AlterRecordFileName(TWatchCore::TimeStamp()));
   QMetaObject::invokeMethod(this, [this, file] {
-    if (FWatchState != wsWatch) return;
+    if (WatchState() != wsWatch) return;
     qCInfo(lcWatch).noquote() << "alarm: recording into" << file;
     FAlterRecordFile = file;
     const QString recordFile = RecordFile();
@@ -31,12 +33,12 @@ void TVideoWatchWindow::StartAlterRecord() {
       return;
     }
     SetRecordFile(recordFile);
-    if (FWatchState != wsRecord) qCWarning(lcWatch).noquote() << "the alarm recording did not start:" << file;
+    if (WatchState() != wsRecord) qCWarning(lcWatch).noquote() << "the alarm recording did not start:" << file;
   }, Qt::QueuedConnection);
 }
 
 std::string TVideoWatchWindow::AlterRecordFileName(const std::string& stamp) const {
-  const std::string snapshot = SnapshotFileName(stamp);
+  const std::string snapshot = Core().SnapshotFileName(stamp);
   return snapshot.substr(0, snapshot.size() - 4) + ".avi";
 }
 
@@ -46,7 +48,7 @@ void TVideoWatchWindow::PlayFile(const QString& FileName, bool doRepaint) {
   FSession.End();
   FCameraDevice.reset();
   FVideoWindow->ClearFrame();
-  FWatchState = wsPlayFile;
+  SetWatchState(wsPlayFile);
   if (doRepaint) FVideoWindow->repaint();
   FSession.BuildFile(QFileInfo(FileName).absoluteFilePath().toStdString());
   FSession.Graph().SetVolume(FAudioVolume);
@@ -58,15 +60,15 @@ void TVideoWatchWindow::PlayFile(const QString& FileName, bool doRepaint) {
 
 bool TVideoWatchWindow::Pause() {
   const bool result = FSession.Pause();
-  if (FWatchState == wsPlayFile) {
-    FWatchState = wsPause;
+  if (WatchState() == wsPlayFile) {
+    SetWatchState(wsPause);
     SetCaption(Text() + " 暂停播放");
   }
   return result;
 }
 
 bool TVideoWatchWindow::PlayNext() {
-  if (FWatchState == wsPause) FWatchState = wsPlayFile;
+  if (WatchState() == wsPause) SetWatchState(wsPlayFile);
   bool result = false;
   if (FSession.Graph().Built()) {
     FSession.Run();

@@ -36,7 +36,7 @@ void TVideoWatchWindow::DrawOverlay() {
   // The video window covers the whole client area: its size is the control's.
   QImage& canvas = FVMRBitmap.LoadEmptyBitmap(width(), height(), clSilver);
   FVMRBitmap.SetColorKey(clSilver);
-  if (FDisplayText && FWatchState != wsPlayFile) {
+  if (FDisplayText && WatchState() != wsPlayFile) {
     QPainter painter(&canvas);
     painter.setPen(IsSelect ? clYellow : clWhite);
     painter.setFont(OverlayFont(FontSizeForWidth()));
@@ -63,10 +63,10 @@ void TVideoWatchWindow::TimerTick() {
 
   FSession.Tick();
 
-  if (FWatchState == wsRecord && FRecordTimeEnabled) {
-    SetTimeTick(TimeTick() + 1);
-    if (TimeTick() * 100 > FRecordTime * 1000) {
-      SetTimeTick(0);
+  if (WatchState() == wsRecord && FRecordTimeEnabled) {
+    Core().SetTimeTick(Core().TimeTick() + 1);
+    if (Core().TimeTick() * 100 > FRecordTime * 1000) {
+      Core().SetTimeTick(0);
       Stop();
       if (OldWatchState == wsWatch) {
         Play(false);
@@ -77,15 +77,16 @@ void TVideoWatchWindow::TimerTick() {
     }
   }
 
-  if (FWatchState == wsPlayFile) CheckPlaybackEnd();
+  if (WatchState() == wsPlayFile) CheckPlaybackEnd();
 }
 
 void TVideoWatchWindow::VideoWindowPaint(QPainter& painter) {
   if (FSession.Graph().Running() || FPicture.isNull()) return;
   {
-    std::lock_guard<std::mutex> canvas(ODDBitmaps.CanvasLock());
-    if (!ODDBitmaps.Empty()) {
-      const QImage picture(ODDBitmaps.Row(0), ODDBitmaps.Width(), ODDBitmaps.Height(), ODDBitmaps.Stride(),
+    const TBitmap& shown = Core().FrameBufferA();
+    std::lock_guard<std::mutex> canvas(shown.CanvasLock());
+    if (!shown.Empty()) {
+      const QImage picture(shown.Row(0), shown.Width(), shown.Height(), shown.Stride(),
                            QImage::Format_BGR888);
       painter.drawImage(rect(), picture);
     }

@@ -43,7 +43,7 @@ void TVideoWatchWindow::HookZoneDrawing() {
     if (OnContextMenu) OnContextMenu(at);
   };
   // The frame thread does the least: the rate and the run go with a posted event.
-  FLightChangeEvent = [this](double rawRate) {
+  Core().FLightChangeEvent = [this](double rawRate) {
     QCoreApplication::postEvent(this, new TLightChangeEvent(rawRate, WatchRun()));
   };
 }
@@ -51,7 +51,7 @@ void TVideoWatchWindow::HookZoneDrawing() {
 // Watching, a burst of snapshots, or recording: the picture shown is the camera's now. A
 // played file or the back picture is not what the analysis will see.
 bool TVideoWatchWindow::CanDrawZone() const {
-  const TWatchState state = FWatchState;
+  const TWatchState state = WatchState();
   return (state == wsWatch || state == wsTake || state == wsRecord) && FSession.Graph().Running();
 }
 
@@ -68,13 +68,13 @@ TZoneCheck TVideoWatchWindow::SetDetectionZone(const TDetectionZone& zone) {
     qCInfo(lcWatch).noquote() << "detection zone refused:" << ZoneCheckText(check);
     return check;
   }
-  TDetectionCore::SetDetectionZone(zone);
+  Core().SetDetectionZone(zone);
   ShowZoneOutline();
   return check;
 }
 
 void TVideoWatchWindow::ClearDetectionZone() {
-  TDetectionCore::ClearDetectionZone();
+  Core().ClearDetectionZone();
   ShowZoneOutline();
 }
 

@@ -36,7 +36,7 @@ void TWatchForm::ApplyOptions() {
   options.Noise = SamplingColorFluctuateUpDown->Position();
   options.ThresholdPercent = VideoAlterLimenUpDown->Position();
   options.Learn = LearnCheckBox->isChecked();
-  ApplyDetectionSettings(options, *VW);
+  ApplyDetectionSettings(options, VW->Core());
   VW->SetAlterTake(EnCapCheckBox->isChecked());
 }
 

@@ -35,7 +35,7 @@ int Fail(const std::string& text) {
 class TRunReport : private IWatchSessionEvents {
  public:
   TRunReport(const TDetectionOptions& options, const std::string& snapshotFolder)
-      : FOptions(options), FSession(FCore) {
+      : FOptions(options), FCore(FSession.Core()) {
     options.ApplyTo(FCore);
     FCore.SetEnabledWatch(true);
     FCore.SetWatchState(wsWatch);
@@ -170,8 +170,8 @@ class TRunReport : private IWatchSessionEvents {
   }
 
   const TDetectionOptions FOptions;
-  TWatchCore FCore;
-  TWatchSession FSession;  // after the core it feeds
+  TWatchSession FSession;
+  TWatchCore& FCore;  // the session's
   std::atomic<bool> FZoneRefused{false};
   std::string FZoneError;     // written before FZoneRefused is set
   TDetectionTrace FTrace;     // on the frame thread only

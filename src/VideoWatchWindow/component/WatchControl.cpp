@@ -36,7 +36,7 @@ TWatchControl::TWatchControl(TComponent* AOwner, QWidget* Parent)
     const uint64_t run = WatchRun();
     QMetaObject::invokeMethod(this, [this, rate, run] { DeliverVideoAlter(rate, run); }, Qt::QueuedConnection);
   };
-  FSnapshotWrittenEvent = [this](const std::string& File) {
+  Core().FSnapshotWrittenEvent = [this](const std::string& File) {
     const uint64_t run = WatchRun();
     QMetaObject::invokeMethod(
         this,

@@ -136,13 +136,16 @@ class TDetectionCore {
   };
   TView View() const;
 
+  // Frame buffer A, under its canvas lock: the newest analysed frame, and the picture a
+  // host shows while no frames come.
+  TBitmap& FrameBufferA() { return ODDBitmaps; }
+  const TBitmap& FrameBufferA() const { return ODDBitmaps; }
+
   // Assign before frames flow; they are called on the delivering thread.
   TAlterChangeEvent FAlterChangeEvent;
   TVideoAlterEvent FVideoAlterEvent;
 
  protected:
-  // Frame buffers A and B; A doubles as the picture the window shows while stopped.
-  TBitmap ODDBitmaps, EVEBitmaps;
   // The take request and the watch state: TWatchCore changes them together, under its lock.
   std::atomic<bool> FDoTake{false};
   std::atomic<TWatchState> FWatchState{wsStop};
@@ -162,6 +165,8 @@ class TDetectionCore {
   friend struct TDetectionCoreProbe;
 
   // --- Frame analysis ---
+  // Frame buffers A and B; A doubles as the picture the window shows while stopped.
+  TBitmap ODDBitmaps, EVEBitmaps;
   std::atomic<bool> ODDComp{false};
   std::atomic<int> Interval{0};
   std::atomic<double> FFrameDifference{0.0};

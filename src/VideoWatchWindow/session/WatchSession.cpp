@@ -31,7 +31,7 @@ int FindCamera(const TCameraIdentity& camera) {
 
 }  // namespace
 
-TWatchSession::TWatchSession(TWatchCore& core) : FCore(core) {
+TWatchSession::TWatchSession() {
   FGraph.SetFrameHandler([this](const TFramePtr& frame) { DeliverFrame(frame); });
   FGraph.SetErrorHandler([this](const std::string& text) { OnGraphError(text); });
   FGraph.SetRecordErrorHandler([this](const std::string& text) { OnRecordError(text); });
@@ -40,6 +40,14 @@ TWatchSession::TWatchSession(TWatchCore& core) : FCore(core) {
 TWatchSession::~TWatchSession() {
   // The graph goes first, so no frame reaches a half-destroyed host.
   End();
+}
+
+void TWatchSession::TSessionCore::PostAlterSound() {
+  if (FSession.FEvents) FSession.FEvents->SessionAlterSound();
+}
+
+void TWatchSession::TSessionCore::StartAlterRecord() {
+  if (WatchState() == wsWatch && FSession.FEvents) FSession.FEvents->SessionAlterRecord();
 }
 
 void TWatchSession::NewRun() {

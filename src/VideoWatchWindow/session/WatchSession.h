@@ -1,6 +1,6 @@
 #pragma once
-// One watch session: the capture graph of a camera or a media file and the detection core
-// its frames feed, the device watch that notices a camera going away and coming back, and
+// One watch session: the capture graph of a camera or a media file, the detection core
+// its frames feed (with the snapshot bursts), the device watch that notices a camera going away and coming back, and
 // the share of the 100 ms tick that is not drawing (alter counts, burst pacing, snapshot
 // failures). No toolkit: the window and the command-line companion both drive a session
 // and hear from it through one listener, IWatchSessionEvents.
@@ -41,12 +41,17 @@ class IWatchSessionEvents {
   virtual void SessionRecordFailed(const std::string& /*text*/) {}
   // Snapshots began to fail: once at the first failure after a picture was written.
   virtual void SessionSnapshotsFailing(const std::string& /*text*/) {}
+  // Streaming thread, inside the alarm step: an alarm with no OnVideoAlter handler asks
+  // for the alter sound file.
+  virtual void SessionAlterSound() {}
+  // Streaming thread, inside the alarm step, while watching: the alarm asks for its
+  // recording (the graph cannot be rebuilt from this thread).
+  virtual void SessionAlterRecord() {}
 };
 
 class TWatchSession {
  public:
-  // The core is the one the frames feed; it outlives the session.
-  explicit TWatchSession(TWatchCore& core);
+  TWatchSession();
   ~TWatchSession();
   TWatchSession(const TWatchSession&) = delete;
   TWatchSession& operator=(const TWatchSession&) = delete;
@@ -83,7 +88,9 @@ class TWatchSession {
 
   TCaptureGraph& Graph() { return FGraph; }
   const TCaptureGraph& Graph() const { return FGraph; }
+  // The detection core the frames feed, with its snapshot bursts.
   TWatchCore& Core() { return FCore; }
+  const TWatchCore& Core() const { return FCore; }
   // Counts the starts and ends of runs (Build, BuildFile, Pause, End): an event raised by
   // the graph of one run can be told from those of the next. Any thread.
   uint64_t WatchRun() const { return FWatchRun; }
@@ -106,7 +113,20 @@ class TWatchSession {
   void ResumeLostCamera();
   void CancelRetry();
 
-  TWatchCore& FCore;
+  // The core's hooks of the alarm step, told to the listener.
+  class TSessionCore : public TWatchCore {
+   public:
+    explicit TSessionCore(TWatchSession& session) : FSession(session) {}
+
+   protected:
+    void PostAlterSound() override;
+    void StartAlterRecord() override;
+
+   private:
+    TWatchSession& FSession;
+  };
+
+  TSessionCore FCore{*this};  // before the graph, which ends first and feeds it
   TCaptureGraph FGraph;
   TDeviceWatch FDeviceWatch;
   IWatchSessionEvents* FEvents = nullptr;
