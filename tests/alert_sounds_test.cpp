@@ -189,7 +189,7 @@ TEST_F(SoundOutputTest, OnlyAReadableRegularFileIsASoundFile) {
   fs::permissions(locked, fs::perms::owner_all);
 }
 
-// The media player on its GStreamer backend, as the main window's MediaPlayer1.
+// The media player on its GStreamer backend, as the main window's CustomSoundPlayer.
 class MediaPlayerTest : public SoundOutputTest {
  protected:
   void UsePlayer(bool sync = false) {

@@ -59,9 +59,9 @@ TEST_F(AlarmFormTest, FullCycleColoursTheIndicatorWritesTheListAndCounts) {
   Raise({asBegin, asAlter, kVideoAlter, asLocked, asEnd});
   EXPECT_EQ(Looks, (QStringList{"clFuchsia 发现异动", "clRed 警报", "clRed 警报", "clFuchsia 锁定", "clLime 警报结束"}));
   EXPECT_EQ(LogTexts(), (QStringList{"程序启动", "发现异动", "*警报!7.3%", "锁定", "警报结束"}));
-  EXPECT_EQ(form->ListView1->ItemImageIndex(2), 0);
-  EXPECT_EQ(form->ListView1->ItemImageIndex(3), -1);
-  EXPECT_EQ(form->ListView1->ItemCaption(2), "2");
+  EXPECT_EQ(form->EventListView->ItemImageIndex(2), 0);
+  EXPECT_EQ(form->EventListView->ItemImageIndex(3), -1);
+  EXPECT_EQ(form->EventListView->ItemCaption(2), "2");
   EXPECT_EQ(form->AlarmCountLabel->Caption(), "42");
   EXPECT_TRUE(form->AlterStateTimer->Enabled());
   form->AlterStateTimer->Fire();
@@ -129,7 +129,7 @@ TEST_F(AlarmFormTest, BarAndRateTextFollowTheChangeRateWhileWatching) {
   };
   form->VW->SetWatchState(wsWatch);
   for (const auto& c : cases) {
-    form->Bevel2->resize(c.bevel, form->Bevel2->height());
+    form->RateBarBevel->resize(c.bevel, form->RateBarBevel->height());
     TDetectionCoreProbe(*form->VW).FrameDifference = c.rate;
     form->Timer1->Fire();
     EXPECT_EQ(form->ScaleShape->width(), c.width) << c.name;
@@ -167,7 +167,7 @@ TEST_F(AlarmFormTest, WatchDurationOnTheReportPage) {
   form->LongDateTime -= 1.0 / 24;  // started an hour ago
   form->Timer1->Fire();
   EXPECT_EQ(form->WatchDurationLabel->Caption(), "0");  // another page is shown
-  form->PageControl1->SetActivePage(form->ReportTabSheet);
+  form->MainPageControl->SetActivePage(form->ReportTabSheet);
   form->Timer1->Fire();
   EXPECT_TRUE(form->WatchDurationLabel->Caption().startsWith("0000-0-0 01:00:")) << form->WatchDurationLabel->Caption().toStdString();
   form->LongDateTime -= 2;  // two days more
@@ -178,21 +178,21 @@ TEST_F(AlarmFormTest, WatchDurationOnTheReportPage) {
 
 TEST_F(AlarmFormTest, EventListLimitAndClearing) {
   form->OnlyShowAlarmCheckBox->setChecked(false);
-  while (form->ListView1->ItemCount() < 10000) form->ListView1->InsertItem(-1, "x", {"t", "e"});
+  while (form->EventListView->ItemCount() < 10000) form->EventListView->InsertItem(-1, "x", {"t", "e"});
   form->AddLogLine("a");
-  EXPECT_EQ(form->ListView1->ItemCount(), 10001);
-  EXPECT_EQ(form->ListView1->ItemCaption(10000), "10000");
+  EXPECT_EQ(form->EventListView->ItemCount(), 10001);
+  EXPECT_EQ(form->EventListView->ItemCaption(10000), "10000");
   form->AddLogLine("b");
-  ASSERT_EQ(form->ListView1->ItemCount(), 1);
-  EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
+  ASSERT_EQ(form->EventListView->ItemCount(), 1);
+  EXPECT_EQ(form->EventListView->ItemCaption(0), "0");
   EXPECT_EQ(LogTexts(), QStringList{"b"});
 
   form->AlarmCountLabel->SetCaption("5");
   dynamic_cast<TButton*>(form->FindComponent("Button7"))->Click();
-  EXPECT_EQ(form->ListView1->ItemCount(), 0);
+  EXPECT_EQ(form->EventListView->ItemCount(), 0);
   EXPECT_EQ(form->AlarmCountLabel->Caption(), "0");
   Raise({kVideoAlter});
-  EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
+  EXPECT_EQ(form->EventListView->ItemCaption(0), "0");
   EXPECT_EQ(form->AlarmCountLabel->Caption(), "1");
 }
 
@@ -209,14 +209,14 @@ TEST_F(AlarmFormTest, EveryLineWrittenKeepsTheListWithinItsLimit) {
   };
   for (const auto& line : lines) {
     SCOPED_TRACE(line.name);
-    form->ListView1->ClearItems();
-    while (form->ListView1->ItemCount() < 10000) form->ListView1->InsertItem(-1, "x", {"t", "e"});
+    form->EventListView->ClearItems();
+    while (form->EventListView->ItemCount() < 10000) form->EventListView->InsertItem(-1, "x", {"t", "e"});
     line.write();
-    ASSERT_EQ(form->ListView1->ItemCount(), 10001);
-    EXPECT_EQ(form->ListView1->ItemCaption(10000), "10000");
+    ASSERT_EQ(form->EventListView->ItemCount(), 10001);
+    EXPECT_EQ(form->EventListView->ItemCaption(10000), "10000");
     line.write();
-    ASSERT_EQ(form->ListView1->ItemCount(), 1);
-    EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
+    ASSERT_EQ(form->EventListView->ItemCount(), 1);
+    EXPECT_EQ(form->EventListView->ItemCaption(0), "0");
   }
 }
 

@@ -81,7 +81,7 @@ TEST_F(DevicesFormTest, UserPickingACameraEndsTheWait) {
   ASSERT_EQ(LinesOf(TMessageText::WaitingForCamera).size(), 1);
   PickCamera(kVirtualCameraName);
   ASSERT_EQ(form->VW->WatchState(), wsWatch);
-  form->Button3->click();  // paused by the user: nothing is awaited any more
+  form->PauseButton->click();  // paused by the user: nothing is awaited any more
   // A camera coming and going restores nothing and writes nothing.
   SetVirtualCameraPresent(false);
   SetVirtualCameraPresent(true);

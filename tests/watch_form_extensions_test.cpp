@@ -156,7 +156,7 @@ class ExtensionsFormTest : public WatchFormFixture {
   }
   // The text typed into an edit that has the focus.
   void Type(TEdit* Edit, const QString& Text) {
-    form->PageControl1->SetActivePage(form->ExtendTabSheet);
+    form->MainPageControl->SetActivePage(form->ExtendTabSheet);
     form->activateWindow();
     Edit->setFocus();
     Edit->selectAll();
@@ -427,8 +427,8 @@ TEST_F(OpeningHoursFormTest, OutsideTheHoursNoGreetingAndTheLineSaysSo) {
     ++alarms;
     EXPECT_EQ(LogTexts().last(), "*警报!7.3%" + (c.greets ? QString() : form->Message(TMessageText::OutsideOpeningHours)));
     // Wider than its column, the line shows whole as a tip.
-    EXPECT_EQ(form->ListView1->topLevelItem(form->ListView1->ItemCount() - 1)->toolTip(2), LogTexts().last());
-    EXPECT_EQ(form->ListView1->ItemImageIndex(form->ListView1->ItemCount() - 1), 0);
+    EXPECT_EQ(form->EventListView->topLevelItem(form->EventListView->ItemCount() - 1)->toolTip(2), LogTexts().last());
+    EXPECT_EQ(form->EventListView->ItemImageIndex(form->EventListView->ItemCount() - 1), 0);
     // The greeting starts, or nothing is asked of the sound output at all.
     EXPECT_EQ(form->StopSoundButton->isEnabled(), c.greets);
     EXPECT_EQ(form->Sounds().Playing(), c.greets);

@@ -148,7 +148,7 @@ TEST_F(SoundsFormTest, SilenceAndAMissingFilePlayNothingButShowPlaying) {
   form->PostStartSound();
   QCoreApplication::processEvents();
   EXPECT_FALSE(form->Sounds().Playing());
-  EXPECT_NE(form->MediaPlayer1->Mode(), TMediaPlayer::mpPlaying);
+  EXPECT_NE(form->CustomSoundPlayer->Mode(), TMediaPlayer::mpPlaying);
   EXPECT_TRUE(form->StopSoundButton->isEnabled());
 }
 
@@ -165,7 +165,7 @@ TEST_F(SoundsFormTest, AFolderIsNoSoundFile) {
   EXPECT_FALSE(form->TestSoundButton->isEnabled());
   form->PostStartSound();
   QCoreApplication::processEvents();
-  EXPECT_EQ(form->MediaPlayer1->Mode(), TMediaPlayer::mpNotReady);
+  EXPECT_EQ(form->CustomSoundPlayer->Mode(), TMediaPlayer::mpNotReady);
   EXPECT_EQ(LogTexts().size(), 1) << "nothing said";
 }
 
@@ -193,12 +193,12 @@ TEST_F(SoundsFormTest, UsersFileChosenPlaysAtOnceAndStopReturnsToIdle) {
   EXPECT_EQ(form->SoundFileNameEdit->text(), file);
   EXPECT_TRUE(form->IniChange);
   QCoreApplication::processEvents();  // the posted start
-  EXPECT_EQ(form->MediaPlayer1->Mode(), TMediaPlayer::mpPlaying);
+  EXPECT_EQ(form->CustomSoundPlayer->Mode(), TMediaPlayer::mpPlaying);
   EXPECT_TRUE(form->StopSoundButton->isEnabled());
   EXPECT_EQ(dialogs->DialogTitles.size(), 1);
 
   form->StopSoundButton->Click();
-  EXPECT_NE(form->MediaPlayer1->Mode(), TMediaPlayer::mpPlaying);
+  EXPECT_NE(form->CustomSoundPlayer->Mode(), TMediaPlayer::mpPlaying);
   EXPECT_FALSE(form->StopSoundButton->isEnabled());
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->TestSoundButton->isEnabled(); }, 3000));
 }
@@ -224,7 +224,7 @@ TEST_F(SoundsFormTest, UsersClickOnAnOptionMarksTheSettingsAndStops) {
   Choose(form->WelcomeButton);
   Test();
   ASSERT_TRUE(form->Sounds().Playing());
-  form->PageControl1->SetActivePage(form->FindComponent("WaveTabSheet")->Object());
+  form->MainPageControl->SetActivePage(form->FindComponent("WaveTabSheet")->Object());
   form->activateWindow();
   form->MusicButton->setFocus();
   QTest::mouseClick(form->MusicButton, Qt::LeftButton, {}, QPoint(6, form->MusicButton->height() / 2));

@@ -107,7 +107,7 @@ void TWatchForm::Timer1Timer(QObject*) {
   if (HideTrayHintTime > 0) --HideTrayHintTime;
   if (HideTrayHintTime == 0) TrayIcon1->HideBalloonHint();
   if (VW->WatchState() != wsWatch) return;
-  if (PageControl1->ActivePage() == ReportTabSheet) {
+  if (MainPageControl->ActivePage() == ReportTabSheet) {
     const qint64 elapsed = FromDays(LongDateTime).msecsTo(QDateTime::currentDateTime());
     WatchDurationLabel->SetCaption(FormatDuration(elapsed));
   }
@@ -115,7 +115,7 @@ void TWatchForm::Timer1Timer(QObject*) {
   if (rate < 0) return;
   FAlarmCycles.RateSeen(rate);
   const double shown = std::min(rate, 100.0);
-  const int width = static_cast<int>((static_cast<qint64>(Bevel2->width() - 2) * static_cast<qint64>(shown)) / 100);
+  const int width = static_cast<int>((static_cast<qint64>(RateBarBevel->width() - 2) * static_cast<qint64>(shown)) / 100);
   if (width == ScaleShape->width()) return;
   ScaleShape->resize(width, ScaleShape->height());
   ChangeRateLabel->SetCaption(FormatRate(shown));

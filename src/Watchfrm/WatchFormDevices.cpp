@@ -32,7 +32,7 @@ void TWatchForm::BindDeviceEvents() {
 void TWatchForm::CameraLost(const QString& Text) {
   const QString line = Message(TMessageText::CameraLost) + Text;
   AddErrorLine(line);
-  GroupBox7->setEnabled(false);
+  CameraImageGroupBox->setEnabled(false);
   ShowWatchStopped();
   if (TrayHintCheckBox->isChecked()) {
     TrayIcon1->ShowBalloonHint(Message(TMessageText::TrayTitle), line, TBalloonHintIcon::bitWarning, 10);
@@ -50,7 +50,7 @@ void TWatchForm::CameraBack(const QString& Name) {
   ShowFaceList(true);
   AlterStatePanel->Brush()->SetColor(QStringLiteral("clGreen"));
   AlterStateLabel->SetCaption(Message(TMessageText::Watching));
-  GroupBox7->setEnabled(true);
+  CameraImageGroupBox->setEnabled(true);
 }
 
 // One line when the wait begins, none when a camera that is not the one comes and goes.

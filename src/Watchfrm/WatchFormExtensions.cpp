@@ -147,7 +147,7 @@ void TWatchForm::LightChanged(double RawRate) {
 void TWatchForm::EnableOpeningHours() {
   const bool on = OpeningHoursCheckBox->isChecked();
   for (QWidget* w : {static_cast<QWidget*>(OpenFromEdit), static_cast<QWidget*>(OpenToEdit),
-                     static_cast<QWidget*>(Label53), static_cast<QWidget*>(Label54)})
+                     static_cast<QWidget*>(OpenFromLabel), static_cast<QWidget*>(OpenToLabel)})
     w->setEnabled(on);
   for (TCheckBox* day : DayCheckBoxes()) day->setEnabled(on);
 }

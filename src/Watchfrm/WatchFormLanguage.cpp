@@ -27,8 +27,8 @@ void TWatchForm::ApplyLanguageFile() {
     IniChange = true;
     lang::ApplyLanguageFont(*this);
     FitRateLabel();
-    SetProperty(ListView1, "Columns[1].Caption", Message(TMessageText::TimeColumn));
-    SetProperty(ListView1, "Columns[2].Caption", Message(TMessageText::EventColumn));
+    SetProperty(EventListView, "Columns[1].Caption", Message(TMessageText::TimeColumn));
+    SetProperty(EventListView, "Columns[2].Caption", Message(TMessageText::EventColumn));
   } catch (const lang::LanguageError& e) {
     ShowLanguageError(*this, e);
   }

@@ -36,18 +36,18 @@ void TWatchForm::CreateSoundPlayers() {
   FSounds = std::make_unique<TAlertSounds>(SoundSink);
   FSounds->OnStarted = [this](int AgoMs) { Guarded([&] { TimedSoundStarted(AgoMs); }); };
   Timer2->SetPrecise(true);  // its intervals end a few tens of milliseconds after the sound
-  UseGstMediaBackend(*MediaPlayer1, SoundSink);
+  UseGstMediaBackend(*CustomSoundPlayer, SoundSink);
 }
 
 TAlertSounds& TWatchForm::Sounds() { return *FSounds; }
 
 void TWatchForm::StopMediaPlayer() {
-  if (MediaPlayer1->Mode() == TMediaPlayer::mpPlaying) MediaPlayer1->Stop();
+  if (CustomSoundPlayer->Mode() == TMediaPlayer::mpPlaying) CustomSoundPlayer->Stop();
 }
 
 void TWatchForm::WMStartSound() {
   StopMediaPlayer();
-  if (MediaPlayer1->Mode() == TMediaPlayer::mpOpen) MediaPlayer1->Close();
+  if (CustomSoundPlayer->Mode() == TMediaPlayer::mpOpen) CustomSoundPlayer->Close();
   FSounds->Stop();
   FTimer2AwaitsSound = false;
   if (SysSoundButtun->isChecked()) return FSounds->PlaySystemSound();
@@ -56,9 +56,9 @@ void TWatchForm::WMStartSound() {
 
   const QString file = SoundFileNameEdit->text();
   if (CustomSoundButton->isChecked() && IsReadableSoundFile(file)) {
-    MediaPlayer1->SetFileName(file);
+    CustomSoundPlayer->SetFileName(file);
     try {
-      MediaPlayer1->Open();
+      CustomSoundPlayer->Open();
     } catch (const std::exception& e) {
       // A file the media system cannot play is said once in the list; watching goes on.
       qCWarning(lcSound) << "cannot play" << file << ":" << e.what();
@@ -67,7 +67,7 @@ void TWatchForm::WMStartSound() {
       UpdateSoundControls();
       return;
     }
-    MediaPlayer1->Play();
+    CustomSoundPlayer->Play();
     return;
   }
 
@@ -137,7 +137,7 @@ void TWatchForm::WelcomeButtonClick(QObject* Sender) {
     IniChange = true;
   }
   StopMediaPlayer();
-  if (MediaPlayer1->Mode() == TMediaPlayer::mpOpen) MediaPlayer1->Close();
+  if (CustomSoundPlayer->Mode() == TMediaPlayer::mpOpen) CustomSoundPlayer->Close();
   FSounds->Stop();
   TestSoundButton->setEnabled(true);
   StopSoundButton->setEnabled(false);

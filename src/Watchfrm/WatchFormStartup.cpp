@@ -147,7 +147,7 @@ void TWatchForm::FormCreate() {
   CameraComboBox->Items()->Assign(cameras);
   ScaleShape->resize(0, ScaleShape->height());
   QCoreApplication::postEvent(this, new QEvent(WM_DEFERRED_STARTUP));
-  PageControl1->SetActivePage(ShortcutTabSheet);
+  MainPageControl->SetActivePage(ShortcutTabSheet);
   VW->SetTakeCount(1);
   VW->SetTakeTime(1);
   AboutTabSheet->installEventFilter(this);
@@ -193,7 +193,7 @@ void TWatchForm::DeferredStartup() {
   setWindowTitle(caption + Message(TMessageText::StartingSuffix));
   {
     const QDateTime started = FromDays(LongDateTime);
-    ListView1->InsertItem(ListView1->topLevelItemCount(), "0",
+    EventListView->InsertItem(EventListView->topLevelItemCount(), "0",
                           {started.toString("yyyy-M-d H:mm:ss"), Message(TMessageText::ProgramStarted)});
   }
   if (VW->WatchState() == wsWatch && AutominCheckBox->isChecked()) {
@@ -219,7 +219,7 @@ bool TWatchForm::FormCloseQuery() {
                                     TMsgIcon::Question) == TModalResult::No;
   if (canClose) {
     VW->Stop();
-    GroupBox7->setEnabled(false);
+    CameraImageGroupBox->setEnabled(false);
     ShowFaceList(false);
   } else {
     HideToTray();
@@ -244,7 +244,7 @@ void TWatchForm::FormClose() {
 
 void TWatchForm::Button4Click(QObject*) {
   VW->Stop();
-  GroupBox7->setEnabled(false);
+  CameraImageGroupBox->setEnabled(false);
   DirectnessClose = true;
   close();
 }
@@ -265,8 +265,8 @@ bool TWatchForm::eventFilter(QObject* Watched, QEvent* e) {
 // The logo at the page's top-left corner at its own size; the colour of its top-left
 // pixel is transparent.
 void TWatchForm::PaintAboutPage() {
-  if (PageControl1->ActivePage() != AboutTabSheet) return;
-  const QImage logo = erioewry->Picture()->Image();
+  if (MainPageControl->ActivePage() != AboutTabSheet) return;
+  const QImage logo = LogoImage->Picture()->Image();
   if (logo.isNull()) return;
   QPainter painter(AboutTabSheet);
   painter.drawImage(0, 0, ColorKeyed(logo, logo.pixel(0, 0)));
@@ -274,13 +274,13 @@ void TWatchForm::PaintAboutPage() {
 
 void TWatchForm::PageControl1Change(QObject*) {
   const int bottom = SaveButton->y() + SaveButton->height();
-  if (PageControl1->ActivePage() == AboutTabSheet) {
-    PageControl1->resize(PageControl1->width(), bottom - PageControl1->y());
-    PageControl1->raise();
+  if (MainPageControl->ActivePage() == AboutTabSheet) {
+    MainPageControl->resize(MainPageControl->width(), bottom - MainPageControl->y());
+    MainPageControl->raise();
     update();
     AboutTabSheet->update();
   } else {
-    PageControl1->resize(PageControl1->width(), SaveButton->y() - 8 - PageControl1->y());
+    MainPageControl->resize(MainPageControl->width(), SaveButton->y() - 8 - MainPageControl->y());
   }
 }
 
