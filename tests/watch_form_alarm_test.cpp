@@ -18,7 +18,7 @@ class AlarmFormTest : public WatchFormFixture {
   void SetUp() override {
     WatchFormFixture::SetUp();
     Start();
-    form->Timer1->SetEnabled(false);  // the test counts its ticks itself
+    form->StatusTimer->SetEnabled(false);  // the test counts its ticks itself
     control = form->VW;
     ASSERT_NE(control, nullptr);
     // The indicator as each handler leaves it.
@@ -95,22 +95,22 @@ TEST_F(AlarmFormTest, AlarmLineShowsTheRateWithOneDecimal) {
 TEST_F(AlarmFormTest, BalloonShowsTheAlarmAndHidesAfterFiftyTicks) {
   form->TrayHintCheckBox->setChecked(true);
   Raise({kVideoAlter}, 12);
-  ASSERT_TRUE(form->TrayIcon1->BalloonShown());
-  EXPECT_EQ(form->TrayIcon1->BalloonTitle(), form->Message(TMessageText::TrayTitle));
-  const QStringList lines = form->TrayIcon1->BalloonText().split('\r');
+  ASSERT_TRUE(form->TrayIcon->BalloonShown());
+  EXPECT_EQ(form->TrayIcon->BalloonTitle(), form->Message(TMessageText::TrayTitle));
+  const QStringList lines = form->TrayIcon->BalloonText().split('\r');
   ASSERT_EQ(lines.size(), 3);
   EXPECT_EQ(lines[0], form->Message(TMessageText::AlarmBalloon));
   EXPECT_TRUE(QDateTime::fromString(lines[1], "yyyy-M-d H:mm:ss").isValid()) << lines[1].toStdString();
   EXPECT_EQ(lines[2], "12.0%");
   EXPECT_EQ(form->HideTrayHintTime, 50);
-  for (int tick = 0; tick < 49; ++tick) form->Timer1->Fire();
-  EXPECT_TRUE(form->TrayIcon1->BalloonShown());
-  form->Timer1->Fire();
-  EXPECT_FALSE(form->TrayIcon1->BalloonShown());
+  for (int tick = 0; tick < 49; ++tick) form->StatusTimer->Fire();
+  EXPECT_TRUE(form->TrayIcon->BalloonShown());
+  form->StatusTimer->Fire();
+  EXPECT_FALSE(form->TrayIcon->BalloonShown());
 
   form->TrayHintCheckBox->setChecked(false);
   Raise({kVideoAlter});
-  EXPECT_FALSE(form->TrayIcon1->BalloonShown());
+  EXPECT_FALSE(form->TrayIcon->BalloonShown());
   EXPECT_EQ(form->HideTrayHintTime, 0);
 }
 
@@ -131,14 +131,14 @@ TEST_F(AlarmFormTest, BarAndRateTextFollowTheChangeRateWhileWatching) {
   for (const auto& c : cases) {
     form->RateBarBevel->resize(c.bevel, form->RateBarBevel->height());
     TDetectionCoreProbe(*form->VW).FrameDifference = c.rate;
-    form->Timer1->Fire();
+    form->StatusTimer->Fire();
     EXPECT_EQ(form->ScaleShape->width(), c.width) << c.name;
     EXPECT_EQ(form->ChangeRateLabel->Caption(), c.text) << c.name;
   }
   // Not watching: nothing moves.
   form->VW->SetWatchState(wsTake);
   TDetectionCoreProbe(*form->VW).FrameDifference = 10.0;
-  form->Timer1->Fire();
+  form->StatusTimer->Fire();
   EXPECT_EQ(form->ScaleShape->width(), 25);
   form->VW->SetWatchState(wsStop);
 }
@@ -165,13 +165,13 @@ TEST(WatchDurationText, CountsWholeDays) {
 TEST_F(AlarmFormTest, WatchDurationOnTheReportPage) {
   form->VW->SetWatchState(wsWatch);
   form->LongDateTime -= 1.0 / 24;  // started an hour ago
-  form->Timer1->Fire();
+  form->StatusTimer->Fire();
   EXPECT_EQ(form->WatchDurationLabel->Caption(), "0");  // another page is shown
   form->MainPageControl->SetActivePage(form->ReportTabSheet);
-  form->Timer1->Fire();
+  form->StatusTimer->Fire();
   EXPECT_TRUE(form->WatchDurationLabel->Caption().startsWith("0000-0-0 01:00:")) << form->WatchDurationLabel->Caption().toStdString();
   form->LongDateTime -= 2;  // two days more
-  form->Timer1->Fire();
+  form->StatusTimer->Fire();
   EXPECT_TRUE(form->WatchDurationLabel->Caption().startsWith("0000-0-2 01:00:")) << form->WatchDurationLabel->Caption().toStdString();
   form->VW->SetWatchState(wsStop);
 }

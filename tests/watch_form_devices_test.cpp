@@ -43,8 +43,8 @@ TEST_F(DevicesFormTest, CameraUnpluggedWhileWatchingIsSaidAndWatchedAgainWhenBac
   EXPECT_TRUE(LinesOf(TMessageText::CameraLost)[0].contains("Could not read from resource") || LinesOf(TMessageText::CameraLost)[0].endsWith(kVirtualCameraName))
       << LinesOf(TMessageText::CameraLost)[0].toStdString();
   EXPECT_EQ(Indicator(), "clGreen " + form->Message(TMessageText::WatchingPaused));
-  EXPECT_TRUE(form->TrayIcon1->BalloonShown());
-  EXPECT_EQ(form->TrayIcon1->BalloonText(), LinesOf(TMessageText::CameraLost)[0]);
+  EXPECT_TRUE(form->TrayIcon->BalloonShown());
+  EXPECT_EQ(form->TrayIcon->BalloonText(), LinesOf(TMessageText::CameraLost)[0]);
 
   SetVirtualCameraPresent(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->WatchState() == wsWatch; }, 8000));

@@ -66,23 +66,23 @@ TEST_F(FacesFormTest, TrayFaceAndBackKeepTheSize) {
   ChooseFace(2);
   ChooseFace(3);
   EXPECT_FALSE(form->isVisible());
-  EXPECT_TRUE(form->TrayIcon1->IconVisible());
+  EXPECT_TRUE(form->TrayIcon->IconVisible());
   EXPECT_EQ(form->size(), QSize(329, 312));
-  form->TrayIcon1->Click();
+  form->TrayIcon->Click();
   EXPECT_TRUE(form->isVisible());
-  EXPECT_FALSE(form->TrayIcon1->IconVisible());
+  EXPECT_FALSE(form->TrayIcon->IconVisible());
   EXPECT_EQ(form->FaceComboBox->currentIndex(), 2);  // the face of that size, not the tray
 
   dynamic_cast<TButton*>(form->FindComponent("Button2"))->Click();
   EXPECT_FALSE(form->isVisible());
-  EXPECT_TRUE(form->TrayIcon1->IconVisible());
+  EXPECT_TRUE(form->TrayIcon->IconVisible());
 }
 
 TEST_F(FacesFormTest, MinimisingHidesTheWindowInTheTray) {
   TrayPresence tray(true);
   form->showMinimized();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(form->TrayIcon1->IconVisible());
+  EXPECT_TRUE(form->TrayIcon->IconVisible());
   EXPECT_FALSE(form->isVisible());
 }
 
@@ -141,7 +141,7 @@ TEST_F(FacesFormTest, WithoutATrayTheWindowIsMinimisedInsteadOfHidden) {
       const std::string name = std::string(way.name) + (present ? ", with a tray" : ", without a tray");
       if (present) {
         EXPECT_FALSE(form->isVisible()) << name;
-        EXPECT_TRUE(form->TrayIcon1->IconVisible()) << name;
+        EXPECT_TRUE(form->TrayIcon->IconVisible()) << name;
       } else {
         EXPECT_TRUE(form->isVisible()) << name;
         EXPECT_TRUE(form->isMinimized()) << name;
@@ -158,7 +158,7 @@ TEST_F(FacesFormTest, ATrayThatAppearsLaterIsUsed) {
   tray.Set(true);
   Button("Button2")->Click();
   EXPECT_FALSE(form->isVisible());
-  form->TrayIcon1->Click();
+  form->TrayIcon->Click();
   EXPECT_TRUE(form->isVisible());
   EXPECT_FALSE(form->isMinimized());
 }

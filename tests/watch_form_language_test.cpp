@@ -148,7 +148,7 @@ TEST_F(WatchFormLanguageTest, LoadButtonAppliesTheChosenFile) {
   ASSERT_FALSE(english.isEmpty());
   dialogs->Choices = {""};  // cancelled: nothing changes
   form->LanguageLoadbtnClick(nullptr);
-  EXPECT_EQ(form->OpenDialog2->Filter(), "Language files|*.lag");
+  EXPECT_EQ(form->LanguageFileDialog->Filter(), "Language files|*.lag");
   EXPECT_EQ(form->Message(TMessageText::Alarm), "警报");
   EXPECT_TRUE(form->LanguageFileName.isEmpty());
 
@@ -326,7 +326,7 @@ TEST_P(RateTextTest, ShowsEveryDigitUpToAHundredPercent) {
   const QRect designed = form->ChangeRateLabel->geometry();
   form->VW->SetWatchState(wsWatch);
   TDetectionCoreProbe(*form->VW).FrameDifference = 100.0;
-  form->Timer1->Fire();
+  form->StatusTimer->Fire();
   // A rate already shown, then the language with its font.
   if (*GetParam()) {
     form->LanguageFileName = LanguageFile();
@@ -337,7 +337,7 @@ TEST_P(RateTextTest, ShowsEveryDigitUpToAHundredPercent) {
   for (double rate : {100.0, 11.7, 150.0}) {
     SCOPED_TRACE(rate);
     TDetectionCoreProbe(*form->VW).FrameDifference = rate;
-    form->Timer1->Fire();
+    form->StatusTimer->Fire();
     const QString text = form->ChangeRateLabel->Caption();
     EXPECT_EQ(text, rate < 100 ? "11.7%" : "100.0%");
     EXPECT_LE(QFontMetrics(form->ChangeRateLabel->font()).horizontalAdvance(text), form->ChangeRateLabel->contentsRect().width());

@@ -723,7 +723,7 @@ TEST_F(SettingsFormTest, ErrorInTheDeferredStartUpReachesTheOneHandler) {
   ASSERT_EQ(dialogs->Asked.size(), 1u);
   EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::UnexpectedError) + QChar('\r') + "设置读不了");
   EXPECT_TRUE(terminated);
-  EXPECT_FALSE(form->Timer1->Enabled());
+  EXPECT_FALSE(form->StatusTimer->Enabled());
 }
 
 }  // namespace

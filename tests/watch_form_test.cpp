@@ -127,7 +127,7 @@ TEST_F(WatchFormTest, StartsInTwoStages) {
   EXPECT_FALSE(form->windowTitle().contains("初始化中"));
 }
 
-// A readable field reaches the control the layout and the language files name; a field
+// A readable field reaches the component the layout and the language files name; a field
 // bound to a neighbour of its class (UpDown1 for UpDown2) would still open the window.
 TEST_F(WatchFormTest, ReadableFieldsReachTheLayoutsControls) {
   const std::pair<TComponent*, const char*> cases[] = {
@@ -154,6 +154,16 @@ TEST_F(WatchFormTest, ReadableFieldsReachTheLayoutsControls) {
       {form->LogoImage, "erioewry"},
       {form->OpenFromLabel, "Label53"},
       {form->OpenToLabel, "Label54"},
+      // The components the window makes itself, named as the layout and language files know them.
+      {form->StatusTimer, "Timer1"},
+      {form->SoundTimer, "Timer2"},
+      {form->TabImageList, "ImageList1"},
+      {form->EventImageList, "ImageList2"},
+      {form->TrayIcon, "TrayIcon1"},
+      {form->SoundFileDialog, "OpenDialog1"},
+      {form->LanguageFileDialog, "OpenDialog2"},
+      {form->TrayMenu, "PopupMenu1"},
+      {form->ZoneMenu, "PopupMenu2"},
   };
   for (auto [field, name] : cases) {
     SCOPED_TRACE(name);
@@ -182,7 +192,7 @@ TEST_F(WatchFormTest, CloseBoxAsksAndYesKeepsItInTheTray) {
   EXPECT_EQ(dialogs->Asked[0].Buttons, TMsgButtons::YesNo);
   EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Question);
   EXPECT_FALSE(form->isVisible());
-  EXPECT_TRUE(form->TrayIcon1->IconVisible());
+  EXPECT_TRUE(form->TrayIcon->IconVisible());
   // Kept in the tray, the window goes on as it was: the face list keeps its full screen.
   EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), "常用,列表,小型,托盘,全屏");
 }
@@ -192,7 +202,7 @@ TEST_F(WatchFormTest, CloseBoxAnsweredNoCloses) {
   form->close();
   EXPECT_EQ(dialogs->Asked.size(), 1u);
   EXPECT_FALSE(form->isVisible());
-  EXPECT_FALSE(form->TrayIcon1->IconVisible());
+  EXPECT_FALSE(form->TrayIcon->IconVisible());
   EXPECT_EQ(form->VW->WatchState(), wsStop);
   EXPECT_FALSE(form->CameraImageGroupBox->isEnabled());
   EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), "常用,列表,小型,托盘");
@@ -220,7 +230,7 @@ TEST_F(WatchFormTest, ErrorInAHandlerShowsTheFixedTextAndEnds) {
   EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::UnexpectedError) + QChar('\r') + "坏了");
   EXPECT_TRUE(dialogs->Asked[0].Text.startsWith("程序运行出现异常情况"));
   EXPECT_TRUE(ended);
-  EXPECT_FALSE(form->Timer1->Enabled());
+  EXPECT_FALSE(form->StatusTimer->Enabled());
 }
 
 }  // namespace

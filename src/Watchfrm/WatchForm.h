@@ -209,13 +209,13 @@ class TWatchForm : public toolkit::TForm {
   TWatchControl* VW = nullptr;
 
   // ---- Components of the window's own definition ----
-  toolkit::TTimer *Timer1, *Timer2, *AlterStateTimer, *LockTimer;
-  toolkit::TImageList *ImageList1, *ImageList2;
-  toolkit::TTrayIcon* TrayIcon1;
-  toolkit::TOpenDialog *OpenDialog1, *OpenDialog2;
-  toolkit::TPopupMenu* PopupMenu1;
+  toolkit::TTimer *StatusTimer, *SoundTimer, *AlterStateTimer, *LockTimer;
+  toolkit::TImageList *TabImageList, *EventImageList;
+  toolkit::TTrayIcon* TrayIcon;
+  toolkit::TOpenDialog *SoundFileDialog, *LanguageFileDialog;
+  toolkit::TPopupMenu* TrayMenu;
   // The picture's context menu, shown on a right click on the watch control.
-  toolkit::TPopupMenu* PopupMenu2;
+  toolkit::TPopupMenu* ZoneMenu;
   toolkit::TMenuItem* ClearZoneItem;
 
   // ---- Handlers named by the layout ----
@@ -430,7 +430,7 @@ class TWatchForm : public toolkit::TForm {
   void StartTimedSound(const QString& Name, bool Loop);
   void TimedSoundStarted(int AgoMs);
   std::unique_ptr<TAlertSounds> FSounds;
-  bool FTimer2AwaitsSound = false;  // Timer2 starts when the built-in sound just requested does
+  bool FSoundTimerAwaitsSound = false;  // SoundTimer starts when the built-in sound just requested does
   // Cameras that go and come back: the control's events, and the stored camera awaited
   // at start-up (its settings kept until it appears or the user picks a camera).
   void BindDeviceEvents();

@@ -22,8 +22,8 @@ struct TCameraRow {
 
 constexpr TCameraRow kCameraRows[] = {
     {VideoProcAmp_Brightness, &TWatchForm::BrightnessUpDown}, {VideoProcAmp_Contrast, &TWatchForm::ContrastUpDown},
-    {VideoProcAmp_Hue, &TWatchForm::HueUpDown},        {VideoProcAmp_Saturation, &TWatchForm::SaturationUpDown},
-    {VideoProcAmp_Sharpness, &TWatchForm::SharpnessUpDown},  {VideoProcAmp_Gamma, &TWatchForm::GammaUpDown}};
+    {VideoProcAmp_Hue, &TWatchForm::HueUpDown},               {VideoProcAmp_Saturation, &TWatchForm::SaturationUpDown},
+    {VideoProcAmp_Sharpness, &TWatchForm::SharpnessUpDown},   {VideoProcAmp_Gamma, &TWatchForm::GammaUpDown}};
 
 }  // namespace
 

@@ -10,7 +10,7 @@ namespace qelvane {
 using namespace toolkit;
 
 namespace {
-// A balloon hides after this many Timer1 ticks of 50 ms.
+// A balloon hides after this many StatusTimer ticks of 50 ms.
 constexpr int kDeviceBalloonTicks = 50;
 }  // namespace
 
@@ -35,7 +35,7 @@ void TWatchForm::CameraLost(const QString& Text) {
   CameraImageGroupBox->setEnabled(false);
   ShowWatchStopped();
   if (TrayHintCheckBox->isChecked()) {
-    TrayIcon1->ShowBalloonHint(Message(TMessageText::TrayTitle), line, TBalloonHintIcon::bitWarning, 10);
+    TrayIcon->ShowBalloonHint(Message(TMessageText::TrayTitle), line, TBalloonHintIcon::bitWarning, 10);
     HideTrayHintTime = kDeviceBalloonTicks;
   }
 }

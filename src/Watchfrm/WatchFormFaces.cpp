@@ -93,9 +93,9 @@ void TWatchForm::FaceComboBoxCloseUp(QObject*) {
 void TWatchForm::Button2Click(QObject*) { HideToTray(); }
 
 void TWatchForm::TrayIcon1Click(QObject*) {
-  TrayIcon1->ShowMainForm();
+  TrayIcon->ShowMainForm();
   FaceComboBox->SetItemIndex(CurrentFace());
-  TrayIcon1->SetIconVisible(false);
+  TrayIcon->SetIconVisible(false);
 }
 
 // A double-click on the picture enters full screen while watching, and leaves it again

@@ -43,9 +43,9 @@ void TWatchForm::DicCreateBtnClick(QObject*) {
 }
 
 void TWatchForm::LanguageLoadbtnClick(QObject*) {
-  OpenDialog2->SetFilter("Language files|*.lag");
-  if (!OpenDialog2->Execute(this)) return;
-  LanguageFileName = OpenDialog2->FileName();
+  LanguageFileDialog->SetFilter("Language files|*.lag");
+  if (!LanguageFileDialog->Execute(this)) return;
+  LanguageFileName = LanguageFileDialog->FileName();
   ApplyLanguageFile();
 }
 

@@ -240,9 +240,12 @@ void TWatchForm::RestoreCamera(const TIniFile& Ini) {
 
   FLock = true;
   LoadCameraRanges(false);
-  for (auto [key, upDown] : {std::pair{&SettingKey::Brightness, BrightnessUpDown}, {&SettingKey::Contrast, ContrastUpDown},
-                             {&SettingKey::Hue, HueUpDown}, {&SettingKey::Saturation, SaturationUpDown},
-                             {&SettingKey::Sharpness, SharpnessUpDown}, {&SettingKey::Gamma, GammaUpDown}})
+  for (auto [key, upDown] : {std::pair{&SettingKey::Brightness, BrightnessUpDown},
+                             {&SettingKey::Contrast, ContrastUpDown},
+                             {&SettingKey::Hue, HueUpDown},
+                             {&SettingKey::Saturation, SaturationUpDown},
+                             {&SettingKey::Sharpness, SharpnessUpDown},
+                             {&SettingKey::Gamma, GammaUpDown}})
     upDown->SetPosition(read.Int(*key, upDown->Position()));
   ApplyCameraValues();
   CameraImageGroupBox->setEnabled(true);

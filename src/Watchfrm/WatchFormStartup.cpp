@@ -65,45 +65,46 @@ TWatchForm::~TWatchForm() {
 }
 
 void TWatchForm::CreateOwnComponents() {
-  Timer1 = new TTimer(this);
-  Timer1->SetInterval(50);
-  Timer2 = new TTimer(this);
-  Timer2->SetInterval(1000);
+  StatusTimer = new TTimer(this);
+  StatusTimer->SetInterval(50);
+  SoundTimer = new TTimer(this);
+  SoundTimer->SetInterval(1000);
   AlterStateTimer = new TTimer(this);
   AlterStateTimer->SetInterval(500);
   AlterStateTimer->SetEnabled(false);
   LockTimer = new TTimer(this);
   LockTimer->SetInterval(3000);
   LockTimer->SetEnabled(false);
-  for (auto [timer, name, handler] : {std::tuple{Timer1, "Timer1", "Timer1Timer"}, {Timer2, "Timer2", "Timer2Timer"},
+  for (auto [timer, name, handler] : {std::tuple{StatusTimer, "Timer1", "Timer1Timer"},
+                                      {SoundTimer, "Timer2", "Timer2Timer"},
                                       {AlterStateTimer, "AlterStateTimer", "AlterStateTimerTimer"},
                                       {LockTimer, "LockTimer", "LockTimerTimer"}}) {
     timer->SetName(name);
     BindEvent(timer, "OnTimer", this, handler);
   }
-  ImageList1 = new TImageList(this);
-  ImageList1->SetName("ImageList1");
-  for (int i = 0; i < 8; ++i) ImageList1->Add(QImage(QString(":/images/tab%1.png").arg(i)));
-  ImageList2 = new TImageList(this);
-  ImageList2->SetName("ImageList2");
-  ImageList2->Add(QImage(":/images/alarm.png"));
-  TrayIcon1 = new TTrayIcon(this, this);
-  TrayIcon1->SetName("TrayIcon1");
-  TrayIcon1->SetIcon(QIcon(":/images/qelvane.png"));
-  TrayIcon1->setProperty("MinimizeToTray", true);
-  BindEvent(TrayIcon1, "OnClick", this, "TrayIcon1Click");
-  OpenDialog1 = new TOpenDialog(this);
-  OpenDialog1->SetName("OpenDialog1");
-  OpenDialog2 = new TOpenDialog(this);
-  OpenDialog2->SetName("OpenDialog2");
+  TabImageList = new TImageList(this);
+  TabImageList->SetName("ImageList1");
+  for (int i = 0; i < 8; ++i) TabImageList->Add(QImage(QString(":/images/tab%1.png").arg(i)));
+  EventImageList = new TImageList(this);
+  EventImageList->SetName("ImageList2");
+  EventImageList->Add(QImage(":/images/alarm.png"));
+  TrayIcon = new TTrayIcon(this, this);
+  TrayIcon->SetName("TrayIcon1");
+  TrayIcon->SetIcon(QIcon(":/images/qelvane.png"));
+  TrayIcon->setProperty("MinimizeToTray", true);
+  BindEvent(TrayIcon, "OnClick", this, "TrayIcon1Click");
+  SoundFileDialog = new TOpenDialog(this);
+  SoundFileDialog->SetName("OpenDialog1");
+  LanguageFileDialog = new TOpenDialog(this);
+  LanguageFileDialog->SetName("OpenDialog2");
   // Attached to no control and without handlers; language files reach its items by name.
-  PopupMenu1 = new TPopupMenu(this);
-  PopupMenu1->SetName("PopupMenu1");
+  TrayMenu = new TPopupMenu(this);
+  TrayMenu->SetName("PopupMenu1");
   for (auto [name, caption] : {std::pair{"N1", "显示界面"}, {"N2", "-"}, {"N3", "无声"}}) {
     auto* item = new TMenuItem(this);
     item->SetName(name);
     item->SetCaption(caption);
-    PopupMenu1->Add(item);
+    TrayMenu->Add(item);
   }
   CreateZoneMenu();
   setWindowIcon(QIcon(":/images/qelvane.png"));
@@ -157,7 +158,7 @@ void TWatchForm::FormCreate() {
 // Every unexpected error ends here: the error box, then the end, without saving.
 void TWatchForm::ApplicationException(const QString& Text) {
   try {
-    Timer1->SetEnabled(false);
+    StatusTimer->SetEnabled(false);
   } catch (...) {
   }
   try {
@@ -198,7 +199,7 @@ void TWatchForm::DeferredStartup() {
   }
   if (VW->WatchState() == wsWatch && AutominCheckBox->isChecked()) {
     HideToTray();
-    TrayIcon1->ShowBalloonHint(Message(TMessageText::NoticeTitle), Message(TMessageText::StartedBalloon),
+    TrayIcon->ShowBalloonHint(Message(TMessageText::NoticeTitle), Message(TMessageText::StartedBalloon),
                                TBalloonHintIcon::bitInfo, 10);
     HideTrayHintTime = 100;
   }
@@ -206,8 +207,8 @@ void TWatchForm::DeferredStartup() {
 }
 
 void TWatchForm::HideToTray() {
-  TrayIcon1->HideMainForm();
-  TrayIcon1->SetIconVisible(true);
+  TrayIcon->HideMainForm();
+  TrayIcon->SetIconVisible(true);
 }
 
 bool TWatchForm::FormCloseQuery() {
