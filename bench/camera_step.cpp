@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   const size_t writesBefore = device.Writes().size();
   for (int i = 0; i < steps; ++i) {
     const Clock::time_point start = Clock::now();
-    form->UpDown3->Step(i % 2 ? -1 : +1);
+    form->HueUpDown->Step(i % 2 ? -1 : +1);
     stepMs.push_back(MsSince(start));
   }
   const double perStep = 1.0 / steps;
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
 
   std::printf("camera panel, watching a camera with a V4L2 node (%s), %d steps\n",
               node.empty() ? "fake device" : node.c_str(), steps);
-  std::printf("%-34s %10.3f ms\n", "one step on UpDown3, median", Median(stepMs));
+  std::printf("%-34s %10.3f ms\n", "one step on HueUpDown, median", Median(stepMs));
   std::printf("%-34s %10.2f\n", "node openings per step", openingsPerStep);
   if (node.empty()) {
     std::printf("%-34s %10.2f\n", "control writes per step", writesPerStep);

@@ -38,7 +38,7 @@ struct SoundCase {
   double ms;
   // Where the sound is (-1: not checked), at more than -54 dB.
   double soundFromMs, soundToMs;
-  // How long the window lets it play (Timer2, one ring for the bell).
+  // How long the window lets it play (SoundTimer, one ring for the bell).
   int timer2Ms;
 };
 
@@ -76,7 +76,7 @@ TEST_P(BuiltInSoundTest, HasItsFormatAndLength) {
     EXPECT_NEAR(wav.LastAboveMs(0.002), c.soundToMs, 5);
     EXPECT_LT(wav.LastAboveMs(0.0005), c.soundToMs + 5) << "silence after the sound";
   }
-  // The sound (above the 8-bit sound's one step of dither) is over well before Timer2 stops
+  // The sound (above the 8-bit sound's one step of dither) is over well before SoundTimer stops
   // it: the last syllable of a greeting is heard even when the output starts a little late.
   EXPECT_LT(wav.LastAboveMs(0.01), c.timer2Ms - 40);
 }
@@ -189,7 +189,7 @@ TEST_F(SoundOutputTest, OnlyAReadableRegularFileIsASoundFile) {
   fs::permissions(locked, fs::perms::owner_all);
 }
 
-// The media player on its GStreamer backend, as the main window's MediaPlayer1.
+// The media player on its GStreamer backend, as the main window's CustomSoundPlayer.
 class MediaPlayerTest : public SoundOutputTest {
  protected:
   void UsePlayer(bool sync = false) {

@@ -18,7 +18,7 @@ class AlarmFormTest : public WatchFormFixture {
   void SetUp() override {
     WatchFormFixture::SetUp();
     Start();
-    form->Timer1->SetEnabled(false);  // the test counts its ticks itself
+    form->StatusTimer->SetEnabled(false);  // the test counts its ticks itself
     control = form->VW;
     ASSERT_NE(control, nullptr);
     // The indicator as each handler leaves it.
@@ -59,9 +59,9 @@ TEST_F(AlarmFormTest, FullCycleColoursTheIndicatorWritesTheListAndCounts) {
   Raise({asBegin, asAlter, kVideoAlter, asLocked, asEnd});
   EXPECT_EQ(Looks, (QStringList{"clFuchsia 发现异动", "clRed 警报", "clRed 警报", "clFuchsia 锁定", "clLime 警报结束"}));
   EXPECT_EQ(LogTexts(), (QStringList{"程序启动", "发现异动", "*警报!7.3%", "锁定", "警报结束"}));
-  EXPECT_EQ(form->ListView1->ItemImageIndex(2), 0);
-  EXPECT_EQ(form->ListView1->ItemImageIndex(3), -1);
-  EXPECT_EQ(form->ListView1->ItemCaption(2), "2");
+  EXPECT_EQ(form->EventListView->ItemImageIndex(2), 0);
+  EXPECT_EQ(form->EventListView->ItemImageIndex(3), -1);
+  EXPECT_EQ(form->EventListView->ItemCaption(2), "2");
   EXPECT_EQ(form->AlarmCountLabel->Caption(), "42");
   EXPECT_TRUE(form->AlterStateTimer->Enabled());
   form->AlterStateTimer->Fire();
@@ -95,22 +95,22 @@ TEST_F(AlarmFormTest, AlarmLineShowsTheRateWithOneDecimal) {
 TEST_F(AlarmFormTest, BalloonShowsTheAlarmAndHidesAfterFiftyTicks) {
   form->TrayHintCheckBox->setChecked(true);
   Raise({kVideoAlter}, 12);
-  ASSERT_TRUE(form->TrayIcon1->BalloonShown());
-  EXPECT_EQ(form->TrayIcon1->BalloonTitle(), form->Message(TMessageText::TrayTitle));
-  const QStringList lines = form->TrayIcon1->BalloonText().split('\r');
+  ASSERT_TRUE(form->TrayIcon->BalloonShown());
+  EXPECT_EQ(form->TrayIcon->BalloonTitle(), form->Message(TMessageText::TrayTitle));
+  const QStringList lines = form->TrayIcon->BalloonText().split('\r');
   ASSERT_EQ(lines.size(), 3);
   EXPECT_EQ(lines[0], form->Message(TMessageText::AlarmBalloon));
   EXPECT_TRUE(QDateTime::fromString(lines[1], "yyyy-M-d H:mm:ss").isValid()) << lines[1].toStdString();
   EXPECT_EQ(lines[2], "12.0%");
   EXPECT_EQ(form->HideTrayHintTime, 50);
-  for (int tick = 0; tick < 49; ++tick) form->Timer1->Fire();
-  EXPECT_TRUE(form->TrayIcon1->BalloonShown());
-  form->Timer1->Fire();
-  EXPECT_FALSE(form->TrayIcon1->BalloonShown());
+  for (int tick = 0; tick < 49; ++tick) form->StatusTimer->Fire();
+  EXPECT_TRUE(form->TrayIcon->BalloonShown());
+  form->StatusTimer->Fire();
+  EXPECT_FALSE(form->TrayIcon->BalloonShown());
 
   form->TrayHintCheckBox->setChecked(false);
   Raise({kVideoAlter});
-  EXPECT_FALSE(form->TrayIcon1->BalloonShown());
+  EXPECT_FALSE(form->TrayIcon->BalloonShown());
   EXPECT_EQ(form->HideTrayHintTime, 0);
 }
 
@@ -129,16 +129,16 @@ TEST_F(AlarmFormTest, BarAndRateTextFollowTheChangeRateWhileWatching) {
   };
   form->VW->SetWatchState(wsWatch);
   for (const auto& c : cases) {
-    form->Bevel2->resize(c.bevel, form->Bevel2->height());
+    form->RateBarBevel->resize(c.bevel, form->RateBarBevel->height());
     TDetectionCoreProbe(form->VW->Core()).FrameDifference = c.rate;
-    form->Timer1->Fire();
+    form->StatusTimer->Fire();
     EXPECT_EQ(form->ScaleShape->width(), c.width) << c.name;
     EXPECT_EQ(form->ChangeRateLabel->Caption(), c.text) << c.name;
   }
   // Not watching: nothing moves.
   form->VW->SetWatchState(wsTake);
   TDetectionCoreProbe(form->VW->Core()).FrameDifference = 10.0;
-  form->Timer1->Fire();
+  form->StatusTimer->Fire();
   EXPECT_EQ(form->ScaleShape->width(), 25);
   form->VW->SetWatchState(wsStop);
 }
@@ -165,34 +165,34 @@ TEST(WatchDurationText, CountsWholeDays) {
 TEST_F(AlarmFormTest, WatchDurationOnTheReportPage) {
   form->VW->SetWatchState(wsWatch);
   form->LongDateTime -= 1.0 / 24;  // started an hour ago
-  form->Timer1->Fire();
+  form->StatusTimer->Fire();
   EXPECT_EQ(form->WatchDurationLabel->Caption(), "0");  // another page is shown
-  form->PageControl1->SetActivePage(form->ReportTabSheet);
-  form->Timer1->Fire();
+  form->MainPageControl->SetActivePage(form->ReportTabSheet);
+  form->StatusTimer->Fire();
   EXPECT_TRUE(form->WatchDurationLabel->Caption().startsWith("0000-0-0 01:00:")) << form->WatchDurationLabel->Caption().toStdString();
   form->LongDateTime -= 2;  // two days more
-  form->Timer1->Fire();
+  form->StatusTimer->Fire();
   EXPECT_TRUE(form->WatchDurationLabel->Caption().startsWith("0000-0-2 01:00:")) << form->WatchDurationLabel->Caption().toStdString();
   form->VW->SetWatchState(wsStop);
 }
 
 TEST_F(AlarmFormTest, EventListLimitAndClearing) {
   form->OnlyShowAlarmCheckBox->setChecked(false);
-  while (form->ListView1->ItemCount() < 10000) form->ListView1->InsertItem(-1, "x", {"t", "e"});
+  while (form->EventListView->ItemCount() < 10000) form->EventListView->InsertItem(-1, "x", {"t", "e"});
   form->AddLogLine("a");
-  EXPECT_EQ(form->ListView1->ItemCount(), 10001);
-  EXPECT_EQ(form->ListView1->ItemCaption(10000), "10000");
+  EXPECT_EQ(form->EventListView->ItemCount(), 10001);
+  EXPECT_EQ(form->EventListView->ItemCaption(10000), "10000");
   form->AddLogLine("b");
-  ASSERT_EQ(form->ListView1->ItemCount(), 1);
-  EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
+  ASSERT_EQ(form->EventListView->ItemCount(), 1);
+  EXPECT_EQ(form->EventListView->ItemCaption(0), "0");
   EXPECT_EQ(LogTexts(), QStringList{"b"});
 
   form->AlarmCountLabel->SetCaption("5");
   dynamic_cast<TButton*>(form->FindComponent("Button7"))->Click();
-  EXPECT_EQ(form->ListView1->ItemCount(), 0);
+  EXPECT_EQ(form->EventListView->ItemCount(), 0);
   EXPECT_EQ(form->AlarmCountLabel->Caption(), "0");
   Raise({kVideoAlter});
-  EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
+  EXPECT_EQ(form->EventListView->ItemCaption(0), "0");
   EXPECT_EQ(form->AlarmCountLabel->Caption(), "1");
 }
 
@@ -209,14 +209,14 @@ TEST_F(AlarmFormTest, EveryLineWrittenKeepsTheListWithinItsLimit) {
   };
   for (const auto& line : lines) {
     SCOPED_TRACE(line.name);
-    form->ListView1->ClearItems();
-    while (form->ListView1->ItemCount() < 10000) form->ListView1->InsertItem(-1, "x", {"t", "e"});
+    form->EventListView->ClearItems();
+    while (form->EventListView->ItemCount() < 10000) form->EventListView->InsertItem(-1, "x", {"t", "e"});
     line.write();
-    ASSERT_EQ(form->ListView1->ItemCount(), 10001);
-    EXPECT_EQ(form->ListView1->ItemCaption(10000), "10000");
+    ASSERT_EQ(form->EventListView->ItemCount(), 10001);
+    EXPECT_EQ(form->EventListView->ItemCaption(10000), "10000");
     line.write();
-    ASSERT_EQ(form->ListView1->ItemCount(), 1);
-    EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
+    ASSERT_EQ(form->EventListView->ItemCount(), 1);
+    EXPECT_EQ(form->EventListView->ItemCaption(0), "0");
   }
 }
 

@@ -81,8 +81,8 @@ class CameraPanelDeviceTest : public WatchFormFixture {
     return sent;
   }
   TUpDown* Row(size_t i) const {
-    return std::vector<TUpDown*>{form->UpDown1, form->UpDown2, form->UpDown3,
-                                 form->UpDown4, form->UpDown5, form->UpDown6}[i];
+    return std::vector<TUpDown*>{form->BrightnessUpDown, form->ContrastUpDown, form->HueUpDown,
+                                 form->SaturationUpDown, form->SharpnessUpDown, form->GammaUpDown}[i];
   }
   void StepUp(size_t Row_) { QTest::mouseClick(Row(Row_)->UpButton(), Qt::LeftButton); }
 
@@ -100,9 +100,9 @@ TEST_F(CameraPanelDeviceTest, StartUpOpensTheCameraOnceAndSendsTheSixStoredValue
                                   {V4L2_CID_SATURATION, 90},
                                   {V4L2_CID_SHARPNESS, 5},
                                   {V4L2_CID_GAMMA, 150}}));
-  EXPECT_EQ(form->UpDown6->Min(), 100);
-  EXPECT_EQ(form->UpDown6->Position(), 150);
-  EXPECT_TRUE(form->GroupBox7->isEnabled());
+  EXPECT_EQ(form->GammaUpDown->Min(), 100);
+  EXPECT_EQ(form->GammaUpDown->Position(), 150);
+  EXPECT_TRUE(form->CameraImageGroupBox->isEnabled());
 
   // A pause closes the node.
   dynamic_cast<TButton*>(form->FindComponent("Button3"))->Click();
@@ -162,13 +162,13 @@ TEST_F(CameraPanelDeviceTest, ValuesReachTheCameraAfterItIsLostAndFoundAgain) {
   SetTestCameraPresent(kCameraA, false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->WatchState() == wsStop; }, 5000));
   EXPECT_EQ(DeviceA.OpenHandles, 0);
-  EXPECT_FALSE(form->GroupBox7->isEnabled());
+  EXPECT_FALSE(form->CameraImageGroupBox->isEnabled());
 
   // Plugged in again, the camera starts afresh: a step brings all six values back.
   DeviceA.Controls[V4L2_CID_CONTRAST].Value = 32;
   SetTestCameraPresent(kCameraA, true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->WatchState() == wsWatch; }, 8000));
-  EXPECT_TRUE(form->GroupBox7->isEnabled());
+  EXPECT_TRUE(form->CameraImageGroupBox->isEnabled());
   EXPECT_EQ(DeviceA.Opened, (std::vector<std::string>{kCameraA.Node, kCameraA.Node}));
   EXPECT_EQ(DeviceA.OpenHandles, 1);
   const size_t from = DeviceA.Requests.size();

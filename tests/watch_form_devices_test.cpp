@@ -43,8 +43,8 @@ TEST_F(DevicesFormTest, CameraUnpluggedWhileWatchingIsSaidAndWatchedAgainWhenBac
   EXPECT_TRUE(LinesOf(TMessageText::CameraLost)[0].contains("Could not read from resource") || LinesOf(TMessageText::CameraLost)[0].endsWith(kVirtualCameraName))
       << LinesOf(TMessageText::CameraLost)[0].toStdString();
   EXPECT_EQ(Indicator(), "clGreen " + form->Message(TMessageText::WatchingPaused));
-  EXPECT_TRUE(form->TrayIcon1->BalloonShown());
-  EXPECT_EQ(form->TrayIcon1->BalloonText(), LinesOf(TMessageText::CameraLost)[0]);
+  EXPECT_TRUE(form->TrayIcon->BalloonShown());
+  EXPECT_EQ(form->TrayIcon->BalloonText(), LinesOf(TMessageText::CameraLost)[0]);
 
   SetVirtualCameraPresent(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->WatchState() == wsWatch; }, 8000));
@@ -81,7 +81,7 @@ TEST_F(DevicesFormTest, UserPickingACameraEndsTheWait) {
   ASSERT_EQ(LinesOf(TMessageText::WaitingForCamera).size(), 1);
   PickCamera(kVirtualCameraName);
   ASSERT_EQ(form->VW->WatchState(), wsWatch);
-  form->Button3->click();  // paused by the user: nothing is awaited any more
+  form->PauseButton->click();  // paused by the user: nothing is awaited any more
   // A camera coming and going restores nothing and writes nothing.
   SetVirtualCameraPresent(false);
   SetVirtualCameraPresent(true);

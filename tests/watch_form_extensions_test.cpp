@@ -156,7 +156,7 @@ class ExtensionsFormTest : public WatchFormFixture {
   }
   // The text typed into an edit that has the focus.
   void Type(TEdit* Edit, const QString& Text) {
-    form->PageControl1->SetActivePage(form->ExtendTabSheet);
+    form->MainPageControl->SetActivePage(form->ExtendTabSheet);
     form->activateWindow();
     Edit->setFocus();
     Edit->selectAll();
@@ -355,7 +355,7 @@ TEST_F(ExtensionsFormTest, ContextMenuAndClearButtonClearTheZone) {
   Draw({0.2, 0.2, 0.6, 0.6});
   ASSERT_TRUE(form->VW->OnContextMenu);
   form->VW->OnContextMenu(form->VW->mapToGlobal(QPoint(20, 20)));
-  QMenu* menu = form->PopupMenu2->Menu();
+  QMenu* menu = form->ZoneMenu->Menu();
   EXPECT_TRUE(menu->isVisible());
   EXPECT_EQ(form->ClearZoneItem->Caption(), "清除检测区域");
   EXPECT_TRUE(form->ClearZoneItem->Enabled());
@@ -382,8 +382,8 @@ class OpeningHoursFormTest : public ExtensionsFormTest {
   void SetUp() override {
     ExtensionsFormTest::SetUp();
     Start();
-    form->Timer1->SetEnabled(false);
-    form->Timer2->Fire();  // the first tick after start-up sets the sound controls
+    form->StatusTimer->SetEnabled(false);
+    form->SoundTimer->Fire();  // the first tick after start-up sets the sound controls
   }
   // An alarm at local time Now, raised on another thread as the streaming thread does, and
   // the greeting's start it posts.
@@ -422,18 +422,18 @@ TEST_F(OpeningHoursFormTest, OutsideTheHoursNoGreetingAndTheLineSaysSo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     form->StopSoundButton->Click();
-    form->TrayIcon1->HideBalloonHint();
+    form->TrayIcon->HideBalloonHint();
     AlarmAt(c.at);
     ++alarms;
     EXPECT_EQ(LogTexts().last(), "*警报!7.3%" + (c.greets ? QString() : form->Message(TMessageText::OutsideOpeningHours)));
     // Wider than its column, the line shows whole as a tip.
-    EXPECT_EQ(form->ListView1->topLevelItem(form->ListView1->ItemCount() - 1)->toolTip(2), LogTexts().last());
-    EXPECT_EQ(form->ListView1->ItemImageIndex(form->ListView1->ItemCount() - 1), 0);
+    EXPECT_EQ(form->EventListView->topLevelItem(form->EventListView->ItemCount() - 1)->toolTip(2), LogTexts().last());
+    EXPECT_EQ(form->EventListView->ItemImageIndex(form->EventListView->ItemCount() - 1), 0);
     // The greeting starts, or nothing is asked of the sound output at all.
     EXPECT_EQ(form->StopSoundButton->isEnabled(), c.greets);
     EXPECT_EQ(form->Sounds().Playing(), c.greets);
     // The rest of the alarm is the same inside and outside the hours.
-    EXPECT_TRUE(form->TrayIcon1->BalloonShown());
+    EXPECT_TRUE(form->TrayIcon->BalloonShown());
     EXPECT_EQ(form->AlarmCountLabel->Caption(), QString::number(alarms));
   }
   EXPECT_EQ(form->Message(TMessageText::OutsideOpeningHours), "（营业时间外，未播放迎宾声）");

@@ -54,9 +54,9 @@ TEST_F(FacesFormTest, FacesSizeTheWindowAndPlaceTheButtons) {
   for (const auto& c : cases) {
     ChooseFace(c.face);
     EXPECT_EQ(form->size(), c.size) << c.name;
-    EXPECT_EQ(form->Panel1->y(), c.buttonsTop) << c.name;
-    EXPECT_EQ(!form->ListView1->isHidden(), c.list) << c.name;
-    EXPECT_EQ(!form->Bevel1->isHidden(), c.line) << c.name;
+    EXPECT_EQ(form->ButtonPanel->y(), c.buttonsTop) << c.name;
+    EXPECT_EQ(!form->EventListView->isHidden(), c.list) << c.name;
+    EXPECT_EQ(!form->DividerBevel->isHidden(), c.line) << c.name;
     EXPECT_EQ(form->CurrentFace(), c.face) << c.name;
   }
 }
@@ -66,23 +66,23 @@ TEST_F(FacesFormTest, TrayFaceAndBackKeepTheSize) {
   ChooseFace(2);
   ChooseFace(3);
   EXPECT_FALSE(form->isVisible());
-  EXPECT_TRUE(form->TrayIcon1->IconVisible());
+  EXPECT_TRUE(form->TrayIcon->IconVisible());
   EXPECT_EQ(form->size(), QSize(329, 312));
-  form->TrayIcon1->Click();
+  form->TrayIcon->Click();
   EXPECT_TRUE(form->isVisible());
-  EXPECT_FALSE(form->TrayIcon1->IconVisible());
+  EXPECT_FALSE(form->TrayIcon->IconVisible());
   EXPECT_EQ(form->FaceComboBox->currentIndex(), 2);  // the face of that size, not the tray
 
   dynamic_cast<TButton*>(form->FindComponent("Button2"))->Click();
   EXPECT_FALSE(form->isVisible());
-  EXPECT_TRUE(form->TrayIcon1->IconVisible());
+  EXPECT_TRUE(form->TrayIcon->IconVisible());
 }
 
 TEST_F(FacesFormTest, MinimisingHidesTheWindowInTheTray) {
   TrayPresence tray(true);
   form->showMinimized();
   QCoreApplication::processEvents();
-  EXPECT_TRUE(form->TrayIcon1->IconVisible());
+  EXPECT_TRUE(form->TrayIcon->IconVisible());
   EXPECT_FALSE(form->isVisible());
 }
 
@@ -97,13 +97,13 @@ TEST_F(FacesFormTest, DoubleClickOnThePictureWhilePausedOnlyShowsTheFace) {
 TEST_F(FacesFormTest, DoubleClickWhileWatchingEntersAndLeavesFullScreen) {
   PickCamera(kVirtualCameraName);
   ASSERT_EQ(form->VW->WatchState(), wsWatch);
-  ASSERT_TRUE(form->GroupBox7->isEnabled());
+  ASSERT_TRUE(form->CameraImageGroupBox->isEnabled());
   form->VWDblClick(form->VW);
   EXPECT_TRUE(form->VW->FVideoWindow->FullScreen());
   form->VWDblClick(form->VW);
   EXPECT_FALSE(form->VW->FVideoWindow->FullScreen());
   EXPECT_EQ(form->VW->WatchState(), wsWatch);  // the preview was started again
-  EXPECT_FALSE(form->GroupBox7->isEnabled());
+  EXPECT_FALSE(form->CameraImageGroupBox->isEnabled());
   EXPECT_EQ(form->FaceComboBox->currentIndex(), 0);
   // The full-screen face of the watching list.
   ChooseFace(4);
@@ -141,7 +141,7 @@ TEST_F(FacesFormTest, WithoutATrayTheWindowIsMinimisedInsteadOfHidden) {
       const std::string name = std::string(way.name) + (present ? ", with a tray" : ", without a tray");
       if (present) {
         EXPECT_FALSE(form->isVisible()) << name;
-        EXPECT_TRUE(form->TrayIcon1->IconVisible()) << name;
+        EXPECT_TRUE(form->TrayIcon->IconVisible()) << name;
       } else {
         EXPECT_TRUE(form->isVisible()) << name;
         EXPECT_TRUE(form->isMinimized()) << name;
@@ -158,7 +158,7 @@ TEST_F(FacesFormTest, ATrayThatAppearsLaterIsUsed) {
   tray.Set(true);
   Button("Button2")->Click();
   EXPECT_FALSE(form->isVisible());
-  form->TrayIcon1->Click();
+  form->TrayIcon->Click();
   EXPECT_TRUE(form->isVisible());
   EXPECT_FALSE(form->isMinimized());
 }
@@ -180,7 +180,7 @@ TEST_F(FacesFormTest, DoubleClickLeavesFullScreenAfterWatchingStopped) {
   PickCamera(kVirtualCameraName);
   ChooseFace(4);
   ASSERT_TRUE(Picture()->FullScreen());
-  form->Button3->Click();
+  form->PauseButton->Click();
   ASSERT_EQ(form->VW->WatchState(), wsStop);
   // The full-screen face is gone from the list: the box names the window's face, not "全屏".
   EXPECT_EQ(form->FaceComboBox->currentIndex(), -1);
@@ -254,7 +254,7 @@ TEST_F(FacesFormTest, TheFaceBoxShowsTheChosenFaceOfTheNewList) {
   PickCamera(kVirtualCameraName);
   EXPECT_EQ(form->FaceComboBox->currentIndex(), -1);
   EXPECT_EQ(form->FaceComboBox->Text(), "Normal");
-  form->Button3->Click();
+  form->PauseButton->Click();
 
   ChooseFace(2);
   ASSERT_EQ(form->FaceComboBox->Text(), "小型");
@@ -262,7 +262,7 @@ TEST_F(FacesFormTest, TheFaceBoxShowsTheChosenFaceOfTheNewList) {
   EXPECT_EQ(form->FaceComboBox->Items()->Count(), 5);
   EXPECT_EQ(form->FaceComboBox->currentIndex(), 2);
   EXPECT_EQ(form->FaceComboBox->Text(), "Small");
-  form->Button3->Click();
+  form->PauseButton->Click();
   EXPECT_EQ(form->FaceComboBox->Text(), "小型");
 }
 

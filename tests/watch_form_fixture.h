@@ -91,7 +91,7 @@ class WatchFormFixture : public ::testing::Test {
   // The event texts of the list, first line first.
   QStringList LogTexts() const {
     QStringList texts;
-    for (int i = 0; i < form->ListView1->ItemCount(); ++i) texts << form->ListView1->SubItems(i).value(1);
+    for (int i = 0; i < form->EventListView->ItemCount(); ++i) texts << form->EventListView->SubItems(i).value(1);
     return texts;
   }
 

@@ -128,7 +128,7 @@ TEST_F(HistoryFormTest, TheStatisticsWindowShowsTheRecordInTheLanguageOfTheMomen
     store.Add(VisitAt(At(day.addDays(-1), 9, 0)));  // Monday: the same week
   }
   Start(lang::FindLanguageFile("English"));
-  form->PageControl1->SetActivePage(form->ReportTabSheet);
+  form->MainPageControl->SetActivePage(form->ReportTabSheet);
   form->StatisticsButton->Click();
   TStatisticsWindow* window = form->StatisticsWindow();
   ASSERT_NE(window, nullptr);

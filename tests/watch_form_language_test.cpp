@@ -130,8 +130,8 @@ TEST_F(WatchFormLanguageTest, ExportedFileLoadsBackWithEveryLineAndTheWindowsFon
   const QStringList now = lang::ExportLines({form.get()});
   for (const QString& line : lines) EXPECT_TRUE(now.contains(line)) << line.toStdString();
   EXPECT_EQ(Caption(*form, "Button1"), "Start");
-  EXPECT_EQ(form->ListView1->headerItem()->text(1), "Zeit");
-  EXPECT_EQ(form->ListView1->headerItem()->text(2), "事件");
+  EXPECT_EQ(form->EventListView->headerItem()->text(1), "Zeit");
+  EXPECT_EQ(form->EventListView->headerItem()->text(2), "事件");
   // Every control keeps the look it had, those with a font of their own included.
   for (int i = 0; i < form->ComponentCount(); ++i)
     if (auto* w = qobject_cast<QWidget*>(form->Components(i)->Object())) {
@@ -148,7 +148,7 @@ TEST_F(WatchFormLanguageTest, LoadButtonAppliesTheChosenFile) {
   ASSERT_FALSE(english.isEmpty());
   dialogs->Choices = {""};  // cancelled: nothing changes
   form->LanguageLoadbtnClick(nullptr);
-  EXPECT_EQ(form->OpenDialog2->Filter(), "Language files|*.lag");
+  EXPECT_EQ(form->LanguageFileDialog->Filter(), "Language files|*.lag");
   EXPECT_EQ(form->Message(TMessageText::Alarm), "警报");
   EXPECT_TRUE(form->LanguageFileName.isEmpty());
 
@@ -157,7 +157,7 @@ TEST_F(WatchFormLanguageTest, LoadButtonAppliesTheChosenFile) {
   EXPECT_EQ(form->LanguageFileName, english);
   EXPECT_EQ(form->Message(TMessageText::Alarm), "Alarm");
   EXPECT_EQ(Caption(*form, "Button1"), "&Start");
-  EXPECT_EQ(form->ListView1->headerItem()->text(2), "Event");
+  EXPECT_EQ(form->EventListView->headerItem()->text(2), "Event");
   EXPECT_TRUE(dialogs->Asked.empty());
 }
 
@@ -253,8 +253,8 @@ TEST_P(ShippedLanguageTest, CoversEveryTextAndAppliesWithItsFont) {
       EXPECT_EQ(w->font().family(), Caption(*form, "FontName"));
       EXPECT_EQ(w->font().pointSize(), size);
     }
-  EXPECT_EQ(form->ListView1->headerItem()->text(1), form->Message(TMessageText::TimeColumn));
-  EXPECT_EQ(form->ListView1->headerItem()->text(2), form->Message(TMessageText::EventColumn));
+  EXPECT_EQ(form->EventListView->headerItem()->text(1), form->Message(TMessageText::TimeColumn));
+  EXPECT_EQ(form->EventListView->headerItem()->text(2), form->Message(TMessageText::EventColumn));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShippedLanguageTest, ::testing::Values("English", "ChineseBig5", "ChineseSimp"),
@@ -326,7 +326,7 @@ TEST_P(RateTextTest, ShowsEveryDigitUpToAHundredPercent) {
   const QRect designed = form->ChangeRateLabel->geometry();
   form->VW->SetWatchState(wsWatch);
   TDetectionCoreProbe(form->VW->Core()).FrameDifference = 100.0;
-  form->Timer1->Fire();
+  form->StatusTimer->Fire();
   // A rate already shown, then the language with its font.
   if (*GetParam()) {
     form->LanguageFileName = LanguageFile();
@@ -337,14 +337,14 @@ TEST_P(RateTextTest, ShowsEveryDigitUpToAHundredPercent) {
   for (double rate : {100.0, 11.7, 150.0}) {
     SCOPED_TRACE(rate);
     TDetectionCoreProbe(form->VW->Core()).FrameDifference = rate;
-    form->Timer1->Fire();
+    form->StatusTimer->Fire();
     const QString text = form->ChangeRateLabel->Caption();
     EXPECT_EQ(text, rate < 100 ? "11.7%" : "100.0%");
     EXPECT_LE(QFontMetrics(form->ChangeRateLabel->font()).horizontalAdvance(text), form->ChangeRateLabel->contentsRect().width());
     // It grows to the left only: the right edge stays by the indicator, the left one
     // inside the bar's frame.
     EXPECT_EQ(form->ChangeRateLabel->geometry().right(), designed.right());
-    EXPECT_GE(form->ChangeRateLabel->x(), form->Bevel2->x());
+    EXPECT_GE(form->ChangeRateLabel->x(), form->RateBarBevel->x());
     EXPECT_EQ(form->ChangeRateLabel->y(), designed.y());
   }
   form->VW->SetWatchState(wsStop);

@@ -97,11 +97,11 @@ TEST_F(PulseSoundsTest, EveryGreetingIsHeardWholeTheFirstIncluded) {
   }
 }
 
-// The door bell rings its count, the last ring whole, though its loop is stopped by Timer2.
+// The door bell rings its count, the last ring whole, though its loop is stopped by SoundTimer.
 TEST_F(PulseSoundsTest, TheDoorBellRingsItsCountWhole) {
   Start();
   Choose(form->DingdangButton);
-  form->Timer2->Fire();  // the controls for the choice, as the first tick after start-up does
+  form->SoundTimer->Fire();  // the controls for the choice, as the first tick after start-up does
   form->DingDangCountUpDown->SetPosition(3);
   Alarm("DINGDANG");
   WaitForTheEnd();

@@ -79,7 +79,7 @@ TEST_F(SettingsFormTest, FirstStartShowsTheDesignedValuesAndWatchesNothing) {
   EXPECT_EQ(form->VW->RecordFile(), folder.path() + "/");
   EXPECT_EQ(form->CapPathEdit->text(), folder.path() + "/");
   EXPECT_FALSE(form->CapPathEdit->isEnabled());
-  EXPECT_FALSE(form->GroupBox7->isEnabled());
+  EXPECT_FALSE(form->CameraImageGroupBox->isEnabled());
   EXPECT_FALSE(QFile::exists(IniPath()));
 }
 
@@ -112,7 +112,7 @@ TEST_F(SettingsFormTest, ChosenCameraWatchesAtOnceAndSaveWritesEveryKeyInOrder) 
   EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(TMessageText::FacesWhileWatching));
   EXPECT_EQ(form->VideoDescriptionComboBox->count(), 3);
   EXPECT_EQ(form->VideoDescriptionComboBox->currentIndex(), 0);
-  EXPECT_TRUE(form->GroupBox7->isEnabled());
+  EXPECT_TRUE(form->CameraImageGroupBox->isEnabled());
 
   form->SaveButton->Click();
   ASSERT_EQ(dialogs->Asked.size(), 1u);
@@ -153,7 +153,7 @@ TEST_F(SettingsFormTest, RestartRestoresCameraFormatAndOptionsAndDetectsTheVisit
   EXPECT_EQ(form->SamplingDistanceXUpDown->Position(), 12);
   EXPECT_EQ(form->VW->SamplingDistanceX(), 12);
   EXPECT_EQ(form->AlterStateLabel->Caption(), form->Message(TMessageText::Watching));
-  EXPECT_TRUE(form->GroupBox7->isEnabled());
+  EXPECT_TRUE(form->CameraImageGroupBox->isEnabled());
   EXPECT_FALSE(form->IniChange);
 
   // The scripted visitor walks in about 5 s into every 20 s and raises an alarm.
@@ -236,15 +236,15 @@ TEST_F(SettingsFormTest, OfTwoCamerasOfOneNameOnlyTheLaterIsRestored) {
 
 TEST_F(SettingsFormTest, CameraThatCannotBeOpenedWarnsAndSaysWhyInTheList) {
   Start();
-  form->PageControl1->SetActivePageIndex(2);
+  form->MainPageControl->SetActivePageIndex(2);
   PickCamera(kBroken);
   EXPECT_EQ(form->VW->WatchState(), wsStop);
   ASSERT_EQ(dialogs->Asked.size(), 1u);
   EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::ChooseCamera));
   EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(TMessageText::NoticeTitle));
   EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Warning);
-  EXPECT_EQ(form->PageControl1->ActivePage(), form->ShortcutTabSheet);
-  EXPECT_TRUE(form->GroupBox7->isEnabled());
+  EXPECT_EQ(form->MainPageControl->ActivePage(), form->ShortcutTabSheet);
+  EXPECT_TRUE(form->CameraImageGroupBox->isEnabled());
   EXPECT_FALSE(terminated);
   // Start-up line, then the platform's reason.
   const QStringList log = LogTexts();
@@ -254,7 +254,7 @@ TEST_F(SettingsFormTest, CameraThatCannotBeOpenedWarnsAndSaysWhyInTheList) {
   EXPECT_EQ(Indicator(), Stopped());
   EXPECT_FALSE(form->AlterStateTimer->Enabled());
   // The start button tries again and fails the same way.
-  form->Button1->Click();
+  form->StartButton->Click();
   EXPECT_EQ(dialogs->Asked.size(), 2u);
   EXPECT_EQ(LogTexts().size(), 3);
   EXPECT_FALSE(form->AlterStateTimer->Enabled());
@@ -267,7 +267,7 @@ TEST_F(SettingsFormTest, FailedPickWhileWatchingDropsThePendingWatchingIndicator
   ASSERT_EQ(form->VW->WatchState(), wsWatch);
   form->AlterStateTimer->Fire();
   ASSERT_EQ(Indicator(), "clGreen " + form->Message(TMessageText::Watching));
-  form->Button1->Click();  // "watching" again in half a second
+  form->StartButton->Click();  // "watching" again in half a second
   ASSERT_TRUE(form->AlterStateTimer->Enabled());
   PickCamera(kBroken);
   EXPECT_EQ(form->VW->WatchState(), wsStop);
@@ -488,22 +488,22 @@ TEST_F(SettingsFormTest, EditorsSwitchThePurposeToCustom) {
 TEST_F(SettingsFormTest, PauseStopsOnceAndLogsOnce) {
   Start();
   form->OnlyShowAlarmCheckBox->setChecked(false);
-  form->Button3->Click();  // nothing runs: nothing happens
+  form->PauseButton->Click();  // nothing runs: nothing happens
   EXPECT_EQ(LogTexts().size(), 1);
   PickCamera(kVirtualCameraName);
   ASSERT_EQ(form->VW->WatchState(), wsWatch);
-  form->Button1->Click();  // already watching: no new start
+  form->StartButton->Click();  // already watching: no new start
   EXPECT_EQ(form->VW->WatchState(), wsWatch);
   ASSERT_TRUE(form->AlterStateTimer->Enabled());
-  form->Button3->Click();
-  form->Button3->Click();
+  form->PauseButton->Click();
+  form->PauseButton->Click();
   EXPECT_EQ(form->VW->WatchState(), wsStop);
   EXPECT_FALSE(form->AlterStateTimer->Enabled());  // no "watching" half a second later
   EXPECT_EQ(LogTexts().mid(1), QStringList{form->Message(TMessageText::WatchingPaused)});
   EXPECT_EQ(form->AlterStateLabel->Caption(), form->Message(TMessageText::WatchingPaused));
   EXPECT_EQ(GetProperty(form->AlterStatePanel, "Brush.Color").toString(), "clGreen");
   EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(TMessageText::FacesWhilePaused));
-  EXPECT_FALSE(form->GroupBox7->isEnabled());
+  EXPECT_FALSE(form->CameraImageGroupBox->isEnabled());
 }
 
 TEST_F(SettingsFormTest, RestoreAndDefaultButtons) {
@@ -639,25 +639,25 @@ TEST_F(CameraPanelTest, StartUpShowsTheCameraRangesAndAppliesTheStoredValues) {
   StartOnTwin("亮度=70\n");
   ASSERT_EQ(form->VW->WatchState(), wsWatch);
   EXPECT_EQ(Opened.front(), kTwinNode);
-  EXPECT_EQ(form->UpDown1->Max(), 255);
-  EXPECT_EQ(form->UpDown1->Position(), 70);  // stored
-  EXPECT_EQ(form->UpDown2->Position(), 40);  // the camera's own
-  EXPECT_EQ(form->UpDown3->Min(), -180);
+  EXPECT_EQ(form->BrightnessUpDown->Max(), 255);
+  EXPECT_EQ(form->BrightnessUpDown->Position(), 70);  // stored
+  EXPECT_EQ(form->ContrastUpDown->Position(), 40);  // the camera's own
+  EXPECT_EQ(form->HueUpDown->Min(), -180);
   EXPECT_EQ(Device.ValueOf(V4L2_CID_BRIGHTNESS), 70);
-  EXPECT_TRUE(form->GroupBox7->isEnabled());
+  EXPECT_TRUE(form->CameraImageGroupBox->isEnabled());
   EXPECT_TRUE(form->VW->EnabledWatch());
   EXPECT_FALSE(form->IniChange);
 }
 
 TEST_F(CameraPanelTest, AStepRestsDetectionForThreeSecondsFromTheFirstStep) {
   StartOnTwin();
-  QTest::mouseClick(form->UpDown1->UpButton(), Qt::LeftButton);
+  QTest::mouseClick(form->BrightnessUpDown->UpButton(), Qt::LeftButton);
   EXPECT_EQ(Device.ValueOf(V4L2_CID_BRIGHTNESS), 51);
   EXPECT_FALSE(form->VW->EnabledWatch());
   EXPECT_TRUE(form->IniChange);
   ASSERT_TRUE(form->LockTimer->Enabled());
   QTest::qWait(700);
-  QTest::mouseClick(form->UpDown1->UpButton(), Qt::LeftButton);
+  QTest::mouseClick(form->BrightnessUpDown->UpButton(), Qt::LeftButton);
   EXPECT_EQ(Device.ValueOf(V4L2_CID_BRIGHTNESS), 52);
   // Qt's coarse timers may move a deadline by 5 %: the margin allows for it.
   EXPECT_LE(form->LockTimer->RemainingMs(), 2450);
@@ -669,14 +669,14 @@ TEST_F(CameraPanelTest, AStepRestsDetectionForThreeSecondsFromTheFirstStep) {
 TEST_F(CameraPanelTest, DefaultsAndStepsWithoutWatching) {
   StartOnTwin();
   dynamic_cast<TButton*>(form->FindComponent("Button3"))->Click();  // pause
-  form->GroupBox7->setEnabled(true);
+  form->CameraImageGroupBox->setEnabled(true);
   form->IniChange = false;
   const size_t writes = Device.Writes().size();
-  QTest::mouseClick(form->UpDown2->UpButton(), Qt::LeftButton);
+  QTest::mouseClick(form->ContrastUpDown->UpButton(), Qt::LeftButton);
   EXPECT_EQ(Device.Writes().size(), writes);  // nothing sent
   EXPECT_FALSE(form->LockTimer->Enabled());
   dynamic_cast<TButton*>(form->FindComponent("Button8"))->Click();
-  EXPECT_EQ(form->UpDown1->Position(), 128);
+  EXPECT_EQ(form->BrightnessUpDown->Position(), 128);
   EXPECT_EQ(Device.ValueOf(V4L2_CID_BRIGHTNESS), 128);
   EXPECT_FALSE(form->IniChange);
 }
@@ -709,8 +709,8 @@ class TThrowingHandlers : public QObject {
 TEST_F(SettingsFormTest, ErrorInAHandlerRunFromAWidgetReachesTheOneHandler) {
   Start();
   TThrowingHandlers handlers;
-  ASSERT_EQ(BindEvent(form->Button1, "OnClick", &handlers, "Button1Click"), TBindStatus::Ok);
-  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  ASSERT_EQ(BindEvent(form->StartButton, "OnClick", &handlers, "Button1Click"), TBindStatus::Ok);
+  QTest::mouseClick(form->StartButton, Qt::LeftButton);
   ASSERT_EQ(dialogs->Asked.size(), 1u);
   EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::UnexpectedError) + QChar('\r') + "摄像头坏了");
   EXPECT_TRUE(terminated);
@@ -723,7 +723,7 @@ TEST_F(SettingsFormTest, ErrorInTheDeferredStartUpReachesTheOneHandler) {
   ASSERT_EQ(dialogs->Asked.size(), 1u);
   EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::UnexpectedError) + QChar('\r') + "设置读不了");
   EXPECT_TRUE(terminated);
-  EXPECT_FALSE(form->Timer1->Enabled());
+  EXPECT_FALSE(form->StatusTimer->Enabled());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class SoundsFormTest : public WatchFormFixture {
     out = QDir(folder.path()).filePath("out.wav");
     TWatchForm::SoundSink = ("wavenc ! filesink location=\"" + out + "\"").toStdString();
     Start();
-    form->Timer2->Fire();  // the first tick after start-up sets the controls for the choice
+    form->SoundTimer->Fire();  // the first tick after start-up sets the controls for the choice
   }
   void Choose(TRadioButton* Button, bool Prelude = false, bool Cantonese = false) {
     Button->SetChecked(true);
@@ -61,14 +61,14 @@ TEST_F(SoundsFormTest, EachChoicePlaysItsSoundForItsTime) {
     if (c.count) form->DingDangCountUpDown->SetPosition(c.count);
     Test();
     EXPECT_TRUE(form->Sounds().Playing()) << c.name;
-    // Timer2 runs once the sound has started.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Timer2->Enabled(); }, 5000)) << c.name;
-    EXPECT_EQ(form->Timer2->Interval(), c.timer2Ms) << c.name;
+    // SoundTimer runs once the sound has started.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->SoundTimer->Enabled(); }, 5000)) << c.name;
+    EXPECT_EQ(form->SoundTimer->Interval(), c.timer2Ms) << c.name;
     EXPECT_FALSE(form->TestSoundButton->isEnabled()) << c.name;
     EXPECT_TRUE(form->StopSoundButton->isEnabled()) << c.name;
     // Timer2's end stops the sound (the looping bell too) and returns to idle.
-    form->Timer2->Fire();
-    EXPECT_FALSE(form->Timer2->Enabled()) << c.name;
+    form->SoundTimer->Fire();
+    EXPECT_FALSE(form->SoundTimer->Enabled()) << c.name;
     EXPECT_TRUE(form->Sounds().Player().Wait(std::chrono::seconds(5))) << c.name;
     EXPECT_TRUE(form->TestSoundButton->isEnabled()) << c.name;
     EXPECT_FALSE(form->StopSoundButton->isEnabled()) << c.name;
@@ -90,12 +90,12 @@ TEST_F(SoundsFormTest, AnotherAlarmDuringTheGreetingStartsItAgain) {
   QTest::qWait(600);
   Test();
   EXPECT_TRUE(form->Sounds().Playing());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Timer2->Enabled(); }, 5000));
-  EXPECT_GE(form->Timer2->RemainingMs(), 2500);  // the full interval again
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->SoundTimer->Enabled(); }, 5000));
+  EXPECT_GE(form->SoundTimer->RemainingMs(), 2500);  // the full interval again
   EXPECT_TRUE(form->StopSoundButton->isEnabled());
 }
 
-// An output slow to start (each buffer held 400 ms on its way to the sink): Timer2 waits
+// An output slow to start (each buffer held 400 ms on its way to the sink): SoundTimer waits
 // for the sound and then gives it its whole interval, the looping bell as the greeting.
 TEST_F(SoundsFormTest, Timer2CountsFromTheSoundsStartNotFromTheRequest) {
   form.reset();
@@ -104,27 +104,27 @@ TEST_F(SoundsFormTest, Timer2CountsFromTheSoundsStartNotFromTheRequest) {
   for (TRadioButton* button : {form->WelcomeButton, form->DingdangButton}) {
     Choose(button, true);
     Test();
-    const int interval = form->Timer2->Interval();
+    const int interval = form->SoundTimer->Interval();
     QTest::qWait(150);
-    EXPECT_FALSE(form->Timer2->Enabled()) << "counted from the request";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Timer2->Enabled(); }, 5000));
-    EXPECT_GE(form->Timer2->RemainingMs(), interval - 150);
+    EXPECT_FALSE(form->SoundTimer->Enabled()) << "counted from the request";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->SoundTimer->Enabled(); }, 5000));
+    EXPECT_GE(form->SoundTimer->RemainingMs(), interval - 150);
     form->StopSoundButton->Click();
   }
 }
 
-// An output that fails: nothing is heard, and Timer2 still brings the buttons back.
+// An output that fails: nothing is heard, and SoundTimer still brings the buttons back.
 TEST_F(SoundsFormTest, ASoundThatCannotStartStillEndsItsTime) {
   form.reset();
   TWatchForm::SoundSink = "no-such-sink-element";
   Start();
-  form->Timer2->Fire();
+  form->SoundTimer->Fire();
   Choose(form->WelcomeButton);
   Test();
   EXPECT_TRUE(form->StopSoundButton->isEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Timer2->Enabled(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->SoundTimer->Enabled(); }, 5000));
   EXPECT_FALSE(form->Sounds().Playing());
-  form->Timer2->Fire();
+  form->SoundTimer->Fire();
   EXPECT_FALSE(form->StopSoundButton->isEnabled());
   EXPECT_TRUE(form->TestSoundButton->isEnabled());
 }
@@ -137,7 +137,7 @@ TEST_F(SoundsFormTest, SilenceAndAMissingFilePlayNothingButShowPlaying) {
   form->PostStartSound();  // an alarm
   QCoreApplication::processEvents();
   EXPECT_FALSE(form->Sounds().Playing());
-  EXPECT_FALSE(form->Timer2->Enabled());
+  EXPECT_FALSE(form->SoundTimer->Enabled());
   EXPECT_TRUE(form->StopSoundButton->isEnabled());
 
   Choose(form->CustomSoundButton);
@@ -148,7 +148,7 @@ TEST_F(SoundsFormTest, SilenceAndAMissingFilePlayNothingButShowPlaying) {
   form->PostStartSound();
   QCoreApplication::processEvents();
   EXPECT_FALSE(form->Sounds().Playing());
-  EXPECT_NE(form->MediaPlayer1->Mode(), TMediaPlayer::mpPlaying);
+  EXPECT_NE(form->CustomSoundPlayer->Mode(), TMediaPlayer::mpPlaying);
   EXPECT_TRUE(form->StopSoundButton->isEnabled());
 }
 
@@ -165,7 +165,7 @@ TEST_F(SoundsFormTest, AFolderIsNoSoundFile) {
   EXPECT_FALSE(form->TestSoundButton->isEnabled());
   form->PostStartSound();
   QCoreApplication::processEvents();
-  EXPECT_EQ(form->MediaPlayer1->Mode(), TMediaPlayer::mpNotReady);
+  EXPECT_EQ(form->CustomSoundPlayer->Mode(), TMediaPlayer::mpNotReady);
   EXPECT_EQ(LogTexts().size(), 1) << "nothing said";
 }
 
@@ -177,7 +177,7 @@ TEST_F(SoundsFormTest, SystemSoundLeavesTheButtonsAsTheyAre) {
   Test();
   EXPECT_TRUE(form->TestSoundButton->isEnabled());
   EXPECT_FALSE(form->StopSoundButton->isEnabled());
-  EXPECT_FALSE(form->Timer2->Enabled());
+  EXPECT_FALSE(form->SoundTimer->Enabled());
 }
 
 TEST_F(SoundsFormTest, UsersFileChosenPlaysAtOnceAndStopReturnsToIdle) {
@@ -193,12 +193,12 @@ TEST_F(SoundsFormTest, UsersFileChosenPlaysAtOnceAndStopReturnsToIdle) {
   EXPECT_EQ(form->SoundFileNameEdit->text(), file);
   EXPECT_TRUE(form->IniChange);
   QCoreApplication::processEvents();  // the posted start
-  EXPECT_EQ(form->MediaPlayer1->Mode(), TMediaPlayer::mpPlaying);
+  EXPECT_EQ(form->CustomSoundPlayer->Mode(), TMediaPlayer::mpPlaying);
   EXPECT_TRUE(form->StopSoundButton->isEnabled());
   EXPECT_EQ(dialogs->DialogTitles.size(), 1);
 
   form->StopSoundButton->Click();
-  EXPECT_NE(form->MediaPlayer1->Mode(), TMediaPlayer::mpPlaying);
+  EXPECT_NE(form->CustomSoundPlayer->Mode(), TMediaPlayer::mpPlaying);
   EXPECT_FALSE(form->StopSoundButton->isEnabled());
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->TestSoundButton->isEnabled(); }, 3000));
 }
@@ -224,7 +224,7 @@ TEST_F(SoundsFormTest, UsersClickOnAnOptionMarksTheSettingsAndStops) {
   Choose(form->WelcomeButton);
   Test();
   ASSERT_TRUE(form->Sounds().Playing());
-  form->PageControl1->SetActivePage(form->FindComponent("WaveTabSheet")->Object());
+  form->MainPageControl->SetActivePage(form->FindComponent("WaveTabSheet")->Object());
   form->activateWindow();
   form->MusicButton->setFocus();
   QTest::mouseClick(form->MusicButton, Qt::LeftButton, {}, QPoint(6, form->MusicButton->height() / 2));

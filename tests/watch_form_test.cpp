@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <utility>
 
 #include "Application.h"
 #include "ComCtrls.h"
@@ -105,9 +106,9 @@ TEST_F(WatchFormTest, DirectChildrenAndPagesStandAsDesigned) {
 TEST_F(WatchFormTest, StartsInTwoStages) {
   EXPECT_EQ(form->size(), QSize(597, 441));
   EXPECT_EQ(form->pos(), QPoint(275, 138));
-  ASSERT_TRUE(form->VW && form->ListView1 && form->PageControl1 && form->ScaleShape && form->StartTimeLabel);
+  ASSERT_TRUE(form->VW && form->EventListView && form->MainPageControl && form->ScaleShape && form->StartTimeLabel);
   EXPECT_EQ(form->ScaleShape->width(), 0);
-  EXPECT_EQ(form->PageControl1->ActivePage(), form->ShortcutTabSheet);
+  EXPECT_EQ(form->MainPageControl->ActivePage(), form->ShortcutTabSheet);
   EXPECT_EQ(form->VW->TakeCount(), 1);
   EXPECT_EQ(form->VW->TakeTime(), 1);
   EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d{1,2}-\d{1,2} \d{1,2}:\d\d:\d\d:\d{3}$)")
@@ -115,9 +116,9 @@ TEST_F(WatchFormTest, StartsInTwoStages) {
                   .hasMatch())
       << form->StartTimeLabel->text().toStdString();
   // The start-up line: "0", the start time, "程序启动", and no icon.
-  ASSERT_EQ(form->ListView1->topLevelItemCount(), 1);
-  EXPECT_EQ(form->ListView1->ItemCaption(0), "0");
-  const QStringList sub = form->ListView1->SubItems(0);
+  ASSERT_EQ(form->EventListView->topLevelItemCount(), 1);
+  EXPECT_EQ(form->EventListView->ItemCaption(0), "0");
+  const QStringList sub = form->EventListView->SubItems(0);
   ASSERT_EQ(sub.size(), 2);
   EXPECT_TRUE(form->StartTimeLabel->text().startsWith(sub[0] + ":")) << sub[0].toStdString();
   EXPECT_EQ(sub[1], "程序启动");
@@ -126,13 +127,58 @@ TEST_F(WatchFormTest, StartsInTwoStages) {
   EXPECT_FALSE(form->windowTitle().contains("初始化中"));
 }
 
+// A readable field reaches the component the layout and the language files name; a field
+// bound to a neighbour of its class (UpDown1 for UpDown2) would still open the window.
+TEST_F(WatchFormTest, ReadableFieldsReachTheLayoutsControls) {
+  const std::pair<TComponent*, const char*> cases[] = {
+      {form->MainPageControl, "PageControl1"},
+      {form->DividerBevel, "Bevel1"},
+      {form->RateBarBevel, "Bevel2"},
+      {form->ButtonPanel, "Panel1"},
+      {form->StartButton, "Button1"},
+      {form->PauseButton, "Button3"},
+      {form->ChangeRateLabel, "Label2"},
+      {form->StartTimeLabel, "Label13"},
+      {form->WatchDurationLabel, "Label14"},
+      {form->AlarmCountCaptionLabel, "Label15"},
+      {form->AlarmCountLabel, "Label19"},
+      {form->EventListView, "ListView1"},
+      {form->CameraImageGroupBox, "GroupBox7"},
+      {form->BrightnessUpDown, "UpDown1"},
+      {form->ContrastUpDown, "UpDown2"},
+      {form->HueUpDown, "UpDown3"},
+      {form->SaturationUpDown, "UpDown4"},
+      {form->SharpnessUpDown, "UpDown5"},
+      {form->GammaUpDown, "UpDown6"},
+      {form->CustomSoundPlayer, "MediaPlayer1"},
+      {form->LogoImage, "erioewry"},
+      {form->OpenFromLabel, "Label53"},
+      {form->OpenToLabel, "Label54"},
+      // The components the window makes itself, named as the layout and language files know them.
+      {form->StatusTimer, "Timer1"},
+      {form->SoundTimer, "Timer2"},
+      {form->TabImageList, "ImageList1"},
+      {form->EventImageList, "ImageList2"},
+      {form->TrayIcon, "TrayIcon1"},
+      {form->SoundFileDialog, "OpenDialog1"},
+      {form->LanguageFileDialog, "OpenDialog2"},
+      {form->TrayMenu, "PopupMenu1"},
+      {form->ZoneMenu, "PopupMenu2"},
+  };
+  for (auto [field, name] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field, Find(name));
+  }
+}
+
 TEST_F(WatchFormTest, ExitButtonClosesWithoutTheTrayQuestion) {
   ASSERT_TRUE(form->MinTrayCheckBox->isChecked());
   form->Button4Click(nullptr);
   EXPECT_TRUE(dialogs->Asked.empty());
   EXPECT_TRUE(form->DirectnessClose);
   EXPECT_FALSE(form->isVisible());
-  EXPECT_FALSE(form->GroupBox7->isEnabled());
+  EXPECT_FALSE(form->CameraImageGroupBox->isEnabled());
 }
 
 TEST_F(WatchFormTest, CloseBoxAsksAndYesKeepsItInTheTray) {
@@ -146,7 +192,7 @@ TEST_F(WatchFormTest, CloseBoxAsksAndYesKeepsItInTheTray) {
   EXPECT_EQ(dialogs->Asked[0].Buttons, TMsgButtons::YesNo);
   EXPECT_EQ(dialogs->Asked[0].Icon, TMsgIcon::Question);
   EXPECT_FALSE(form->isVisible());
-  EXPECT_TRUE(form->TrayIcon1->IconVisible());
+  EXPECT_TRUE(form->TrayIcon->IconVisible());
   // Kept in the tray, the window goes on as it was: the face list keeps its full screen.
   EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), "常用,列表,小型,托盘,全屏");
 }
@@ -156,23 +202,23 @@ TEST_F(WatchFormTest, CloseBoxAnsweredNoCloses) {
   form->close();
   EXPECT_EQ(dialogs->Asked.size(), 1u);
   EXPECT_FALSE(form->isVisible());
-  EXPECT_FALSE(form->TrayIcon1->IconVisible());
+  EXPECT_FALSE(form->TrayIcon->IconVisible());
   EXPECT_EQ(form->VW->WatchState(), wsStop);
-  EXPECT_FALSE(form->GroupBox7->isEnabled());
+  EXPECT_FALSE(form->CameraImageGroupBox->isEnabled());
   EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), "常用,列表,小型,托盘");
 }
 
 TEST_F(WatchFormTest, AboutPageReachesOverTheButtonsAndOtherPagesKeepAGap) {
   const int bottom = form->SaveButton->y() + form->SaveButton->height();
   // The user picks the About page in the rows of tabs, then the first page again.
-  const auto& tabs = form->PageControl1->RowButtons();
+  const auto& tabs = form->MainPageControl->RowButtons();
   ASSERT_EQ(tabs.size(), 8u);
   QTest::mouseClick(tabs[7], Qt::LeftButton);
-  EXPECT_EQ(form->PageControl1->ActivePage(), form->AboutTabSheet);
-  EXPECT_EQ(form->PageControl1->y() + form->PageControl1->height(), bottom);
+  EXPECT_EQ(form->MainPageControl->ActivePage(), form->AboutTabSheet);
+  EXPECT_EQ(form->MainPageControl->y() + form->MainPageControl->height(), bottom);
   QTest::mouseClick(tabs[0], Qt::LeftButton);
-  EXPECT_EQ(form->PageControl1->ActivePage(), form->ShortcutTabSheet);
-  EXPECT_EQ(form->SaveButton->y() - (form->PageControl1->y() + form->PageControl1->height()), 8);
+  EXPECT_EQ(form->MainPageControl->ActivePage(), form->ShortcutTabSheet);
+  EXPECT_EQ(form->SaveButton->y() - (form->MainPageControl->y() + form->MainPageControl->height()), 8);
 }
 
 TEST_F(WatchFormTest, ErrorInAHandlerShowsTheFixedTextAndEnds) {
@@ -184,7 +230,7 @@ TEST_F(WatchFormTest, ErrorInAHandlerShowsTheFixedTextAndEnds) {
   EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::UnexpectedError) + QChar('\r') + "坏了");
   EXPECT_TRUE(dialogs->Asked[0].Text.startsWith("程序运行出现异常情况"));
   EXPECT_TRUE(ended);
-  EXPECT_FALSE(form->Timer1->Enabled());
+  EXPECT_FALSE(form->StatusTimer->Enabled());
 }
 
 }  // namespace

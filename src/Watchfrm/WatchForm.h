@@ -161,59 +161,61 @@ class TWatchForm : public toolkit::TForm {
   // ---- Controls bound by name from the layout ----
   // Every control the handlers use, by name and class; the window fails to open when the
   // layout lacks one, so handlers use them without checks.
-#define QELVANE_WATCHFORM_CONTROLS(X)                                                                       \
-  X(TPageControl, PageControl1) X(TTabSheet, ShortcutTabSheet) X(TTabSheet, AboutTabSheet)                  \
-  X(TTabSheet, ReportTabSheet) X(TBevel, Bevel1) X(TBevel, Bevel2) X(TPanel, Panel1)                       \
-  X(TButton, SaveButton) X(TButton, Button1) X(TButton, Button3) X(TShape, ScaleShape)                       \
-  X(TShape, AlterStatePanel) X(TLabel, AlterStateLabel)                                                     \
-  X(TLabel, Label15) X(TComboBox, CameraComboBox)                                                            \
-  X(TComboBox, VideoDescriptionComboBox) X(TComboBox, FaceComboBox) X(TListView, ListView1)                  \
-  X(TRadioGroup, UseRadioGroup) X(TRadioGroup, SensitiveRadioGroup) X(TRadioGroup, SoundRadioGroup)          \
-  X(TCheckBox, AutorunCheckBox) X(TCheckBox, AutominCheckBox) X(TCheckBox, MinTrayCheckBox)                  \
-  X(TUpDown, AlterTriggerTimeUpDown) X(TUpDown, AlterDistanceTimeUpDown) X(TUpDown, AlterLockedTimeUpDown)   \
-  X(TUpDown, SamplingDistanceXUpDown) X(TUpDown, SamplingDistanceYUpDown)                                    \
-  X(TUpDown, SamplingFrameDistanceUpDown) X(TUpDown, SamplingColorFluctuateUpDown)                           \
-  X(TUpDown, VideoAlterLimenUpDown) X(TCheckBox, LearnCheckBox) X(TGroupBox, GroupBox7)                      \
-  X(TUpDown, UpDown1) X(TUpDown, UpDown2) X(TUpDown, UpDown3) X(TUpDown, UpDown4) X(TUpDown, UpDown5)        \
-  X(TUpDown, UpDown6) X(TRadioButton, NotSoundRadioButton) X(TRadioButton, WelcomeButton)                    \
-  X(TRadioButton, SysSoundButtun) X(TRadioButton, MusicButton) X(TRadioButton, DingdangButton)               \
-  X(TRadioButton, CustomSoundButton) X(TCheckBox, WelcomeCheckBox) X(TCheckBox, PreludeCheckBox)             \
-  X(TEdit, DingDangCountEdit) X(TUpDown, DingDangCountUpDown) X(TLabel, DingDangCountLabel)                  \
-  X(TEdit, SoundFileNameEdit) X(TButton, CustomSoundFileButton) X(TBitBtn, TestSoundButton)                  \
-  X(TBitBtn, StopSoundButton) X(TCheckBox, TrayHintCheckBox) X(TLabel, CapPathLabel)                         \
-  X(TCheckBox, EnCapCheckBox) X(TEdit, CapPathEdit) X(TButton, CapPathButton)                                \
-  X(TCheckBox, OnlyShowAlarmCheckBox) X(TMediaPlayer, MediaPlayer1) X(TImage, erioewry)                      \
-  X(TTabSheet, ExtendTabSheet) X(TEdit, ZoneLeftEdit) X(TEdit, ZoneTopEdit) X(TEdit, ZoneWidthEdit)           \
-  X(TEdit, ZoneHeightEdit) X(TButton, ClearZoneButton) X(TEdit, LightGuardEdit) X(TUpDown, LightGuardUpDown)  \
-  X(TCheckBox, OpeningHoursCheckBox) X(TLabel, Label53) X(TLabel, Label54) X(TEdit, OpenFromEdit)             \
-  X(TEdit, OpenToEdit) X(TCheckBox, DayCheckBox1) X(TCheckBox, DayCheckBox2) X(TCheckBox, DayCheckBox3)       \
-  X(TCheckBox, DayCheckBox4) X(TCheckBox, DayCheckBox5) X(TCheckBox, DayCheckBox6) X(TCheckBox, DayCheckBox7)       \
-  X(TButton, StatisticsButton) X(TEdit, HistoryDaysEdit) X(TUpDown, HistoryDaysUpDown) X(TEdit, SnapshotDaysEdit)   \
-  X(TUpDown, SnapshotDaysUpDown) X(TEdit, FreeSpaceEdit) X(TUpDown, FreeSpaceUpDown)                                 \
-  X(TCheckBox, MqttCheckBox) X(TEdit, MqttHostEdit) X(TEdit, MqttPortEdit) X(TCheckBox, MqttTlsCheckBox)             \
-  X(TEdit, MqttCaEdit) X(TEdit, MqttUserEdit) X(TEdit, MqttPasswordEdit) X(TEdit, MqttPrefixEdit)                   \
-  X(TEdit, MqttClientIdEdit) X(TEdit, AlarmCommandEdit)
+#define QELVANE_WATCHFORM_CONTROLS(X)                                                                            \
+  X(TTabSheet, ShortcutTabSheet) X(TTabSheet, AboutTabSheet) X(TTabSheet, ReportTabSheet)                        \
+  X(TButton, SaveButton) X(TShape, ScaleShape) X(TShape, AlterStatePanel) X(TLabel, AlterStateLabel)             \
+  X(TComboBox, CameraComboBox) X(TComboBox, VideoDescriptionComboBox) X(TComboBox, FaceComboBox)                 \
+  X(TRadioGroup, UseRadioGroup) X(TRadioGroup, SensitiveRadioGroup) X(TRadioGroup, SoundRadioGroup)              \
+  X(TCheckBox, AutorunCheckBox) X(TCheckBox, AutominCheckBox) X(TCheckBox, MinTrayCheckBox)                      \
+  X(TUpDown, AlterTriggerTimeUpDown) X(TUpDown, AlterDistanceTimeUpDown) X(TUpDown, AlterLockedTimeUpDown)       \
+  X(TUpDown, SamplingDistanceXUpDown) X(TUpDown, SamplingDistanceYUpDown)                                        \
+  X(TUpDown, SamplingFrameDistanceUpDown) X(TUpDown, SamplingColorFluctuateUpDown)                               \
+  X(TUpDown, VideoAlterLimenUpDown) X(TCheckBox, LearnCheckBox) X(TRadioButton, NotSoundRadioButton)             \
+  X(TRadioButton, WelcomeButton) X(TRadioButton, SysSoundButtun) X(TRadioButton, MusicButton)                    \
+  X(TRadioButton, DingdangButton) X(TRadioButton, CustomSoundButton) X(TCheckBox, WelcomeCheckBox)               \
+  X(TCheckBox, PreludeCheckBox) X(TEdit, DingDangCountEdit) X(TUpDown, DingDangCountUpDown)                      \
+  X(TLabel, DingDangCountLabel) X(TEdit, SoundFileNameEdit) X(TButton, CustomSoundFileButton)                    \
+  X(TBitBtn, TestSoundButton) X(TBitBtn, StopSoundButton) X(TCheckBox, TrayHintCheckBox)                         \
+  X(TLabel, CapPathLabel) X(TCheckBox, EnCapCheckBox) X(TEdit, CapPathEdit) X(TButton, CapPathButton)            \
+  X(TCheckBox, OnlyShowAlarmCheckBox) X(TTabSheet, ExtendTabSheet) X(TEdit, ZoneLeftEdit) X(TEdit, ZoneTopEdit)  \
+  X(TEdit, ZoneWidthEdit) X(TEdit, ZoneHeightEdit) X(TButton, ClearZoneButton) X(TEdit, LightGuardEdit)          \
+  X(TUpDown, LightGuardUpDown) X(TCheckBox, OpeningHoursCheckBox) X(TEdit, OpenFromEdit) X(TEdit, OpenToEdit)    \
+  X(TCheckBox, DayCheckBox1) X(TCheckBox, DayCheckBox2) X(TCheckBox, DayCheckBox3) X(TCheckBox, DayCheckBox4)    \
+  X(TCheckBox, DayCheckBox5) X(TCheckBox, DayCheckBox6) X(TCheckBox, DayCheckBox7) X(TButton, StatisticsButton)  \
+  X(TEdit, HistoryDaysEdit) X(TUpDown, HistoryDaysUpDown) X(TEdit, SnapshotDaysEdit)                             \
+  X(TUpDown, SnapshotDaysUpDown) X(TEdit, FreeSpaceEdit) X(TUpDown, FreeSpaceUpDown) X(TCheckBox, MqttCheckBox)  \
+  X(TEdit, MqttHostEdit) X(TEdit, MqttPortEdit) X(TCheckBox, MqttTlsCheckBox) X(TEdit, MqttCaEdit)               \
+  X(TEdit, MqttUserEdit) X(TEdit, MqttPasswordEdit) X(TEdit, MqttPrefixEdit) X(TEdit, MqttClientIdEdit)          \
+  X(TEdit, AlarmCommandEdit)
 #define QELVANE_DECLARE_CONTROL(Class, Name) toolkit::Class* Name = nullptr;
   QELVANE_WATCHFORM_CONTROLS(QELVANE_DECLARE_CONTROL)
 #undef QELVANE_DECLARE_CONTROL
   // Controls whose layout name says nothing: a readable field, bound to the layout's name,
   // which the layout and the language files keep.
-#define QELVANE_WATCHFORM_RENAMED_CONTROLS(X)                                                               \
-  X(TLabel, ChangeRateLabel, "Label2") X(TLabel, StartTimeLabel, "Label13")                                  \
-  X(TLabel, WatchDurationLabel, "Label14") X(TLabel, AlarmCountLabel, "Label19")
+#define QELVANE_WATCHFORM_RENAMED_CONTROLS(X)                                                                   \
+  X(TPageControl, MainPageControl, "PageControl1") X(TBevel, DividerBevel, "Bevel1")                            \
+  X(TBevel, RateBarBevel, "Bevel2") X(TPanel, ButtonPanel, "Panel1") X(TButton, StartButton, "Button1")         \
+  X(TButton, PauseButton, "Button3") X(TLabel, ChangeRateLabel, "Label2") X(TLabel, StartTimeLabel, "Label13")  \
+  X(TLabel, WatchDurationLabel, "Label14") X(TLabel, AlarmCountCaptionLabel, "Label15")                         \
+  X(TLabel, AlarmCountLabel, "Label19") X(TListView, EventListView, "ListView1")                                \
+  X(TGroupBox, CameraImageGroupBox, "GroupBox7") X(TUpDown, BrightnessUpDown, "UpDown1")                        \
+  X(TUpDown, ContrastUpDown, "UpDown2") X(TUpDown, HueUpDown, "UpDown3")                                        \
+  X(TUpDown, SaturationUpDown, "UpDown4") X(TUpDown, SharpnessUpDown, "UpDown5")                                \
+  X(TUpDown, GammaUpDown, "UpDown6") X(TMediaPlayer, CustomSoundPlayer, "MediaPlayer1")                         \
+  X(TImage, LogoImage, "erioewry") X(TLabel, OpenFromLabel, "Label53") X(TLabel, OpenToLabel, "Label54")
 #define QELVANE_DECLARE_RENAMED_CONTROL(Class, Field, LayoutName) toolkit::Class* Field = nullptr;
   QELVANE_WATCHFORM_RENAMED_CONTROLS(QELVANE_DECLARE_RENAMED_CONTROL)
 #undef QELVANE_DECLARE_RENAMED_CONTROL
   TWatchControl* VW = nullptr;
 
   // ---- Components of the window's own definition ----
-  toolkit::TTimer *Timer1, *Timer2, *AlterStateTimer, *LockTimer;
-  toolkit::TImageList *ImageList1, *ImageList2;
-  toolkit::TTrayIcon* TrayIcon1;
-  toolkit::TOpenDialog *OpenDialog1, *OpenDialog2;
-  toolkit::TPopupMenu* PopupMenu1;
+  toolkit::TTimer *StatusTimer, *SoundTimer, *AlterStateTimer, *LockTimer;
+  toolkit::TImageList *TabImageList, *EventImageList;
+  toolkit::TTrayIcon* TrayIcon;
+  toolkit::TOpenDialog *SoundFileDialog, *LanguageFileDialog;
+  toolkit::TPopupMenu* TrayMenu;
   // The picture's context menu, shown on a right click on the watch control.
-  toolkit::TPopupMenu* PopupMenu2;
+  toolkit::TPopupMenu* ZoneMenu;
   toolkit::TMenuItem* ClearZoneItem;
 
   // ---- Handlers named by the layout ----
@@ -428,7 +430,7 @@ class TWatchForm : public toolkit::TForm {
   void StartTimedSound(const QString& Name, bool Loop);
   void TimedSoundStarted(int AgoMs);
   std::unique_ptr<TAlertSounds> FSounds;
-  bool FTimer2AwaitsSound = false;  // Timer2 starts when the built-in sound just requested does
+  bool FSoundTimerAwaitsSound = false;  // SoundTimer starts when the built-in sound just requested does
   // Cameras that go and come back: the control's events, and the stored camera awaited
   // at start-up (its settings kept until it appears or the user picks a camera).
   void BindDeviceEvents();

@@ -14,7 +14,7 @@ using namespace toolkit;
 
 namespace {
 
-// A balloon hides after this many Timer1 ticks of 50 ms.
+// A balloon hides after this many StatusTimer ticks of 50 ms.
 constexpr int kAlarmBalloonTicks = 50;
 
 struct TStateLook {
@@ -79,7 +79,7 @@ void TWatchForm::VWVideoAlter(QObject*) {
                        : NotSoundRadioButton->isChecked() || FGreetingMuted ? TGreetingOutcome::Silent
                                                                              : TGreetingOutcome::Played);
   if (TrayHintCheckBox->isChecked()) {
-    TrayIcon1->ShowBalloonHint(Message(TMessageText::TrayTitle),
+    TrayIcon->ShowBalloonHint(Message(TMessageText::TrayTitle),
                                Message(TMessageText::AlarmBalloon) + QChar('\r') + now + QChar('\r') + FormatRate(rate),
                                TBalloonHintIcon::bitInfo, 10);
     HideTrayHintTime = kAlarmBalloonTicks;
@@ -105,9 +105,9 @@ void TWatchForm::LockTimerTimer(QObject*) {
 
 void TWatchForm::Timer1Timer(QObject*) {
   if (HideTrayHintTime > 0) --HideTrayHintTime;
-  if (HideTrayHintTime == 0) TrayIcon1->HideBalloonHint();
+  if (HideTrayHintTime == 0) TrayIcon->HideBalloonHint();
   if (VW->WatchState() != wsWatch) return;
-  if (PageControl1->ActivePage() == ReportTabSheet) {
+  if (MainPageControl->ActivePage() == ReportTabSheet) {
     const qint64 elapsed = FromDays(LongDateTime).msecsTo(QDateTime::currentDateTime());
     WatchDurationLabel->SetCaption(FormatDuration(elapsed));
   }
@@ -115,7 +115,8 @@ void TWatchForm::Timer1Timer(QObject*) {
   if (rate < 0) return;
   FAlarmCycles.RateSeen(rate);
   const double shown = std::min(rate, 100.0);
-  const int width = static_cast<int>((static_cast<qint64>(Bevel2->width() - 2) * static_cast<qint64>(shown)) / 100);
+  const int width =
+      static_cast<int>((static_cast<qint64>(RateBarBevel->width() - 2) * static_cast<qint64>(shown)) / 100);
   if (width == ScaleShape->width()) return;
   ScaleShape->resize(width, ScaleShape->height());
   ChangeRateLabel->SetCaption(FormatRate(shown));

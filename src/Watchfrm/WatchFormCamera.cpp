@@ -21,9 +21,9 @@ struct TCameraRow {
 };
 
 constexpr TCameraRow kCameraRows[] = {
-    {VideoProcAmp_Brightness, &TWatchForm::UpDown1}, {VideoProcAmp_Contrast, &TWatchForm::UpDown2},
-    {VideoProcAmp_Hue, &TWatchForm::UpDown3},        {VideoProcAmp_Saturation, &TWatchForm::UpDown4},
-    {VideoProcAmp_Sharpness, &TWatchForm::UpDown5},  {VideoProcAmp_Gamma, &TWatchForm::UpDown6}};
+    {VideoProcAmp_Brightness, &TWatchForm::BrightnessUpDown}, {VideoProcAmp_Contrast, &TWatchForm::ContrastUpDown},
+    {VideoProcAmp_Hue, &TWatchForm::HueUpDown},               {VideoProcAmp_Saturation, &TWatchForm::SaturationUpDown},
+    {VideoProcAmp_Sharpness, &TWatchForm::SharpnessUpDown},   {VideoProcAmp_Gamma, &TWatchForm::GammaUpDown}};
 
 }  // namespace
 

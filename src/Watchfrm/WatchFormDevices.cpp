@@ -10,7 +10,7 @@ namespace qelvane {
 using namespace toolkit;
 
 namespace {
-// A balloon hides after this many Timer1 ticks of 50 ms.
+// A balloon hides after this many StatusTimer ticks of 50 ms.
 constexpr int kDeviceBalloonTicks = 50;
 }  // namespace
 
@@ -32,10 +32,10 @@ void TWatchForm::BindDeviceEvents() {
 void TWatchForm::CameraLost(const QString& Text) {
   const QString line = Message(TMessageText::CameraLost) + Text;
   AddErrorLine(line);
-  GroupBox7->setEnabled(false);
+  CameraImageGroupBox->setEnabled(false);
   ShowWatchStopped();
   if (TrayHintCheckBox->isChecked()) {
-    TrayIcon1->ShowBalloonHint(Message(TMessageText::TrayTitle), line, TBalloonHintIcon::bitWarning, 10);
+    TrayIcon->ShowBalloonHint(Message(TMessageText::TrayTitle), line, TBalloonHintIcon::bitWarning, 10);
     HideTrayHintTime = kDeviceBalloonTicks;
   }
 }
@@ -50,7 +50,7 @@ void TWatchForm::CameraBack(const QString& Name) {
   ShowFaceList(true);
   AlterStatePanel->Brush()->SetColor(QStringLiteral("clGreen"));
   AlterStateLabel->SetCaption(Message(TMessageText::Watching));
-  GroupBox7->setEnabled(true);
+  CameraImageGroupBox->setEnabled(true);
 }
 
 // One line when the wait begins, none when a camera that is not the one comes and goes.

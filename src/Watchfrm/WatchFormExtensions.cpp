@@ -14,20 +14,20 @@ using namespace toolkit;
 std::function<std::time_t()> TWatchForm::Clock = [] { return std::time(nullptr); };
 
 void TWatchForm::CreateZoneMenu() {
-  PopupMenu2 = new TPopupMenu(this);
-  PopupMenu2->SetName("PopupMenu2");
+  ZoneMenu = new TPopupMenu(this);
+  ZoneMenu->SetName("PopupMenu2");
   ClearZoneItem = new TMenuItem(this);
   ClearZoneItem->SetName("ClearZoneItem");
   ClearZoneItem->SetCaption("清除检测区域");
   ClearZoneItem->SetEnabled(false);
-  PopupMenu2->Add(ClearZoneItem);
+  ZoneMenu->Add(ClearZoneItem);
   BindEvent(ClearZoneItem, "OnClick", this, "ClearZoneButtonClick");
 }
 
 void TWatchForm::BindExtensionEvents() {
   VW->OnDetectionZoneDrawn = [this](const TDetectionZone& Zone) { Guarded([&] { DetectionZoneDrawn(Zone); }); };
   VW->OnLightChange = [this](double RawRate) { Guarded([&] { LightChanged(RawRate); }); };
-  VW->OnContextMenu = [this](const QPoint& GlobalPos) { Guarded([&] { PopupMenu2->Menu()->popup(GlobalPos); }); };
+  VW->OnContextMenu = [this](const QPoint& GlobalPos) { Guarded([&] { ZoneMenu->Menu()->popup(GlobalPos); }); };
 }
 
 std::array<TCheckBox*, 7> TWatchForm::DayCheckBoxes() const {
@@ -147,7 +147,7 @@ void TWatchForm::LightChanged(double RawRate) {
 void TWatchForm::EnableOpeningHours() {
   const bool on = OpeningHoursCheckBox->isChecked();
   for (QWidget* w : {static_cast<QWidget*>(OpenFromEdit), static_cast<QWidget*>(OpenToEdit),
-                     static_cast<QWidget*>(Label53), static_cast<QWidget*>(Label54)})
+                     static_cast<QWidget*>(OpenFromLabel), static_cast<QWidget*>(OpenToLabel)})
     w->setEnabled(on);
   for (TCheckBox* day : DayCheckBoxes()) day->setEnabled(on);
 }

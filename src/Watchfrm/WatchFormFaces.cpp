@@ -28,8 +28,8 @@ const QString TWatchForm::MailLink = QStringLiteral("mailto:") + QString::fromLa
 
 // The face the window's layout shows now.
 int TWatchForm::CurrentFace() const {
-  if (!Bevel1->isHidden()) return fcNormal;
-  return ListView1->isHidden() ? fcSmall : fcList;
+  if (!DividerBevel->isHidden()) return fcNormal;
+  return EventListView->isHidden() ? fcSmall : fcList;
 }
 
 void TWatchForm::SetClientSize(int Width, int Height) { setFixedSize(Width, Height); }
@@ -61,22 +61,22 @@ void TWatchForm::FaceComboBoxCloseUp(QObject*) {
       const int frameWidth = frameGeometry().width();
       const QRect desktop = screen() ? screen()->availableGeometry() : QRect();
       if (desktop.isValid() && x() + frameWidth > desktop.right() + 1) move(desktop.right() + 1 - frameWidth, y());
-      Panel1->move(Panel1->x(), kButtonsTop);
-      ListView1->show();
-      Bevel1->show();
+      ButtonPanel->move(ButtonPanel->x(), kButtonsTop);
+      EventListView->show();
+      DividerBevel->show();
       break;
     }
     case fcList:
       SetClientSize(kNarrowWidth, OldHeight);
-      Panel1->move(Panel1->x(), kButtonsTop);
-      ListView1->show();
-      Bevel1->hide();
+      ButtonPanel->move(ButtonPanel->x(), kButtonsTop);
+      EventListView->show();
+      DividerBevel->hide();
       break;
     case fcSmall:
       SetClientSize(kNarrowWidth, OldHeight - kListHeight);
-      Panel1->move(Panel1->x(), kButtonsTopSmall);
-      ListView1->hide();
-      Bevel1->hide();
+      ButtonPanel->move(ButtonPanel->x(), kButtonsTopSmall);
+      EventListView->hide();
+      DividerBevel->hide();
       break;
     case fcTray:
       HideToTray();
@@ -93,9 +93,9 @@ void TWatchForm::FaceComboBoxCloseUp(QObject*) {
 void TWatchForm::Button2Click(QObject*) { HideToTray(); }
 
 void TWatchForm::TrayIcon1Click(QObject*) {
-  TrayIcon1->ShowMainForm();
+  TrayIcon->ShowMainForm();
   FaceComboBox->SetItemIndex(CurrentFace());
-  TrayIcon1->SetIconVisible(false);
+  TrayIcon->SetIconVisible(false);
 }
 
 // A double-click on the picture enters full screen while watching, and leaves it again
@@ -112,7 +112,7 @@ void TWatchForm::VWDblClick(QObject*) {
   picture->SetFullScreen(false);
   if (VW->WatchState() != wsWatch) return;
   VW->Stop();
-  GroupBox7->setEnabled(false);
+  CameraImageGroupBox->setEnabled(false);
   PlayCamera();
 }
 

@@ -27,8 +27,8 @@ void TWatchForm::ApplyLanguageFile() {
     IniChange = true;
     lang::ApplyLanguageFont(*this);
     FitRateLabel();
-    SetProperty(ListView1, "Columns[1].Caption", Message(TMessageText::TimeColumn));
-    SetProperty(ListView1, "Columns[2].Caption", Message(TMessageText::EventColumn));
+    SetProperty(EventListView, "Columns[1].Caption", Message(TMessageText::TimeColumn));
+    SetProperty(EventListView, "Columns[2].Caption", Message(TMessageText::EventColumn));
   } catch (const lang::LanguageError& e) {
     ShowLanguageError(*this, e);
   }
@@ -43,9 +43,9 @@ void TWatchForm::DicCreateBtnClick(QObject*) {
 }
 
 void TWatchForm::LanguageLoadbtnClick(QObject*) {
-  OpenDialog2->SetFilter("Language files|*.lag");
-  if (!OpenDialog2->Execute(this)) return;
-  LanguageFileName = OpenDialog2->FileName();
+  LanguageFileDialog->SetFilter("Language files|*.lag");
+  if (!LanguageFileDialog->Execute(this)) return;
+  LanguageFileName = LanguageFileDialog->FileName();
   ApplyLanguageFile();
 }
 

@@ -12,14 +12,14 @@ constexpr int kMaxLogLines = 10000;
 // Every line counts towards the limit, alarm lines too: a greeter left running for months
 // with only alarms shown would otherwise grow without end.
 void TWatchForm::AppendLogItem(const QString& Text, int ImageIndex) {
-  if (ListView1->ItemCount() > kMaxLogLines) ListView1->ClearItems();
+  if (EventListView->ItemCount() > kMaxLogLines) EventListView->ClearItems();
   // Numbered by the count of items before it, so numbers restart at 0 after clearing.
-  const QString number = QString::number(ListView1->ItemCount());
+  const QString number = QString::number(EventListView->ItemCount());
   const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-M-d H:mm:ss"));
-  const int index = ListView1->InsertItem(-1, number, {time, Text}, ImageIndex);
+  const int index = EventListView->InsertItem(-1, number, {time, Text}, ImageIndex);
   // The event column is narrow: a longer text shows whole when the pointer rests on it.
-  ListView1->topLevelItem(index)->setToolTip(2, Text);
-  ListView1->scrollToItem(ListView1->topLevelItem(index));
+  EventListView->topLevelItem(index)->setToolTip(2, Text);
+  EventListView->scrollToItem(EventListView->topLevelItem(index));
 }
 
 void TWatchForm::AddLogLine(const QString& Text) {
@@ -30,7 +30,7 @@ void TWatchForm::AddLogLine(const QString& Text) {
 void TWatchForm::AddErrorLine(const QString& Text) { AppendLogItem(Text, -1); }
 
 void TWatchForm::Button7Click(QObject*) {
-  ListView1->ClearItems();
+  EventListView->ClearItems();
   AlarmCountLabel->SetCaption(QStringLiteral("0"));
 }
 

@@ -78,8 +78,8 @@ void TWatchForm::NeighboursTick() {
 
 // As the start and pause buttons; the state goes back at once.
 void TWatchForm::RemoteWatch(bool On) {
-  if (On) Button1Click(Button1);
-  else Button3Click(Button3);
+  if (On) Button1Click(StartButton);
+  else Button3Click(PauseButton);
   FPublishedWatching.reset();
   NeighboursTick();
 }

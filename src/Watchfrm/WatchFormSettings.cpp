@@ -190,7 +190,7 @@ void TWatchForm::LoadSettings(bool StartUp) {
 
   if (StartUp) RestoreCamera(ini);
 
-  GroupBox7->setEnabled(VW->WatchState() == wsWatch);
+  CameraImageGroupBox->setEnabled(VW->WatchState() == wsWatch);
   IniChange = false;
 }
 
@@ -240,12 +240,15 @@ void TWatchForm::RestoreCamera(const TIniFile& Ini) {
 
   FLock = true;
   LoadCameraRanges(false);
-  for (auto [key, upDown] : {std::pair{&SettingKey::Brightness, UpDown1}, {&SettingKey::Contrast, UpDown2},
-                             {&SettingKey::Hue, UpDown3}, {&SettingKey::Saturation, UpDown4},
-                             {&SettingKey::Sharpness, UpDown5}, {&SettingKey::Gamma, UpDown6}})
+  for (auto [key, upDown] : {std::pair{&SettingKey::Brightness, BrightnessUpDown},
+                             {&SettingKey::Contrast, ContrastUpDown},
+                             {&SettingKey::Hue, HueUpDown},
+                             {&SettingKey::Saturation, SaturationUpDown},
+                             {&SettingKey::Sharpness, SharpnessUpDown},
+                             {&SettingKey::Gamma, GammaUpDown}})
     upDown->SetPosition(read.Int(*key, upDown->Position()));
   ApplyCameraValues();
-  GroupBox7->setEnabled(true);
+  CameraImageGroupBox->setEnabled(true);
   FLock = false;
 }
 

@@ -1,4 +1,4 @@
-// The alert sounds: a built-in greeting, door bell or music clip timed by Timer2, the
+// The alert sounds: a built-in greeting, door bell or music clip timed by SoundTimer, the
 // desktop's default sound, or the user's own file through the media player; and the
 // enabling of the sound controls for the choice and the playing state.
 #include <QCoreApplication>
@@ -17,7 +17,7 @@ using namespace toolkit;
 
 namespace {
 
-// How long each built-in sound lasts, in milliseconds of Timer2.
+// How long each built-in sound lasts, in milliseconds of SoundTimer.
 struct TGreeting {
   const char* Resource;
   int Ms;
@@ -35,30 +35,30 @@ std::string TWatchForm::SoundSink = TWavePlayer::kDefaultSink;
 void TWatchForm::CreateSoundPlayers() {
   FSounds = std::make_unique<TAlertSounds>(SoundSink);
   FSounds->OnStarted = [this](int AgoMs) { Guarded([&] { TimedSoundStarted(AgoMs); }); };
-  Timer2->SetPrecise(true);  // its intervals end a few tens of milliseconds after the sound
-  UseGstMediaBackend(*MediaPlayer1, SoundSink);
+  SoundTimer->SetPrecise(true);  // its intervals end a few tens of milliseconds after the sound
+  UseGstMediaBackend(*CustomSoundPlayer, SoundSink);
 }
 
 TAlertSounds& TWatchForm::Sounds() { return *FSounds; }
 
 void TWatchForm::StopMediaPlayer() {
-  if (MediaPlayer1->Mode() == TMediaPlayer::mpPlaying) MediaPlayer1->Stop();
+  if (CustomSoundPlayer->Mode() == TMediaPlayer::mpPlaying) CustomSoundPlayer->Stop();
 }
 
 void TWatchForm::WMStartSound() {
   StopMediaPlayer();
-  if (MediaPlayer1->Mode() == TMediaPlayer::mpOpen) MediaPlayer1->Close();
+  if (CustomSoundPlayer->Mode() == TMediaPlayer::mpOpen) CustomSoundPlayer->Close();
   FSounds->Stop();
-  FTimer2AwaitsSound = false;
+  FSoundTimerAwaitsSound = false;
   if (SysSoundButtun->isChecked()) return FSounds->PlaySystemSound();
   TestSoundButton->setEnabled(false);
   StopSoundButton->setEnabled(true);
 
   const QString file = SoundFileNameEdit->text();
   if (CustomSoundButton->isChecked() && IsReadableSoundFile(file)) {
-    MediaPlayer1->SetFileName(file);
+    CustomSoundPlayer->SetFileName(file);
     try {
-      MediaPlayer1->Open();
+      CustomSoundPlayer->Open();
     } catch (const std::exception& e) {
       // A file the media system cannot play is said once in the list; watching goes on.
       qCWarning(lcSound) << "cannot play" << file << ":" << e.what();
@@ -67,22 +67,22 @@ void TWatchForm::WMStartSound() {
       UpdateSoundControls();
       return;
     }
-    MediaPlayer1->Play();
+    CustomSoundPlayer->Play();
     return;
   }
 
-  Timer2->SetEnabled(false);
+  SoundTimer->SetEnabled(false);
   if (WelcomeButton->isChecked()) {
     const TGreeting& g = kGreetings[PreludeCheckBox->isChecked()][WelcomeCheckBox->isChecked()];
-    Timer2->SetInterval(g.Ms);
+    SoundTimer->SetInterval(g.Ms);
     StartTimedSound(QString::fromLatin1(g.Resource), false);
   }
   if (DingdangButton->isChecked()) {
-    Timer2->SetInterval(DingDangCountUpDown->Position() * kRingMs);
+    SoundTimer->SetInterval(DingDangCountUpDown->Position() * kRingMs);
     StartTimedSound(QStringLiteral("DINGDANG"), true);
   }
   if (MusicButton->isChecked()) {
-    Timer2->SetInterval(kMusicMs);
+    SoundTimer->SetInterval(kMusicMs);
     StartTimedSound(QStringLiteral("MUSIC"), false);
   }
 }
@@ -92,20 +92,20 @@ void TWatchForm::WMStartSound() {
 // the request the end of a greeting would be cut.
 void TWatchForm::StartTimedSound(const QString& Name, bool Loop) {
   qCDebug(lcSound).noquote() << "asked for" << Name;
-  FTimer2AwaitsSound = FSounds->PlayResource(Name, Loop);
-  if (!FTimer2AwaitsSound) Timer2->SetEnabled(true);  // nothing to wait for
+  FSoundTimerAwaitsSound = FSounds->PlayResource(Name, Loop);
+  if (!FSoundTimerAwaitsSound) SoundTimer->SetEnabled(true);  // nothing to wait for
 }
 
 void TWatchForm::TimedSoundStarted(int AgoMs) {
-  if (!FTimer2AwaitsSound) return;  // the desktop's default sound, which Timer2 does not time
-  FTimer2AwaitsSound = false;
-  qCDebug(lcSound) << "started" << AgoMs << "ms ago, stops in" << Timer2->Interval() - AgoMs << "ms";
-  Timer2->EnableSince(AgoMs);
+  if (!FSoundTimerAwaitsSound) return;  // the desktop's default sound, which SoundTimer does not time
+  FSoundTimerAwaitsSound = false;
+  qCDebug(lcSound) << "started" << AgoMs << "ms ago, stops in" << SoundTimer->Interval() - AgoMs << "ms";
+  SoundTimer->EnableSince(AgoMs);
 }
 
 void TWatchForm::UpdateSoundControls() {
   StopMediaPlayer();
-  Timer2->SetEnabled(false);
+  SoundTimer->SetEnabled(false);
   FSounds->Stop();
   StopSoundButton->setEnabled(false);
 
@@ -137,7 +137,7 @@ void TWatchForm::WelcomeButtonClick(QObject* Sender) {
     IniChange = true;
   }
   StopMediaPlayer();
-  if (MediaPlayer1->Mode() == TMediaPlayer::mpOpen) MediaPlayer1->Close();
+  if (CustomSoundPlayer->Mode() == TMediaPlayer::mpOpen) CustomSoundPlayer->Close();
   FSounds->Stop();
   TestSoundButton->setEnabled(true);
   StopSoundButton->setEnabled(false);
@@ -145,7 +145,7 @@ void TWatchForm::WelcomeButtonClick(QObject* Sender) {
 
 void TWatchForm::StopSoundButtonClick(QObject*) {
   StopMediaPlayer();
-  Timer2->SetEnabled(false);
+  SoundTimer->SetEnabled(false);
   FSounds->Stop();
   StopSoundButton->setEnabled(false);
   TestSoundButton->setEnabled(true);
@@ -158,10 +158,10 @@ void TWatchForm::PostStartSound() {
 }
 
 void TWatchForm::CustomSoundFileButtonClick(QObject*) {
-  OpenDialog1->SetFilter(Message(TMessageText::SoundFileFilter));
-  if (!OpenDialog1->Execute(this)) return;
+  SoundFileDialog->SetFilter(Message(TMessageText::SoundFileFilter));
+  if (!SoundFileDialog->Execute(this)) return;
   StopMediaPlayer();
-  SoundFileNameEdit->setText(OpenDialog1->FileName());
+  SoundFileNameEdit->setText(SoundFileDialog->FileName());
   PostStartSound();
   IniChange = true;
 }
@@ -180,7 +180,7 @@ void TWatchForm::DingDangCountUpDownChanging(QObject*, bool&) { IniChange = true
 
 // The built-in sound's time is up: the looping door bell ends here.
 void TWatchForm::Timer2Timer(QObject*) {
-  Timer2->SetEnabled(false);
+  SoundTimer->SetEnabled(false);
   FSounds->Stop();
   UpdateSoundControls();
 }

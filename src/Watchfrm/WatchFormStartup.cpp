@@ -65,45 +65,46 @@ TWatchForm::~TWatchForm() {
 }
 
 void TWatchForm::CreateOwnComponents() {
-  Timer1 = new TTimer(this);
-  Timer1->SetInterval(50);
-  Timer2 = new TTimer(this);
-  Timer2->SetInterval(1000);
+  StatusTimer = new TTimer(this);
+  StatusTimer->SetInterval(50);
+  SoundTimer = new TTimer(this);
+  SoundTimer->SetInterval(1000);
   AlterStateTimer = new TTimer(this);
   AlterStateTimer->SetInterval(500);
   AlterStateTimer->SetEnabled(false);
   LockTimer = new TTimer(this);
   LockTimer->SetInterval(3000);
   LockTimer->SetEnabled(false);
-  for (auto [timer, name, handler] : {std::tuple{Timer1, "Timer1", "Timer1Timer"}, {Timer2, "Timer2", "Timer2Timer"},
+  for (auto [timer, name, handler] : {std::tuple{StatusTimer, "Timer1", "Timer1Timer"},
+                                      {SoundTimer, "Timer2", "Timer2Timer"},
                                       {AlterStateTimer, "AlterStateTimer", "AlterStateTimerTimer"},
                                       {LockTimer, "LockTimer", "LockTimerTimer"}}) {
     timer->SetName(name);
     BindEvent(timer, "OnTimer", this, handler);
   }
-  ImageList1 = new TImageList(this);
-  ImageList1->SetName("ImageList1");
-  for (int i = 0; i < 8; ++i) ImageList1->Add(QImage(QString(":/images/tab%1.png").arg(i)));
-  ImageList2 = new TImageList(this);
-  ImageList2->SetName("ImageList2");
-  ImageList2->Add(QImage(":/images/alarm.png"));
-  TrayIcon1 = new TTrayIcon(this, this);
-  TrayIcon1->SetName("TrayIcon1");
-  TrayIcon1->SetIcon(QIcon(":/images/qelvane.png"));
-  TrayIcon1->setProperty("MinimizeToTray", true);
-  BindEvent(TrayIcon1, "OnClick", this, "TrayIcon1Click");
-  OpenDialog1 = new TOpenDialog(this);
-  OpenDialog1->SetName("OpenDialog1");
-  OpenDialog2 = new TOpenDialog(this);
-  OpenDialog2->SetName("OpenDialog2");
+  TabImageList = new TImageList(this);
+  TabImageList->SetName("ImageList1");
+  for (int i = 0; i < 8; ++i) TabImageList->Add(QImage(QString(":/images/tab%1.png").arg(i)));
+  EventImageList = new TImageList(this);
+  EventImageList->SetName("ImageList2");
+  EventImageList->Add(QImage(":/images/alarm.png"));
+  TrayIcon = new TTrayIcon(this, this);
+  TrayIcon->SetName("TrayIcon1");
+  TrayIcon->SetIcon(QIcon(":/images/qelvane.png"));
+  TrayIcon->setProperty("MinimizeToTray", true);
+  BindEvent(TrayIcon, "OnClick", this, "TrayIcon1Click");
+  SoundFileDialog = new TOpenDialog(this);
+  SoundFileDialog->SetName("OpenDialog1");
+  LanguageFileDialog = new TOpenDialog(this);
+  LanguageFileDialog->SetName("OpenDialog2");
   // Attached to no control and without handlers; language files reach its items by name.
-  PopupMenu1 = new TPopupMenu(this);
-  PopupMenu1->SetName("PopupMenu1");
+  TrayMenu = new TPopupMenu(this);
+  TrayMenu->SetName("PopupMenu1");
   for (auto [name, caption] : {std::pair{"N1", "显示界面"}, {"N2", "-"}, {"N3", "无声"}}) {
     auto* item = new TMenuItem(this);
     item->SetName(name);
     item->SetCaption(caption);
-    PopupMenu1->Add(item);
+    TrayMenu->Add(item);
   }
   CreateZoneMenu();
   setWindowIcon(QIcon(":/images/qelvane.png"));
@@ -147,7 +148,7 @@ void TWatchForm::FormCreate() {
   CameraComboBox->Items()->Assign(cameras);
   ScaleShape->resize(0, ScaleShape->height());
   QCoreApplication::postEvent(this, new QEvent(WM_DEFERRED_STARTUP));
-  PageControl1->SetActivePage(ShortcutTabSheet);
+  MainPageControl->SetActivePage(ShortcutTabSheet);
   VW->SetTakeCount(1);
   VW->SetTakeTime(1);
   AboutTabSheet->installEventFilter(this);
@@ -157,7 +158,7 @@ void TWatchForm::FormCreate() {
 // Every unexpected error ends here: the error box, then the end, without saving.
 void TWatchForm::ApplicationException(const QString& Text) {
   try {
-    Timer1->SetEnabled(false);
+    StatusTimer->SetEnabled(false);
   } catch (...) {
   }
   try {
@@ -193,12 +194,12 @@ void TWatchForm::DeferredStartup() {
   setWindowTitle(caption + Message(TMessageText::StartingSuffix));
   {
     const QDateTime started = FromDays(LongDateTime);
-    ListView1->InsertItem(ListView1->topLevelItemCount(), "0",
+    EventListView->InsertItem(EventListView->topLevelItemCount(), "0",
                           {started.toString("yyyy-M-d H:mm:ss"), Message(TMessageText::ProgramStarted)});
   }
   if (VW->WatchState() == wsWatch && AutominCheckBox->isChecked()) {
     HideToTray();
-    TrayIcon1->ShowBalloonHint(Message(TMessageText::NoticeTitle), Message(TMessageText::StartedBalloon),
+    TrayIcon->ShowBalloonHint(Message(TMessageText::NoticeTitle), Message(TMessageText::StartedBalloon),
                                TBalloonHintIcon::bitInfo, 10);
     HideTrayHintTime = 100;
   }
@@ -206,8 +207,8 @@ void TWatchForm::DeferredStartup() {
 }
 
 void TWatchForm::HideToTray() {
-  TrayIcon1->HideMainForm();
-  TrayIcon1->SetIconVisible(true);
+  TrayIcon->HideMainForm();
+  TrayIcon->SetIconVisible(true);
 }
 
 bool TWatchForm::FormCloseQuery() {
@@ -219,7 +220,7 @@ bool TWatchForm::FormCloseQuery() {
                                     TMsgIcon::Question) == TModalResult::No;
   if (canClose) {
     VW->Stop();
-    GroupBox7->setEnabled(false);
+    CameraImageGroupBox->setEnabled(false);
     ShowFaceList(false);
   } else {
     HideToTray();
@@ -244,7 +245,7 @@ void TWatchForm::FormClose() {
 
 void TWatchForm::Button4Click(QObject*) {
   VW->Stop();
-  GroupBox7->setEnabled(false);
+  CameraImageGroupBox->setEnabled(false);
   DirectnessClose = true;
   close();
 }
@@ -265,8 +266,8 @@ bool TWatchForm::eventFilter(QObject* Watched, QEvent* e) {
 // The logo at the page's top-left corner at its own size; the colour of its top-left
 // pixel is transparent.
 void TWatchForm::PaintAboutPage() {
-  if (PageControl1->ActivePage() != AboutTabSheet) return;
-  const QImage logo = erioewry->Picture()->Image();
+  if (MainPageControl->ActivePage() != AboutTabSheet) return;
+  const QImage logo = LogoImage->Picture()->Image();
   if (logo.isNull()) return;
   QPainter painter(AboutTabSheet);
   painter.drawImage(0, 0, ColorKeyed(logo, logo.pixel(0, 0)));
@@ -274,13 +275,13 @@ void TWatchForm::PaintAboutPage() {
 
 void TWatchForm::PageControl1Change(QObject*) {
   const int bottom = SaveButton->y() + SaveButton->height();
-  if (PageControl1->ActivePage() == AboutTabSheet) {
-    PageControl1->resize(PageControl1->width(), bottom - PageControl1->y());
-    PageControl1->raise();
+  if (MainPageControl->ActivePage() == AboutTabSheet) {
+    MainPageControl->resize(MainPageControl->width(), bottom - MainPageControl->y());
+    MainPageControl->raise();
     update();
     AboutTabSheet->update();
   } else {
-    PageControl1->resize(PageControl1->width(), SaveButton->y() - 8 - PageControl1->y());
+    MainPageControl->resize(MainPageControl->width(), SaveButton->y() - 8 - MainPageControl->y());
   }
 }
 

@@ -35,7 +35,7 @@ void TWatchForm::SelectVideoFormat(int Index) {
 void TWatchForm::WarnNoCamera() {
   Dialogs().MessageBox(this, Message(TMessageText::ChooseCamera), Message(TMessageText::NoticeTitle), TMsgButtons::Ok,
                        TMsgIcon::Warning);
-  PageControl1->SetActivePage(ShortcutTabSheet);
+  MainPageControl->SetActivePage(ShortcutTabSheet);
   CameraComboBox->setFocus();
 }
 
@@ -58,13 +58,13 @@ void TWatchForm::StartWatching() {
   FAlarmCycles.Stopped();
   StopAwaitingCamera();
   VW->Stop();
-  GroupBox7->setEnabled(false);
+  CameraImageGroupBox->setEnabled(false);
   VW->SetVideoInputDeviceIndex(CameraComboBox->currentIndex());
   ApplyOptions();
   PlayCamera();
   if (VW->WatchState() == wsWatch) ShowFaceList(true);
   else WatchStartFailed();
-  GroupBox7->setEnabled(true);
+  CameraImageGroupBox->setEnabled(true);
 }
 
 // Half a second after a start the indicator shows watching; a start that failed shows
@@ -77,7 +77,7 @@ void TWatchForm::Button1Click(QObject*) {
 void TWatchForm::Button3Click(QObject*) {
   if (VW->WatchState() != wsWatch) return;
   VW->Stop();
-  GroupBox7->setEnabled(false);
+  CameraImageGroupBox->setEnabled(false);
   ShowWatchStopped();
   AddLogLine(Message(TMessageText::WatchingPaused));
 }

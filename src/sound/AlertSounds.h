@@ -1,6 +1,6 @@
 #pragma once
 // The main window's alert sounds: one wave sound at a time, a built-in sound or the
-// desktop's default sound, started and stopped without waiting. The window's Timer2 decides
+// desktop's default sound, started and stopped without waiting. The window's SoundTimer decides
 // how long a sound lasts, counted from OnStarted; this only plays, stops and says when a
 // sound really starts.
 #include <QObject>

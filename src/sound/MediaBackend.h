@@ -1,5 +1,5 @@
 #pragma once
-// The media player's backend on GStreamer: TMediaPlayer (MediaPlayer1 of the main window)
+// The media player's backend on GStreamer: TMediaPlayer (CustomSoundPlayer of the main window)
 // plays the user's sound file, WAV, MP3, Ogg or whatever else GStreamer decodes, through it.
 #include <QObject>
 
