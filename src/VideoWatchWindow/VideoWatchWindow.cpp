@@ -15,7 +15,8 @@ namespace qelvane {
 
 const QEvent::Type kPlayAlterSoundEvent = static_cast<QEvent::Type>(QEvent::registerEventType(5441));
 
-TVideoWatchWindow::TVideoWatchWindow(QWidget* Sender) : QWidget(Sender), FAlterChangeEvent(Core().FAlterChangeEvent), FVideoAlterEvent(Core().FVideoAlterEvent) {
+TVideoWatchWindow::TVideoWatchWindow(QWidget* Sender)
+    : QWidget(Sender), FAlterChangeEvent(Core().FAlterChangeEvent), FVideoAlterEvent(Core().FVideoAlterEvent) {
   FVideoWindow = new TVideoWindow(this);
   FVideoWindow->setGeometry(rect());
   FVideoWindow->OnMouseDown = [this](QMouseEvent* e) { ForwardMouse(OnMouseDown, e); };
@@ -68,8 +69,8 @@ void TVideoWatchWindow::SetBackPicture(const QImage& Value) {
   TBitmap& shown = Core().FrameBufferA();
   std::lock_guard<std::mutex> canvas(shown.CanvasLock());
   const QImage scaled = FPicture.convertToFormat(QImage::Format_BGR888);
-  shown.CopyFrom(scaled.constBits(), static_cast<size_t>(scaled.sizeInBytes()), scaled.width(),
-                      scaled.height(), static_cast<int>(scaled.bytesPerLine()));
+  shown.CopyFrom(scaled.constBits(), static_cast<size_t>(scaled.sizeInBytes()), scaled.width(), scaled.height(),
+                 static_cast<int>(scaled.bytesPerLine()));
   FVideoWindow->update();
 }
 
@@ -77,9 +78,7 @@ QImage TVideoWatchWindow::GetVideoBitmap() const {
   const TBitmap& newest = Core().FrameBufferA();
   std::lock_guard<std::mutex> canvas(newest.CanvasLock());
   if (newest.Empty()) return {};
-  return QImage(newest.Row(0), newest.Width(), newest.Height(), newest.Stride(),
-                QImage::Format_BGR888)
-      .copy();
+  return QImage(newest.Row(0), newest.Width(), newest.Height(), newest.Stride(), QImage::Format_BGR888).copy();
 }
 
 void TVideoWatchWindow::SetKeepAspectRatio(bool Value) {

@@ -1,8 +1,8 @@
 #pragma once
 // One watch session: the capture graph of a camera or a media file, the detection core
-// its frames feed (with the snapshot bursts), the device watch that notices a camera going away and coming back, and
-// the share of the 100 ms tick that is not drawing (alter counts, burst pacing, snapshot
-// failures). No toolkit: the window and the command-line companion both drive a session
+// its frames feed (with the snapshot bursts), the device watch that notices a camera
+// going away and coming back, and the share of the 100 ms tick that is not drawing
+// (alter counts, burst pacing, snapshot failures). No toolkit: the window and the command-line companion both drive a session
 // and hear from it through one listener, IWatchSessionEvents.
 //
 // Threads: everything runs on the thread of GLib's default main context (the window's
