@@ -81,12 +81,20 @@ class TPulseServer {
 class TMonitorRecorder {
  public:
   static constexpr int kRate = 44100;
+  // A recorder that asks for no latency of its own, as a desktop's recorder does, lets the
+  // null sink mix in blocks of up to two seconds, as a sound card's large buffer does when no
+  // client needs a short one: a new stream then waits for the next block, up to two seconds
+  // after it runs. Its samples come in such blocks too, so their times on the clock are
+  // only as good as that.
+  static constexpr int kServersLatency = 0;
 
-  bool Start(const QString& Server, QElapsedTimer& Clock) {
+  bool Start(const QString& Server, QElapsedTimer& Clock, int LatencyMs = 10) {
     FClock = &Clock;
     QObject::connect(&FParec, &QProcess::readyReadStandardOutput, [this] { Read(); });
-    FParec.start("parec", {"-s", Server, "-d", QString(TPulseServer::kSink) + ".monitor", "--raw", "--format=s16le",
-                           "--rate=44100", "--channels=1", "--latency-msec=10"});
+    QStringList arguments{"-s", Server, "-d", QString(TPulseServer::kSink) + ".monitor", "--raw", "--format=s16le",
+                          "--rate=44100", "--channels=1"};
+    if (LatencyMs != kServersLatency) arguments << QStringLiteral("--latency-msec=%1").arg(LatencyMs);
+    FParec.start("parec", arguments);
     return FParec.waitForStarted(5000) && QTest::qWaitFor([this] { return !FSamples.empty(); }, 5000);
   }
   ~TMonitorRecorder() {
@@ -108,6 +116,20 @@ class TMonitorRecorder {
       last = t;
     }
     return {first, last};
+  }
+  // The sounds heard, one after the other: stretches louder than Level, no quieter gap in
+  // them longer than GapMs. From and to in ms on the clock.
+  std::vector<std::pair<double, double>> Sounds(double Level, double GapMs) const {
+    std::vector<std::pair<double, double>> sounds;
+    for (std::size_t i = 0; i < FSamples.size(); ++i) {
+      if (std::abs(FSamples[i] / 32768.0) <= Level) continue;
+      const double t = TimeOfMs(i);
+      if (sounds.empty() || t - sounds.back().second > GapMs)
+        sounds.push_back({t, t});
+      else
+        sounds.back().second = t;
+    }
+    return sounds;
   }
 
  private:

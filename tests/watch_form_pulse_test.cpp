@@ -1,6 +1,7 @@
 // The main window's alert sounds through a real sound server: a PulseAudio server of the
 // test's own, heard from its null sink's monitor. Every sound is heard as long as its file,
-// the first one after start-up included, however long the output takes to start.
+// the first one after start-up and a while of idle output included, however long the
+// output takes to start.
 #include <QElapsedTimer>
 
 #include <iostream>
@@ -19,6 +20,10 @@ namespace {
 
 // Louder than the 8-bit greeting's step of dither, also after the server's conversion.
 constexpr double kLevel = 0.02;
+// Longer than the pause between the prelude and the voice, and between two rings of the
+// bell; shorter than the quiet between two alarms.
+constexpr double kGapMs = 400;
+constexpr int kApartMs = 1000;
 
 class PulseSoundsTest : public WatchFormFixture {
  protected:
@@ -28,7 +33,8 @@ class PulseSoundsTest : public WatchFormFixture {
     if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
     qputenv("PULSE_SERVER", server.Address().toUtf8());
     clock.start();
-    ASSERT_TRUE(recorder.Start(server.Address(), clock)) << "parec records nothing";
+    ASSERT_TRUE(recorder.Start(server.Address(), clock, test::TMonitorRecorder::kServersLatency))
+        << "parec records nothing";
     TWatchForm::SoundSink = TWavePlayer::kDefaultSink;
   }
   void TearDown() override {
@@ -50,11 +56,17 @@ class PulseSoundsTest : public WatchFormFixture {
     form->PreludeCheckBox->setChecked(Prelude);
     form->WelcomeCheckBox->setChecked(Cantonese);
   }
-  // Waits until the window is back to idle ("停止" off), then a little for the monitor.
+  // Waits until the window is back to idle ("停止" off), then a while, so that the sounds
+  // heard stand apart.
   void WaitForTheEnd() {
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->StopSoundButton->isEnabled(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->StopSoundButton->isEnabled(); }, 15000));
-    QTest::qWait(300);
+    QTest::qWait(kApartMs);
+  }
+  // The sounds heard so far, once the monitor has caught up.
+  std::vector<std::pair<double, double>> Heard() {
+    QTest::qWait(2500);
+    return recorder.Sounds(kLevel, kGapMs);
   }
   // Where the sound of a file is, in ms from its start.
   static std::pair<double, double> SoundOfFile(const char* Name) {
@@ -70,8 +82,9 @@ class PulseSoundsTest : public WatchFormFixture {
 
 TEST_F(PulseSoundsTest, EveryGreetingIsHeardWholeTheFirstIncluded) {
   Start();
-  // The first alarm comes right after start-up, when the output has just begun to open.
+  // The shop is quiet for a while after start-up: the server's sink has had nothing to play.
   Choose(form->WelcomeButton, true, false);
+  QTest::qWait(8000);
   Alarm("MWELCOME");
   WaitForTheEnd();
   Alarm("MWELCOME");
@@ -83,21 +96,21 @@ TEST_F(PulseSoundsTest, EveryGreetingIsHeardWholeTheFirstIncluded) {
     Alarm(name);
     WaitForTheEnd();
   }
-  const double endMs = double(clock.nsecsElapsed()) / 1e6;
-
+  const auto heard = Heard();
+  ASSERT_EQ(heard.size(), asked.size());
   for (std::size_t i = 0; i < asked.size(); ++i) {
-    const auto [from, to] = recorder.SoundBetween(asked[i].atMs, i + 1 < asked.size() ? asked[i + 1].atMs : endMs, kLevel);
+    const auto [from, to] = heard[i];
     const auto [fileFrom, fileTo] = SoundOfFile(asked[i].name);
     SCOPED_TRACE(std::string(asked[i].name) + " #" + std::to_string(i + 1));
-    ASSERT_GE(from, 0) << "nothing heard";
-    std::cout << asked[i].name << ": heard " << from - asked[i].atMs << " ms after the alarm, for " << to - from
+    std::cout << asked[i].name << ": heard about " << from - asked[i].atMs << " ms after the alarm, for " << to - from
               << " ms; its file sounds for " << fileTo - fileFrom << " ms\n";
     // The end of the voice is heard: the sound was not stopped before its file's end.
     EXPECT_NEAR(to - from, fileTo - fileFrom, 30);
   }
 }
 
-// The door bell rings its count, the last ring whole, though its loop is stopped by SoundTimer.
+// The door bell rings its count, the last ring whole, though its loop is stopped by SoundTimer;
+// its alarm comes right after start-up, while the output is still being opened.
 TEST_F(PulseSoundsTest, TheDoorBellRingsItsCountWhole) {
   Start();
   Choose(form->DingdangButton);
@@ -105,9 +118,10 @@ TEST_F(PulseSoundsTest, TheDoorBellRingsItsCountWhole) {
   form->DingDangCountUpDown->SetPosition(3);
   Alarm("DINGDANG");
   WaitForTheEnd();
-  const auto [from, to] = recorder.SoundBetween(asked[0].atMs, double(clock.nsecsElapsed()) / 1e6, kLevel);
+  const auto heard = Heard();
+  ASSERT_EQ(heard.size(), 1u);
+  const auto [from, to] = heard[0];
   const auto [ringFrom, ringTo] = SoundOfFile("DINGDANG");
-  ASSERT_GE(from, 0) << "nothing heard";
   const test::TWavFile ring = test::ParseWav(*FindWaveResource("DINGDANG"));
   EXPECT_NEAR(to - from, 2 * ring.DataMs() + ringTo - ringFrom, 30);
 }

@@ -1,5 +1,7 @@
 // The main window's alert sounds: which sound each choice plays and for how long, the
 // buttons' states, the user's own file, and what reaches the sound output.
+#include <QElapsedTimer>
+
 #include "ExtCtrls.h"
 #include "AlertSounds.h"
 #include "wav_file.h"
@@ -37,41 +39,64 @@ class SoundsFormTest : public WatchFormFixture {
     file.write(Bytes);
     return path;
   }
+  // An output that plays in real time, as a sound card does, with no delay of its own.
+  void UseRealTimeOutput() {
+    form.reset();
+    TWatchForm::SoundSink = "fakesink sync=true";
+    Start();
+    form->SoundTimer->Fire();
+  }
   QString out;
 };
 
+// Through an output that plays in real time, each choice is heard for its interval, or to its
+// end when its file is shorter; SoundTimer's first event, an interval after the start, does
+// not end a sound the output has not yet played that long.
 TEST_F(SoundsFormTest, EachChoicePlaysItsSoundForItsTime) {
+  UseRealTimeOutput();
   struct {
     const char* name;
     TRadioButton* TWatchForm::*button;
     bool prelude, cantonese;
     int count;
     int timer2Ms;
+    double heardMs;  // 0: stopped by hand before its end
   } const cases[] = {
-      {"greeting", &TWatchForm::WelcomeButton, false, false, 0, 1000},
-      {"Cantonese greeting", &TWatchForm::WelcomeButton, false, true, 0, 1018},
-      {"prelude and greeting", &TWatchForm::WelcomeButton, true, false, 0, 2680},
-      {"prelude and Cantonese greeting", &TWatchForm::WelcomeButton, true, true, 0, 2760},
-      {"door bell three times", &TWatchForm::DingdangButton, false, false, 3, 3090},
-      {"door bell ten times", &TWatchForm::DingdangButton, false, false, 10, 10300},
-      {"music", &TWatchForm::MusicButton, false, false, 0, 1670},
+      {"greeting", &TWatchForm::WelcomeButton, false, false, 0, 1000, 999.5},
+      {"Cantonese greeting, cut as designed", &TWatchForm::WelcomeButton, false, true, 0, 1018, 1018},
+      {"prelude and greeting", &TWatchForm::WelcomeButton, true, false, 0, 2680, 2680},
+      {"prelude and Cantonese greeting", &TWatchForm::WelcomeButton, true, true, 0, 2760, 2760},
+      {"door bell three times", &TWatchForm::DingdangButton, false, false, 3, 3090, 3090},
+      {"door bell ten times", &TWatchForm::DingdangButton, false, false, 10, 10300, 0},
+      {"music", &TWatchForm::MusicButton, false, false, 0, 1670, 1670},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Choose(form.get()->*c.button, c.prelude, c.cantonese);
     if (c.count) form->DingDangCountUpDown->SetPosition(c.count);
     Test();
-    EXPECT_TRUE(form->Sounds().Playing()) << c.name;
+    EXPECT_TRUE(form->Sounds().Playing());
     // SoundTimer runs once the sound has started.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->SoundTimer->Enabled(); }, 5000)) << c.name;
-    EXPECT_EQ(form->SoundTimer->Interval(), c.timer2Ms) << c.name;
-    EXPECT_FALSE(form->TestSoundButton->isEnabled()) << c.name;
-    EXPECT_TRUE(form->StopSoundButton->isEnabled()) << c.name;
-    // Timer2's end stops the sound (the looping bell too) and returns to idle.
-    form->SoundTimer->Fire();
-    EXPECT_FALSE(form->SoundTimer->Enabled()) << c.name;
-    EXPECT_TRUE(form->Sounds().Player().Wait(std::chrono::seconds(5))) << c.name;
-    EXPECT_TRUE(form->TestSoundButton->isEnabled()) << c.name;
-    EXPECT_FALSE(form->StopSoundButton->isEnabled()) << c.name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->SoundTimer->Enabled(); }, 5000));
+    QElapsedTimer sounding;
+    sounding.start();
+    EXPECT_EQ(form->SoundTimer->Interval(), c.timer2Ms);
+    EXPECT_FALSE(form->TestSoundButton->isEnabled());
+    EXPECT_TRUE(form->StopSoundButton->isEnabled());
+    form->SoundTimer->Fire();  // long before the output has played the interval
+    EXPECT_TRUE(form->Sounds().Playing());
+    EXPECT_TRUE(form->SoundTimer->Enabled());
+    EXPECT_TRUE(form->StopSoundButton->isEnabled());
+    if (c.heardMs == 0) {
+      form->StopSoundButton->Click();
+    } else {
+      // The interval's end, or the sound's, stops it (the looping bell too) and returns to idle.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !form->StopSoundButton->isEnabled(); }, c.timer2Ms + 3000));
+      EXPECT_NEAR(double(sounding.elapsed()), c.heardMs, 150.0);
+      EXPECT_FALSE(form->SoundTimer->Enabled());
+      EXPECT_TRUE(form->TestSoundButton->isEnabled());
+    }
+    ASSERT_TRUE(form->Sounds().Player().Wait(std::chrono::seconds(5)));
   }
 }
 
@@ -85,6 +110,7 @@ TEST_F(SoundsFormTest, GreetingReachesTheOutputWhole) {
 }
 
 TEST_F(SoundsFormTest, AnotherAlarmDuringTheGreetingStartsItAgain) {
+  UseRealTimeOutput();
   Choose(form->WelcomeButton, true, false);
   Test();
   QTest::qWait(600);

@@ -135,6 +135,45 @@ TEST_F(WavePlayerTest, SaysOnceWhenASoundStartsOrFailsBeforeIt) {
   }
 }
 
+// What has been played is the sink's position, its runs added up: through an output that
+// plays in real time it follows the clock, past the length of one run of a repeated sound,
+// and it is told as unknown once the sound is stopped. The end of the last run is told once.
+TEST_F(WavePlayerTest, TellsHowMuchHasBeenPlayedAndWhenItEnded) {
+  struct Case {
+    const char* name;
+    TRepeat repeat;
+    int lookAtMs;
+  };
+  const Case cases[] = {
+      {"once, halfway", TRepeat::Once(), 500},
+      {"the bell twice, in its second run", TRepeat{2}, 1600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TWavePlayer player("fakesink sync=true");
+    std::mutex mutex;
+    std::vector<TWaveOutcome::TState> ends;
+    player.OnEnded = [&](unsigned, const TWaveOutcome& outcome) {
+      std::lock_guard lock(mutex);
+      ends.push_back(outcome.State);
+    };
+    EXPECT_EQ(player.PlayedMs(), -1);
+    ASSERT_TRUE(player.PlayBytes(Sound("DINGDANG"), c.repeat));
+    const auto asked = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.lookAtMs));
+    const int played = player.PlayedMs();
+    const auto sinceAskedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
+    // Never more than the time since it was asked for; less only by the start's own delay.
+    EXPECT_LE(played, sinceAskedMs);
+    EXPECT_GE(played, c.lookAtMs - 300);
+    ASSERT_TRUE(player.Wait(10s));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(ends, std::vector<TWaveOutcome::TState>{TWaveOutcome::Finished});
+    player.Stop();
+    EXPECT_EQ(player.PlayedMs(), -1);
+  }
+}
+
 TEST_F(WavePlayerTest, NothingToPlayFailsAtOnce) {
   TWavePlayer player(FileSink());
   EXPECT_FALSE(player.Play((dir / "missing.wav").string()));

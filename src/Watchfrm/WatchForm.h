@@ -17,6 +17,7 @@
 //   WatchFormHistory.cpp   the visit record, the window "访客统计", the snapshot folder's pruning
 //   WatchFormMqtt.cpp      the MQTT publisher and the command run on each alarm
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
 
@@ -429,8 +430,13 @@ class TWatchForm : public toolkit::TForm {
   void StopMediaPlayer();
   void StartTimedSound(const QString& Name, bool Loop);
   void TimedSoundStarted(int AgoMs);
+  void TimedSoundEnded();
+  int TimedSoundLeftMs() const;
+  void StopWaveSound();
   std::unique_ptr<TAlertSounds> FSounds;
   bool FSoundTimerAwaitsSound = false;  // SoundTimer starts when the built-in sound just requested does
+  bool FTimedSoundOut = false;          // a built-in sound timed by SoundTimer is asked for or playing
+  QElapsedTimer FTimedSoundSince;       // since that sound started
   // Cameras that go and come back: the control's events, and the stored camera awaited
   // at start-up (its settings kept until it appears or the user picks a camera).
   void BindDeviceEvents();

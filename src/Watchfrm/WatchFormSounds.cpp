@@ -27,6 +27,14 @@ constexpr TGreeting kGreetings[2][2] = {  // [prelude][cantonese]
     {{"MWELCOME", 2680}, {"MWELCOMEC", 2760}}};
 constexpr int kRingMs = 1030;
 constexpr int kMusicMs = 1670;
+// SoundTimer ends a built-in sound within this of its interval: the played time is read
+// every few milliseconds on the sound thread.
+constexpr int kPlayedToleranceMs = 5;
+// While the output has played nothing yet, SoundTimer looks again this often.
+constexpr int kAwaitOutputMs = 50;
+// An output that has not played the interval this long after the sound started is taken as
+// stuck, and the sound ends anyway.
+constexpr int kOutputStallLimitMs = 5000;
 
 }  // namespace
 
@@ -35,6 +43,7 @@ std::string TWatchForm::SoundSink = TWavePlayer::kDefaultSink;
 void TWatchForm::CreateSoundPlayers() {
   FSounds = std::make_unique<TAlertSounds>(SoundSink);
   FSounds->OnStarted = [this](int AgoMs) { Guarded([&] { TimedSoundStarted(AgoMs); }); };
+  FSounds->OnEnded = [this](bool, const QString&) { Guarded([&] { TimedSoundEnded(); }); };
   SoundTimer->SetPrecise(true);  // its intervals end a few tens of milliseconds after the sound
   UseGstMediaBackend(*CustomSoundPlayer, SoundSink);
 }
@@ -48,8 +57,7 @@ void TWatchForm::StopMediaPlayer() {
 void TWatchForm::WMStartSound() {
   StopMediaPlayer();
   if (CustomSoundPlayer->Mode() == TMediaPlayer::mpOpen) CustomSoundPlayer->Close();
-  FSounds->Stop();
-  FSoundTimerAwaitsSound = false;
+  StopWaveSound();
   if (SysSoundButtun->isChecked()) return FSounds->PlaySystemSound();
   TestSoundButton->setEnabled(false);
   StopSoundButton->setEnabled(true);
@@ -87,26 +95,59 @@ void TWatchForm::WMStartSound() {
   }
 }
 
-// Timer2's interval is the sound's length, so it runs from the moment the sound really
-// starts: opening the output and prerolling take a while after the request, and counted from
-// the request the end of a greeting would be cut.
+void TWatchForm::StopWaveSound() {
+  FSounds->Stop();
+  FSoundTimerAwaitsSound = false;
+  FTimedSoundOut = false;
+}
+
+// SoundTimer's interval is how much of the sound is heard. Opening the output and prerolling
+// take a while after the request, and a sound server or a headset plays the first sample a
+// while after the pipeline runs; so the timer first fires an interval after the sound
+// started, and Timer2Timer then waits on until the output has played that much.
 void TWatchForm::StartTimedSound(const QString& Name, bool Loop) {
   qCDebug(lcSound).noquote() << "asked for" << Name;
   FSoundTimerAwaitsSound = FSounds->PlayResource(Name, Loop);
+  FTimedSoundOut = FSoundTimerAwaitsSound;
+  FTimedSoundSince.start();
   if (!FSoundTimerAwaitsSound) SoundTimer->SetEnabled(true);  // nothing to wait for
 }
 
 void TWatchForm::TimedSoundStarted(int AgoMs) {
   if (!FSoundTimerAwaitsSound) return;  // the desktop's default sound, which SoundTimer does not time
   FSoundTimerAwaitsSound = false;
-  qCDebug(lcSound) << "started" << AgoMs << "ms ago, stops in" << SoundTimer->Interval() - AgoMs << "ms";
+  const qint64 askedMs = FTimedSoundSince.restart() - AgoMs;
+  qCDebug(lcSound) << "started" << askedMs << "ms after it was asked for; plays for" << SoundTimer->Interval() << "ms";
   SoundTimer->EnableSince(AgoMs);
+}
+
+// The sound played to its end before its interval (the greeting's file is a little shorter),
+// or the output broke off: SoundTimer's end comes now.
+void TWatchForm::TimedSoundEnded() {
+  if (!FTimedSoundOut) return;
+  qCDebug(lcSound) << "ended by itself after" << FSounds->PlayedMs() << "ms played";
+  FTimedSoundOut = false;
+  if (SoundTimer->Enabled()) Timer2Timer(SoundTimer);
+}
+
+// How long SoundTimer still waits for the output to play the interval; 0 when the sound
+// is to end now.
+int TWatchForm::TimedSoundLeftMs() const {
+  if (!FTimedSoundOut || !FTimedSoundSince.isValid() || !FSounds->Playing()) return 0;
+  const int interval = SoundTimer->Interval();
+  if (FTimedSoundSince.elapsed() >= interval + kOutputStallLimitMs) return 0;
+  const int played = FSounds->PlayedMs();
+  if (played < 0) return kAwaitOutputMs;
+  // The played time read is a few ms old: look again a little early rather than late, so
+  // that the interval is not overrun.
+  const int left = interval - played;
+  return left > kPlayedToleranceMs ? left - kPlayedToleranceMs : 0;
 }
 
 void TWatchForm::UpdateSoundControls() {
   StopMediaPlayer();
   SoundTimer->SetEnabled(false);
-  FSounds->Stop();
+  StopWaveSound();
   StopSoundButton->setEnabled(false);
 
   const bool custom = CustomSoundButton->isChecked();
@@ -138,7 +179,7 @@ void TWatchForm::WelcomeButtonClick(QObject* Sender) {
   }
   StopMediaPlayer();
   if (CustomSoundPlayer->Mode() == TMediaPlayer::mpOpen) CustomSoundPlayer->Close();
-  FSounds->Stop();
+  StopWaveSound();
   TestSoundButton->setEnabled(true);
   StopSoundButton->setEnabled(false);
 }
@@ -146,7 +187,7 @@ void TWatchForm::WelcomeButtonClick(QObject* Sender) {
 void TWatchForm::StopSoundButtonClick(QObject*) {
   StopMediaPlayer();
   SoundTimer->SetEnabled(false);
-  FSounds->Stop();
+  StopWaveSound();
   StopSoundButton->setEnabled(false);
   TestSoundButton->setEnabled(true);
 }
@@ -178,10 +219,17 @@ void TWatchForm::DingDangCountEditChange(QObject* Sender) {
 
 void TWatchForm::DingDangCountUpDownChanging(QObject*, bool&) { IniChange = true; }
 
-// The built-in sound's time is up: the looping door bell ends here.
+// The built-in sound has been heard for its interval: the looping door bell ends here.
 void TWatchForm::Timer2Timer(QObject*) {
+  if (const int leftMs = TimedSoundLeftMs(); leftMs > 0) {
+    SoundTimer->EnableSince(SoundTimer->Interval() - leftMs);  // fires once more when the rest has played
+    return;
+  }
+  if (FTimedSoundOut)
+    qCDebug(lcSound) << "stops after" << FSounds->PlayedMs() << "ms played," << FTimedSoundSince.elapsed()
+                     << "ms after it started";
   SoundTimer->SetEnabled(false);
-  FSounds->Stop();
+  StopWaveSound();
   UpdateSoundControls();
 }
 

@@ -23,6 +23,16 @@ TAlertSounds::TAlertSounds(std::string SinkDescription) : FPlayer(std::move(Sink
         },
         Qt::QueuedConnection);
   };
+  FPlayer.OnEnded = [this](unsigned sound, const TWaveOutcome& outcome) {
+    const bool failed = outcome.State == TWaveOutcome::Failed;
+    const QString why = QString::fromStdString(outcome.ErrorText);
+    QMetaObject::invokeMethod(
+        &FReceiver,
+        [this, sound, failed, why] {
+          if (FPlayer.Latest(sound) && OnEnded) OnEnded(failed, why);
+        },
+        Qt::QueuedConnection);
+  };
   FPlayer.OpenOutput();
 }
 

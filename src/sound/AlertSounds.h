@@ -1,8 +1,8 @@
 #pragma once
 // The main window's alert sounds: one wave sound at a time, a built-in sound or the
 // desktop's default sound, started and stopped without waiting. The window's SoundTimer decides
-// how long a sound lasts, counted from OnStarted; this only plays, stops and says when a
-// sound really starts.
+// how long a sound lasts, by what the output has played (PlayedMs); this only plays, stops
+// and says when a sound really starts and when it has ended by itself.
 #include <QObject>
 #include <QString>
 
@@ -27,6 +27,8 @@ class TAlertSounds {
   // Stops the wave sound, if any.
   void Stop();
   bool Playing() const;
+  // How much of the latest sound the output has played, in ms; -1 before its first sample.
+  int PlayedMs() const { return FPlayer.PlayedMs(); }
   // The desktop's default sound through the same player (the sound playing so far stops);
   // a beep of the window system when the sound theme has none.
   void PlaySystemSound();
@@ -38,6 +40,10 @@ class TAlertSounds {
   // waits for the start need not wait longer); AgoMs tells how long ago, for the hand-over
   // to this thread takes a moment. Not for a sound replaced or stopped before.
   std::function<void(int AgoMs)> OnStarted;
+  // Runs on the thread that made this when the latest sound, once started, has ended by
+  // itself: played to its end (Failed false), or broken off by the output (true, with the
+  // media system's text).
+  std::function<void(bool Failed, const QString& Why)> OnEnded;
 
  private:
   QObject FReceiver;  // the start is queued to it, on the thread that made this

@@ -120,6 +120,14 @@ bool TAudioPipeline::SeekToStart(bool Flush, bool Segment) {
                           0, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
 }
 
+bool TAudioPipeline::Position(gint64& Ns) const {
+  return gst_element_query_position(FPipeline.get(), GST_FORMAT_TIME, &Ns) && Ns >= 0;
+}
+
+bool TAudioPipeline::Duration(gint64& Ns) const {
+  return gst_element_query_duration(FPipeline.get(), GST_FORMAT_TIME, &Ns) && Ns > 0;
+}
+
 bool TAudioPipeline::NoOutputDevice(std::string& Text) const {
   // autoaudiosink tries the sound servers and devices it knows and, when none opens, plays
   // into a fake sink after posting the last failure as a warning.

@@ -36,6 +36,12 @@ class TAudioPipeline {
   // Seeks to the start. Flush drops what is on its way; Segment makes the end of the stream
   // raise SegmentDone instead of Ended, so that the next seek continues without a gap.
   bool SeekToStart(bool Flush, bool Segment);
+  // Where the sound is, in the stream's time, as the sink answers it: an audio sink counts
+  // what it has rendered, so this lags the data sent by the output's latency. False when
+  // not known (yet).
+  bool Position(gint64& Ns) const;
+  // The length of one run of the sound; false when not known.
+  bool Duration(gint64& Ns) const;
   // True when the sink is the automatic one that found no sound device and fell back to a
   // fake sink (it plays in silence); Text then says why. Valid from the ready state on.
   bool NoOutputDevice(std::string& Text) const;

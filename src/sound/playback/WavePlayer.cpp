@@ -14,7 +14,16 @@ struct TWavePlayer::TSound {
   int RunsLeft = 0;          // runs still to come after this one; -1 until stopped
   bool FirstSeek = false;    // repeating: the first segment seek waits for the preroll
   bool Started = false;      // OnStarted has run for it
+  SourcePtr PositionTimer;   // reads the sink's position while it plays
+  gint64 RunNs = 0;          // the length of one run, once known
+  gint64 LastPositionNs = 0;
+  int RunsPlayed = 0;        // runs the position has come back from the end of
 };
+
+namespace {
+// Often enough for a stop within a few ms of its time; a query costs microseconds.
+constexpr guint kPositionPollMs = 5;
+}  // namespace
 
 TWavePlayer::TWavePlayer(std::string SinkDescription) : FSinkDescription(std::move(SinkDescription)) {}
 
@@ -75,6 +84,7 @@ void TWavePlayer::Stop() {
   {
     std::lock_guard lock(FMutex);
     ++FGeneration;
+    FPlayedMs = -1;
     if (FOutcome.State == TWaveOutcome::Playing) FOutcome = {TWaveOutcome::Stopped, {}};
     thread = FThread.get();
   }
@@ -102,10 +112,16 @@ unsigned TWavePlayer::Begin(TWaveOutcome::TState State, const std::string& Error
   {
     std::lock_guard lock(FMutex);
     id = ++FGeneration;
+    FPlayedMs = -1;
     FOutcome = {State, ErrorText};
   }
   FChanged.notify_all();
   return id;
+}
+
+int TWavePlayer::PlayedMs() const {
+  std::lock_guard lock(FMutex);
+  return FPlayedMs;
 }
 
 bool TWavePlayer::Latest(unsigned Id) const {
@@ -130,7 +146,9 @@ void TWavePlayer::StartOnThread(unsigned Id, const TSoundSource& Source, TRepeat
     if (!FSound->Pipeline->SetState(GST_STATE_PLAYING, error)) EndOnThread(Id, TWaveOutcome::Failed, error);
   };
   handlers.Playing = [this, Id] {
-    if (FSound && FSound->Id == Id && !FSound->Started) Started(Id, true);
+    if (!FSound || FSound->Id != Id) return;
+    if (!FSound->PositionTimer) FollowPosition();
+    if (!FSound->Started) Started(Id, true);
   };
   handlers.SegmentDone = [this, Id] { NextRunOnThread(Id); };
   handlers.Ended = [this, Id] { EndOnThread(Id, TWaveOutcome::Finished, {}); };
@@ -160,10 +178,36 @@ void TWavePlayer::Started(unsigned Id, bool Playing) {
   if (OnStarted) OnStarted(Id, Playing);
 }
 
+void TWavePlayer::FollowPosition() {
+  FSound->PositionTimer.reset(g_timeout_source_new(kPositionPollMs));
+  g_source_set_callback(FSound->PositionTimer.get(), G_SOURCE_FUNC(&TWavePlayer::OnPositionTimer), this, nullptr);
+  g_source_attach(FSound->PositionTimer.get(), FThread->Context());
+}
+
+// On the sound thread, while a sound plays: what the sink has played, its runs added up. A
+// run's end shows as the position coming back to the start.
+int TWavePlayer::OnPositionTimer(void* Data) {
+  auto* self = static_cast<TWavePlayer*>(Data);
+  TSound& sound = *self->FSound;
+  gint64 position = 0;
+  if (!sound.Pipeline->Position(position)) return G_SOURCE_CONTINUE;
+  if (sound.RunNs == 0) sound.Pipeline->Duration(sound.RunNs);
+  if (position < sound.LastPositionNs && sound.RunNs > 0) ++sound.RunsPlayed;
+  sound.LastPositionNs = position;
+  const gint64 playedNs = sound.RunsPlayed * sound.RunNs + position;
+  if (playedNs <= 0) return G_SOURCE_CONTINUE;
+  std::lock_guard lock(self->FMutex);
+  if (self->FGeneration == sound.Id) self->FPlayedMs = static_cast<int>(playedNs / GST_MSECOND);
+  return G_SOURCE_CONTINUE;
+}
+
 void TWavePlayer::EndOnThread(unsigned Id, TWaveOutcome::TState State, const std::string& ErrorText) {
   const bool mine = FSound && FSound->Id == Id;
-  if (State == TWaveOutcome::Failed && !(mine && FSound->Started)) Started(Id, false);
+  const bool started = mine && FSound->Started;
+  if (State == TWaveOutcome::Failed && !started) Started(Id, false);
+  if (started && OnEnded) OnEnded(Id, {State, ErrorText});
   if (mine) {
+    FSound->PositionTimer.reset();
     // This may run inside the pipeline's own bus callback: free it after that returns.
     std::shared_ptr<TSound> ended(std::move(FSound));
     FThread->Post([ended]() mutable { ended.reset(); });

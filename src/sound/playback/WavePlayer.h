@@ -70,11 +70,20 @@ class TWavePlayer {
   // calls of Play and Stop, as Latest takes it. Set it before the first sound; it must not
   // block.
   std::function<void(unsigned Sound, bool Playing)> OnStarted;
+  // Runs on the sound thread when a sound that started ends by itself: Finished when the
+  // output has played the end of its last run, or Failed with the text. Not for a sound
+  // stopped or replaced. Set it before the first sound; it must not block.
+  std::function<void(unsigned Sound, const TWaveOutcome& Outcome)> OnEnded;
   // Whether Sound is the latest Play, with no Play or Stop after it.
   bool Latest(unsigned Sound) const;
   // True from a successful Play until the sound has ended, failed or was stopped.
   bool Playing() const;
   TWaveOutcome Outcome() const;
+  // How much of the latest sound the output has played so far, in ms, its runs added up:
+  // the sink's own position, read every few milliseconds while it plays, so it counts what
+  // was heard rather than what was sent. -1 when nothing of it has been played yet, or a
+  // Stop came after it.
+  int PlayedMs() const;
   // Waits until no sound plays, at most Timeout; true if none plays. For tests and tools.
   bool Wait(std::chrono::milliseconds Timeout) const;
 
@@ -86,6 +95,8 @@ class TWavePlayer {
   void EndOnThread(unsigned Id, TWaveOutcome::TState State, const std::string& ErrorText);
   void NextRunOnThread(unsigned Id);
   void Started(unsigned Id, bool Playing);
+  void FollowPosition();
+  static int OnPositionTimer(void* Data);
   TSoundThread& Thread();
 
   const std::string FSinkDescription;
@@ -93,6 +104,7 @@ class TWavePlayer {
   mutable std::condition_variable FChanged;
   unsigned FGeneration = 0;  // of the latest Play or Stop; guarded by FMutex
   TWaveOutcome FOutcome;     // guarded by FMutex
+  int FPlayedMs = -1;        // of the sound FGeneration names; guarded by FMutex
   std::unique_ptr<TSound> FSound;  // the sound's pipeline: only on the sound thread
   std::unique_ptr<class TOpenOutput> FOutput;  // only on the sound thread
   std::unique_ptr<TSoundThread> FThread;  // started by the first sound; declared last, ends first
