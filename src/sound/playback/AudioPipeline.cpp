@@ -211,6 +211,13 @@ void TAudioPipeline::OnNoMorePads(GstElement* Decoder, void* Data) {
 
 std::unique_ptr<TOpenOutput> TOpenOutput::Open(const std::string& SinkDescription) {
   EnsureGstInit();
+  // The first sound would otherwise load the plugins of its pipeline, a good part of the
+  // time from the alarm to the first sample; loaded now, they stay loaded.
+  for (const char* factory : {"giostreamsrc", "filesrc", "decodebin", "wavparse", "audioconvert", "audioresample"})
+    if (GstElementFactory* found = gst_element_factory_find(factory)) {
+      if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(found))) gst_object_unref(loaded);
+      gst_object_unref(found);
+    }
   GError* error = nullptr;
   GstElement* made = gst_parse_bin_from_description(SinkDescription.c_str(), TRUE, &error);
   ErrorPtr owned(error);
