@@ -125,7 +125,10 @@ TEST_F(AlarmFormTest, BarAndRateTextFollowTheChangeRateWhileWatching) {
       {"over 100", 55, 150.0, 53, "100.0%"},
       {"just under half", 55, 49.9, 25, "49.9%"},
       {"no rate yet", 55, -1.0, 25, "49.9%"},
-      {"same width keeps the text", 55, 49.2, 25, "49.9%"},
+      {"same width, the number follows", 55, 49.2, 25, "49.2%"},
+      {"a small rate", 55, 2.0, 1, "2.0%"},
+      {"falls to nothing: an empty bar says 0", 55, 0.0, 0, "0.0%"},
+      {"a rate under one bar pixel is told", 55, 1.4, 0, "1.4%"},
   };
   form->VW->SetWatchState(wsWatch);
   for (const auto& c : cases) {
@@ -139,7 +142,8 @@ TEST_F(AlarmFormTest, BarAndRateTextFollowTheChangeRateWhileWatching) {
   form->VW->SetWatchState(wsTake);
   TDetectionCoreProbe(form->VW->Core()).FrameDifference = 10.0;
   form->StatusTimer->Fire();
-  EXPECT_EQ(form->ScaleShape->width(), 25);
+  EXPECT_EQ(form->ScaleShape->width(), 0);
+  EXPECT_EQ(form->ChangeRateLabel->Caption(), "1.4%");
   form->VW->SetWatchState(wsStop);
 }
 

@@ -117,9 +117,12 @@ void TWatchForm::Timer1Timer(QObject*) {
   const double shown = std::min(rate, 100.0);
   const int width =
       static_cast<int>((static_cast<qint64>(RateBarBevel->width() - 2) * static_cast<qint64>(shown)) / 100);
-  if (width == ScaleShape->width()) return;
-  ScaleShape->resize(width, ScaleShape->height());
-  ChangeRateLabel->SetCaption(FormatRate(shown));
+  if (width != ScaleShape->width()) ScaleShape->resize(width, ScaleShape->height());
+  // The number tells the rate now, also where the bar's width stays the same (a rate that
+  // falls from 2.0 % to 0 leaves a narrow bar empty either way).
+  const QString text = FormatRate(shown);
+  if (text == ChangeRateLabel->Caption()) return;
+  ChangeRateLabel->SetCaption(text);
   FitRateLabel();
 }
 
