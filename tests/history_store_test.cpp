@@ -168,7 +168,8 @@ TEST_F(History, VisitsThatCouldNotBeWrittenStayQueuedAndAreWrittenInOrderWhenThe
        [](const QString& Folder) {
          QDir().mkpath(Folder);
          TVisitStore store((Folder + "/history.sqlite").toStdString());
-         store.Database().Exec("CREATE TRIGGER full BEFORE INSERT ON visits BEGIN SELECT RAISE(FAIL, 'disk full'); END");
+         store.Database().Exec(
+             "CREATE TRIGGER full BEFORE INSERT ON visits BEGIN SELECT RAISE(FAIL, 'disk full'); END");
        },
        [](const QString& Folder) {
          TSqlite((Folder + "/history.sqlite").toStdString(), false).Exec("DROP TRIGGER full");
@@ -182,7 +183,8 @@ TEST_F(History, VisitsThatCouldNotBeWrittenStayQueuedAndAreWrittenInOrderWhenThe
     std::atomic<int> reports = 0;
     std::atomic<size_t> dropped = 0;
     {
-      TVisitWriter writer(file, 0, [&](const std::string&) { ++reports; }, [&](size_t n) { dropped += n; }, kQuickRetry);
+      TVisitWriter writer(
+          file, 0, [&](const std::string&) { ++reports; }, [&](size_t n) { dropped += n; }, kQuickRetry);
       for (int i = 0; i < 3; ++i) writer.Append(VisitAt(1000 + i));
       ASSERT_TRUE(Eventually([&] { return reports > 0; }));
       writer.Append(VisitAt(1003));  // while failing

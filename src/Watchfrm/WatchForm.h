@@ -508,8 +508,9 @@ class TWatchForm : public toolkit::TForm {
   // The values in effect go to the record's writer (its prune brought forward) and the
   // janitor (a run now).
   void SetKeepRules();
-  // How many visits or pictures a stricter value of the option would remove now.
-  int64_t KeepRemovals(size_t Option, int Value) const;
+  // How many visits or pictures a stricter value of the option would remove now; empty
+  // when the record cannot be read to count them.
+  std::optional<int64_t> KeepRemovals(size_t Option, int Value) const;
   TPruneRules PictureRules(const std::array<int, 3>& Keep) const;
   // Visits' days, pictures' days, free GB: as the up-downs hold them, as in effect.
   static constexpr size_t kKeepVisitDays = 0, kKeepPictureDays = 1, kKeepFreeGB = 2;

@@ -53,7 +53,9 @@ std::array<int, 3> TWatchForm::KeepOptions() const {
   return {HistoryDaysUpDown->Position(), SnapshotDaysUpDown->Position(), FreeSpaceUpDown->Position()};
 }
 
-std::array<TUpDown*, 3> TWatchForm::KeepUpDowns() const { return {HistoryDaysUpDown, SnapshotDaysUpDown, FreeSpaceUpDown}; }
+std::array<TUpDown*, 3> TWatchForm::KeepUpDowns() const {
+  return {HistoryDaysUpDown, SnapshotDaysUpDown, FreeSpaceUpDown};
+}
 
 TPruneRules TWatchForm::PictureRules(const std::array<int, 3>& Keep) const {
   return {Keep[kKeepPictureDays], static_cast<double>(Keep[kKeepFreeGB])};
@@ -67,9 +69,11 @@ void TWatchForm::SetKeepRules() {
   FSnapshotJanitor->Prune();
 }
 
-int64_t TWatchForm::KeepRemovals(size_t Option, int Value) const {
+std::optional<int64_t> TWatchForm::KeepRemovals(size_t Option, int Value) const {
   const int applied = FKeepApplied[Option];
-  if (Option == kKeepFreeGB ? Value <= applied : Value == 0 || (applied != 0 && Value >= applied)) return 0;
+  // Keeping longer (or for ever), or wanting less space free, removes nothing new.
+  const bool stricter = Option == kKeepFreeGB ? Value > applied : Value != 0 && (applied == 0 || Value < applied);
+  if (!stricter) return 0;
   if (Option != kKeepVisitDays) {
     std::array<int, 3> keep = FKeepApplied;
     keep[Option] = Value;
@@ -79,7 +83,7 @@ int64_t TWatchForm::KeepRemovals(size_t Option, int Value) const {
     return TVisitStore(HistoryFile().toStdString()).CountBefore(RetentionCutoff(Value));
   } catch (const std::exception& e) {
     qCWarning(lcSettings) << "cannot count the visits a retention of" << Value << "days removes:" << e.what();
-    return 0;  // the record's own prune fails alike, and says so
+    return std::nullopt;
   }
 }
 
@@ -88,18 +92,19 @@ void TWatchForm::ApplyKeepOption(size_t Option) {
   TUpDown* upDown = KeepUpDowns()[Option];
   const int value = upDown->Position();
   if (value == FKeepApplied[Option]) return;
-  if (const int64_t removed = KeepRemovals(Option, value); removed > 0) {
-    const TMessageText what = Option == kKeepVisitDays ? TMessageText::KeepDeletesVisits : TMessageText::KeepDeletesPictures;
-    if (Ask(Message(TMessageText::KeepDeletesPrefix) + QString::number(removed) + Message(what)) != TModalResult::Yes) {
+  // A count that cannot be made is asked about too: the record's prune may well succeed.
+  if (const std::optional<int64_t> removed = KeepRemovals(Option, value); removed != 0) {
+    const TMessageText what =
+        Option == kKeepVisitDays ? TMessageText::KeepDeletesVisits : TMessageText::KeepDeletesPictures;
+    const QString count = removed ? QString::number(*removed) : QStringLiteral("?");
+    if (Ask(Message(TMessageText::KeepDeletesPrefix) + count + Message(what)) != TModalResult::Yes) {
       FShowingKeep = true;
       upDown->SetPosition(FKeepApplied[Option]);
       FShowingKeep = false;
       return;
     }
   }
-  std::array<int, 3> keep = FKeepApplied;
-  keep[Option] = value;
-  FKeepApplied = keep;
+  FKeepApplied[Option] = value;
   if (Option == kKeepVisitDays) {
     FVisitWriter->SetRetentionDays(value);
   } else {

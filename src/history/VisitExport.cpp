@@ -62,8 +62,8 @@ bool ExportVisitsCsv(const TVisitStore& Store, QDate From, QDate To, const QStri
     std::string snapshots;
     for (const std::string& file : v.Snapshots) snapshots += (snapshots.empty() ? "" : ";") + file;
     text += CsvField(v.Camera) + ',' + IsoLocalTime(v.Found) + ',' + IsoLocalTime(v.Alarm) + ',' +
-            (v.End ? IsoLocalTime(*v.End) : std::string()) + ',' + FixedText(v.PeakRate, 2) + ',' + (v.Zone ? '1' : '0') +
-            ',' + CsvField(v.Greeting) + ',' + CsvField(snapshots) + "\r\n";
+            (v.End ? IsoLocalTime(*v.End) : std::string()) + ',' + FixedText(v.PeakRate, 2) + ',' +
+            (v.Zone ? '1' : '0') + ',' + CsvField(v.Greeting) + ',' + CsvField(snapshots) + "\r\n";
   });
   return Save(Path, text, Error);
 }

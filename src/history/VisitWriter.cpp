@@ -106,6 +106,7 @@ void TVisitWriter::Run() {
     const int days = FRetentionDays;
     FPruneDue = false;
     if (prune) lastPrune = now;  // a failed prune waits its day too
+    const bool stopping = FStop;
     FBusy = true;
     lock.unlock();
     std::string error;
@@ -137,7 +138,7 @@ void TVisitWriter::Run() {
       FRetryAt = TClock::now() + pause;
       pause = std::min(pause * 2, FRetry.Longest);
     }
-    const bool last = FStop && !error.empty();
+    const bool last = stopping && !error.empty();  // the try at the end failed: what is left goes
     if (last) FDropped += std::exchange(FQueue, {}).size();
     const size_t dropped = TakeDrops(TClock::now(), error.empty() || last);
     lock.unlock();
