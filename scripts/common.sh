@@ -27,6 +27,7 @@ test_packages=(
   xvfb xauth dbus-daemon pulseaudio pulseaudio-utils
   desktop-file-utils appstream man-db
   mosquitto mosquitto-clients openssl  # a broker of the MQTT tests' own, and their test CA
+  locales  # de_DE.UTF-8 for the tests of numbers written whatever the locale
 )
 
 install_missing() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AlarmCycle.h"
+#include "comma_locale.h"
 
 namespace qelvane {
 namespace {
@@ -82,6 +83,22 @@ TEST(AlarmCycleTest, AStopOrANewBeginEndsTheOpenCycleAndIdsDiffer) {
   EXPECT_EQ(r.Ended[0].End, t0 + 3s);
   EXPECT_EQ(r.Ended[1].End, t0 + 4s);
   EXPECT_NE(r.Ended[0].Id, r.Ended[1].Id);
+}
+
+// The id goes into MQTT events and the alarm command's environment: seconds with a point,
+// whatever locale the desktop gives the program.
+TEST(AlarmCycleTest, IdsAreTheFoundTimeWithAPointAndACountUnderACommaLocale) {
+  const testing::TCommaLocale comma;
+  if (!comma.Why().empty()) GTEST_SKIP() << comma.Why();
+  TAlarmCycleTracker tracker;
+  TRecorder r;
+  tracker.AddListener(&r);
+  tracker.AlterChanged(asBegin, 10.0, t0 + 250ms);
+  tracker.AlterChanged(asBegin, 10.0, t0 + 2s);
+  tracker.Stopped(t0 + 3s);
+  ASSERT_EQ(r.Ended.size(), 2u);
+  EXPECT_EQ(r.Ended[0].Id, "1700000000.250000-1");
+  EXPECT_EQ(r.Ended[1].Id, "1700000002.000000-2");
 }
 
 TEST(AlarmCycleTest, GreetingNamesAreStable) {

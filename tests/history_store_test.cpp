@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -14,13 +15,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <mutex>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "Sqlite.h"
 #include "VisitExport.h"
 #include "VisitStatistics.h"
 #include "VisitStore.h"
 #include "VisitWriter.h"
+#include "comma_locale.h"
 
 namespace qelvane {
 namespace {
@@ -136,6 +142,88 @@ TEST_F(History, ADiskThatFailsIsReportedOnceAndTheQueueTakesVisitsWithoutWaiting
   EXPECT_EQ(reports, 1);
 }
 
+// Polls until Done holds or ten seconds have gone.
+bool Eventually(const std::function<bool()>& Done) {
+  const auto end = steady_clock::now() + seconds(10);
+  while (!Done()) {
+    if (steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return true;
+}
+
+constexpr TWriteRetry kQuickRetry{milliseconds(10), milliseconds(40)};
+
+// Two ways for a write to fail, each mended while the writer waits to try again: the
+// record's folder that is not there (nothing opens), and a record that refuses the rows
+// (the batch fails as a full disk fails it).
+TEST_F(History, VisitsThatCouldNotBeWrittenStayQueuedAndAreWrittenInOrderWhenTheDiskIsBack) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const QString& Folder)> Break, Mend;
+  };
+  const TCase cases[] = {
+      {"missing folder", [](const QString&) {}, [](const QString& Folder) { QDir().mkpath(Folder); }},
+      {"rows refused",
+       [](const QString& Folder) {
+         QDir().mkpath(Folder);
+         TVisitStore store((Folder + "/history.sqlite").toStdString());
+         store.Database().Exec(
+             "CREATE TRIGGER full BEFORE INSERT ON visits BEGIN SELECT RAISE(FAIL, 'disk full'); END");
+       },
+       [](const QString& Folder) {
+         TSqlite((Folder + "/history.sqlite").toStdString(), false).Exec("DROP TRIGGER full");
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString folder = FDir.filePath(c.Name);
+    const std::string file = (folder + "/history.sqlite").toStdString();
+    c.Break(folder);
+    std::atomic<int> reports = 0;
+    std::atomic<size_t> dropped = 0;
+    {
+      TVisitWriter writer(
+          file, 0, [&](const std::string&) { ++reports; }, [&](size_t n) { dropped += n; }, kQuickRetry);
+      for (int i = 0; i < 3; ++i) writer.Append(VisitAt(1000 + i));
+      ASSERT_TRUE(Eventually([&] { return reports > 0; }));
+      writer.Append(VisitAt(1003));  // while failing
+      writer.Flush();
+      EXPECT_EQ(writer.Queued(), 4u);
+      c.Mend(folder);
+      ASSERT_TRUE(Eventually([&] { return writer.Queued() == 0; }));
+    }
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(dropped, 0u);
+    TVisitStore store(file);
+    EXPECT_EQ(store.FoundTimes(0, 1e12), (std::vector<double>{1000, 1001, 1002, 1003}));
+  }
+}
+
+// The disk never comes back: what the queue cannot hold is dropped and told, the first at
+// once; what it held is told as the writer ends.
+TEST_F(History, VisitsPastTheBoundOfTheQueueAreDroppedAndCounted) {
+  const std::string file = FDir.filePath("missing/history.sqlite").toStdString();
+  std::mutex lock;
+  std::vector<size_t> drops;
+  {
+    TVisitWriter writer(
+        file, 0, nullptr,
+        [&](size_t n) {
+          std::lock_guard guard(lock);
+          drops.push_back(n);
+        },
+        {milliseconds(10), seconds(30)});
+    for (size_t i = 0; i < TVisitWriter::kMaxQueued + 3; ++i) writer.Append(VisitAt(static_cast<double>(i)));
+    EXPECT_EQ(writer.Queued(), TVisitWriter::kMaxQueued);
+    std::lock_guard guard(lock);
+    EXPECT_EQ(drops, std::vector<size_t>{1});  // the rest within the report pause
+  }
+  size_t total = 0;
+  for (size_t n : drops) total += n;
+  EXPECT_EQ(total, TVisitWriter::kMaxQueued + 3);
+}
+
 TEST_F(History, ANewFileHasTheSchemaVersionAndWal) {
   TVisitStore store(File());
   EXPECT_EQ(store.SchemaVersion(), TVisitStore::kSchemaVersion);
@@ -223,6 +311,36 @@ TEST_F(History, TheVisitsCsvHasABomIsoTimesAndOneQuotedRowPerVisit) {
             "camera,found,alarm,end,peak_rate_percent,zone,greeting,snapshots\r\n"
             "\"门口 \"\"A\"\", 左\",2026-12-12T09:05:00.123+08:00,2026-12-12T09:05:01.623+08:00,"
             "2026-12-12T09:05:06.123+08:00,12.50,0,played,/s/a.jpg;/s/b.jpg\r\n");
+}
+
+// Under a locale that writes decimals with a comma the rate keeps its point, so every row
+// keeps its eight fields; a camera or picture named like a formula stays text.
+TEST_F(History, TheVisitsCsvKeepsItsPointsUnderACommaLocaleAndFormulasAreText) {
+  const testing::TCommaLocale comma;
+  if (!comma.Why().empty()) GTEST_SKIP() << comma.Why();
+  TVisitStore store(File());
+  TVisit v = VisitAt(LocalSeconds(QDate(2026, 12, 12), 9, 5));
+  v.Camera = "=HYPERLINK(\"http://x\")";
+  v.PeakRate = 23.4;
+  v.Snapshots = {"@evil.jpg"};
+  store.Add(v);
+  const QString path = FDir.filePath("visits.csv");
+  QString error;
+  ASSERT_TRUE(ExportVisitsCsv(store, QDate(2026, 12, 12), QDate(2026, 12, 12), path, error)) << error.toStdString();
+  const QList<QByteArray> rows = ReadAll(path).split('\n');
+  ASSERT_EQ(rows.size(), 3);  // the head, the visit, the empty rest after the last line end
+  EXPECT_EQ(rows[1].toStdString(),
+            "\"'=HYPERLINK(\"\"http://x\"\")\",2026-12-12T09:05:00.000+01:00,2026-12-12T09:05:01.500+01:00,"
+            "2026-12-12T09:05:06.000+01:00,23.40,0,played,'@evil.jpg\r");
+}
+
+TEST(HistoryCsv, CellsASpreadsheetWouldTakeForFormulasBeginWithAQuoteMark) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"=1+2", "'=1+2"}, {"+49 30", "'+49 30"}, {"-Cam", "'-Cam"}, {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tcam", "'\tcam"}, {"=a,b", "\"'=a,b\""},  // quoted for its comma, after the mark
+      {"a=b-c", "a=b-c"}, {"门口", "门口"}, {"", ""},
+  };
+  for (const auto& [text, cell] : cases) EXPECT_EQ(CsvField(text), cell) << text;
 }
 
 TEST_F(History, TheDailyCsvHasEveryDayOfThePeriodAndFailsOnAFolderItCannotWrite) {

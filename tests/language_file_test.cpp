@@ -2,6 +2,7 @@
 // failing line, the list and collection paths, encodings and the font step.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -256,6 +257,46 @@ TEST_F(LanguageFileTest, LinesThatChangeNothing) {
   EXPECT_NE(label->font().pointSize(), 30);
   EXPECT_TRUE(label->isEnabled());
   EXPECT_EQ(group->Items()->Count(), 3);
+}
+
+// A host, a command or a switch of the user's is no text of a language: neither written
+// out nor set, while the words around it (caption, hint) are.
+TEST_F(LanguageFileTest, ValuesTheUserSetsAreNeitherExportedNorLoaded) {
+  auto* host = Make<TEdit>(form.get(), form.get(), "HostEdit");
+  host->setText("broker.lan");
+  SetProperty(host, "Hint", QString("服务器"));
+  host->SetHoldsUserValues(true);
+  auto* push = Make<TCheckBox>(form.get(), form.get(), "PushCheckBox");
+  push->setText("推送");
+  push->SetHoldsUserValues(true);
+  const QStringList exported = lang::ExportLines({form.get()});
+  EXPECT_FALSE(exported.contains("TestForm.HostEdit.Text=broker.lan")) << exported.join('\n').toStdString();
+  EXPECT_TRUE(exported.contains("TestForm.HostEdit.Hint=服务器"));
+  EXPECT_TRUE(exported.contains("TestForm.PushCheckBox.Caption=推送"));
+
+  static QStringList logged;
+  const QtMessageHandler before =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& Text) { logged << Text; });
+  lang::ApplyLanguageLines(
+      {
+          "TestForm.HostEdit.Text=evil.example",
+          "TestForm.hostedit.TEXT=evil.example",
+          "TestForm.PushCheckBox.State=cbChecked",
+          "TestForm.HostEdit.Font.Name=Evil",
+          "TestForm.HostEdit.Hint=Broker",
+          "TestForm.PushCheckBox.Caption=Publish",
+          "TestForm.Edit1.Text=Text",  // an edit of words still takes its text
+      },
+      "planted.lag");
+  qInstallMessageHandler(before);
+  EXPECT_EQ(logged.filter(QRegularExpression("^planted.lag line [1-4] ignored: TestForm\\.")).size(), 4)
+      << logged.join('\n').toStdString();
+  EXPECT_EQ(host->text(), "broker.lan");
+  EXPECT_FALSE(push->isChecked());
+  EXPECT_NE(host->font().family(), "Evil");
+  EXPECT_EQ(GetProperty(host, "Hint").toString(), "Broker");
+  EXPECT_EQ(push->text(), "Publish");
+  EXPECT_EQ(edit->text(), "Text");
 }
 
 TEST_F(LanguageFileTest, PathsMatchWithoutCaseAndValuesKeepEverythingAfterTheFirstEquals) {

@@ -129,6 +129,41 @@ TEST_F(SnapshotPruning, ADiskTooFullForOurFilesAloneIsSaidSoAndTheOthersStay) {
                                            "sub/20261101-090000-000.jpg"}));
 }
 
+// The count a question can give before a new rule is applied: what the prune then removes.
+TEST_F(SnapshotPruning, APlanCountsWhatThePruneWillRemoveAndRemovesNothing) {
+  const struct {
+    const char* Name;
+    TPruneRules Rules;
+    uintmax_t FreeWithoutFolder;
+    int ByAge, ForSpace;
+  } cases[] = {
+      {"by age", {.KeepDays = 10}, 100 * kGB, 3, 0},
+      {"for space", {.KeepFreeGB = 1}, kGB - 150 + 390, 0, 2},  // 150 bytes short; the folder holds 390
+      {"both, too full", {.KeepDays = 10, .KeepFreeGB = 1}, kGB / 2, 3, 1},
+      {"kept for ever", {}, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(FFolder);
+    fs::create_directories(FFolder / "sub");
+    PutMix();
+    // Our four files hold 100, 100, 100 and 50 bytes, the others 10 each.
+    Put("20261101-090000-000.jpg", 40, 100);
+    Put("20261120-090000-000.avi", 20, 100);
+    Put("20261125-090000-500.jpg", 15, 100);
+    Put("20261210-090000-000.jpg", 1, 50);
+    const std::set<std::string> before = Left();
+    const TFakeDisk disk{c.FreeWithoutFolder};
+    const TPruneResult plan = PlanPrune(FFolder, "", c.Rules, disk);
+    EXPECT_EQ(Left(), before);
+    EXPECT_EQ(plan.ByAge, c.ByAge);
+    EXPECT_EQ(plan.ForSpace, c.ForSpace);
+    const TPruneResult done = PruneSnapshots(FFolder, "", c.Rules, disk);
+    EXPECT_EQ(done.Removed(), plan.Removed());
+    EXPECT_EQ(done.StillShort, plan.StillShort);
+  }
+}
+
 TEST_F(SnapshotPruning, AStemFromTheRecordFileSelectsItsOwnNames) {
   Put("Cap20261101-090000-000.jpg", 40);
   Put("20261101-090000-000.jpg", 40);

@@ -154,18 +154,6 @@ class ExtensionsFormTest : public WatchFormFixture {
     ASSERT_EQ(form->VW->WatchState(), wsWatch);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->Core().AnalysedFrames() > 2; }, 10000));
   }
-  // The text typed into an edit that has the focus.
-  void Type(TEdit* Edit, const QString& Text) {
-    form->MainPageControl->SetActivePage(form->ExtendTabSheet);
-    form->activateWindow();
-    Edit->setFocus();
-    Edit->selectAll();
-    QTest::keyClicks(Edit, Text);
-  }
-  void Leave(TEdit* Edit) {
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(Edit, &out);
-  }
   // The lines of the section "[扩展]" in the file, with its head.
   QString SectionOfFile() const {
     const QString text = QString::fromUtf8(ReadIni());
@@ -257,24 +245,39 @@ TEST_F(ExtensionsFormTest, ValuesThatCannotBeReadFallBackToTheirDefaults) {
   EXPECT_FALSE(form->VW->DetectionZone());
 }
 
-TEST_F(ExtensionsFormTest, DefaultsButtonClearsAllOfThemAndTheFileSectionGoes) {
+// The defaults are the detection's: the zone, the guard and the opening hours go; the
+// broker, the command and how long visits and pictures are kept are the user's and stay.
+TEST_F(ExtensionsFormTest, DefaultsButtonClearsTheDetectionsExtrasAndKeepsTheUsersOwn) {
+  TExtensionSettings mine = Unusual();
+  mine.Mqtt.Host = "broker.lan";
+  mine.Mqtt.User = "greeter";
+  mine.Mqtt.Prefix = "shop";
+  mine.AlarmCommand = "/usr/local/bin/door-light on";
+  TExtensionSettings reset = mine;
+  reset.Zone.reset();
+  reset.LightGuard = 0;
+  reset.Hours = TOpeningHours();
   Start();
-  form->ShowExtensionSettings(Unusual());
+  form->ShowExtensionSettings(mine);
   form->SaveButton->Click();
   ASSERT_FALSE(SectionOfFile().isEmpty());
   form->IniChange = false;
+  dialogs->Asked.clear();
   dialogs->Answers = {TModalResult::Yes};
   auto* defaults = dynamic_cast<TButton*>(form->FindComponent("Button5"));
   ASSERT_TRUE(defaults);
   defaults->Click();
-  EXPECT_EQ(form->ExtensionSettings(), TExtensionSettings());
+  EXPECT_EQ(dialogs->Asked.size(), 1u);  // the defaults' own question, no other
+  EXPECT_EQ(form->ExtensionSettings(), reset);
   EXPECT_FALSE(form->VW->DetectionZone());
   EXPECT_EQ(form->VW->LightGuard(), 0);
   EXPECT_EQ(ZoneNumbers(), (QStringList{"", "", "", ""}));
+  EXPECT_EQ(form->SnapshotJanitor()->Rules().KeepDays, 7);
   EXPECT_TRUE(form->IniChange);
   dialogs->Answers = {TModalResult::Yes};
   form->Button4Click(nullptr);
-  EXPECT_TRUE(SectionOfFile().isEmpty()) << ReadIni().toStdString();
+  TIniFile saved = TIniFile::FromBytes(ReadIni().toStdString());
+  EXPECT_EQ(ReadExtensionSettings(saved), reset) << ReadIni().toStdString();
 }
 
 // Each change on the page, made by the user, is asked about on closing and saved; what

@@ -3,6 +3,7 @@
 // what tests of the window read back from it.
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -87,6 +88,20 @@ class WatchFormFixture : public ::testing::Test {
     const int index = CameraIndex(Name, Nth);
     ASSERT_GE(index, 0) << form->CameraComboBox->Items()->List().join(", ").toStdString();
     Pick(form->CameraComboBox, index);
+  }
+  // The text typed into an edit that has the focus, on its page.
+  void Type(TEdit* Edit, const QString& Text) {
+    for (QWidget* w = Edit; w; w = w->parentWidget())
+      if (auto* page = qobject_cast<TTabSheet*>(w)) form->MainPageControl->SetActivePage(page);
+    form->activateWindow();
+    Edit->setFocus();
+    Edit->selectAll();
+    QTest::keyClicks(Edit, Text);
+  }
+  // The focus leaves the edit for another control of the window.
+  static void Leave(TEdit* Edit) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(Edit, &out);
   }
   // The event texts of the list, first line first.
   QStringList LogTexts() const {

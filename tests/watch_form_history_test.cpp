@@ -175,15 +175,94 @@ TEST_F(HistoryFormTest, OldPicturesOfTheProgramGoAtStartAndTheEventListSaysSo) {
   EXPECT_FALSE(form->IniChange);
 }
 
-TEST_F(HistoryFormTest, TheKeepOptionsMarkTheSettingsAndTakeEffectAtOnce) {
+// Days are typed a digit at a time (0 → 30 passes 3, 365 → 730 passes 7): nothing takes
+// effect while typed; leaving the field applies it, and a value that removes anything asks
+// first, with how much would go.
+TEST_F(HistoryFormTest, AKeepOptionTakesEffectWhenItsFieldIsLeftAndAsksBeforeItRemoves) {
+  ASSERT_TRUE(QDir().mkpath(Snapshots()));
+  for (auto [name, daysAgo] : {std::pair{"20261101-090000-000.jpg", 40}, {"20261120-090000-000.jpg", 20},
+                               {"20261210-090000-000.jpg", 5}})
+    PutPicture(name, daysAgo);
+  const double now = UnixSeconds(std::chrono::system_clock::now());
+  {
+    TVisitStore store(HistoryPath().toStdString());
+    for (int daysAgo : {300, 20, 5}) store.Add(VisitAt(now - daysAgo * 86400.0));
+  }
+  WriteIni(("[设置]\n拍照路径=" + Snapshots() + "\n").toUtf8());
   Start();
+  dialogs->Asked.clear();
+  const auto pictures = [&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->SnapshotJanitor()->Running(); }, 5000));
+    return QDir(Snapshots()).entryList(QDir::Files).size();
+  };
+  const auto visits = [&] {
+    form->VisitWriter()->Flush();
+    return TVisitStore(HistoryPath().toStdString()).Count();
+  };
+  const QString removes = form->Message(TMessageText::KeepDeletesPrefix);
+
+  // Pictures kept 30 days instead of for ever: typing "3" removes nothing.
+  Type(form->SnapshotDaysEdit, "30");
+  EXPECT_TRUE(form->IniChange);
+  EXPECT_EQ(form->SnapshotJanitor()->Rules().KeepDays, 0);
+  EXPECT_EQ(pictures(), 3);
+  dialogs->Answers = {TModalResult::Yes};
+  Leave(form->SnapshotDaysEdit);
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, removes + "1" + form->Message(TMessageText::KeepDeletesPictures));
+  EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(TMessageText::QuestionTitle));
+  EXPECT_EQ(dialogs->Asked[0].Buttons, TMsgButtons::YesNo);
+  EXPECT_EQ(form->SnapshotJanitor()->Rules().KeepDays, 30);
+  EXPECT_EQ(pictures(), 2);
+
+  // Visits kept 730 days instead of 365: typing "7" removes nothing, and a longer keep asks nothing.
+  Type(form->HistoryDaysEdit, "730");
+  EXPECT_EQ(visits(), 3);
+  Leave(form->HistoryDaysEdit);
+  EXPECT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(visits(), 3);
+
+  // Ten days would remove two visits: declined, the field shows the days in effect.
+  Type(form->HistoryDaysEdit, "10");
+  dialogs->Answers = {TModalResult::No};
+  Leave(form->HistoryDaysEdit);
+  ASSERT_EQ(dialogs->Asked.size(), 2u);
+  EXPECT_EQ(dialogs->Asked[1].Text, removes + "2" + form->Message(TMessageText::KeepDeletesVisits));
+  EXPECT_EQ(form->HistoryDaysEdit->text(), "730");
+  EXPECT_EQ(visits(), 3);
+  Leave(form->HistoryDaysEdit);  // left again unchanged: nothing to ask
+  EXPECT_EQ(dialogs->Asked.size(), 2u);
+}
+
+// A step of the arrows is set like a typed value; saving applies what is not yet in effect,
+// asking as leaving the field does, and saves what is in effect.
+TEST_F(HistoryFormTest, TheArrowsWaitForTheFieldToBeLeftAndSavingAppliesWhatWaits) {
+  const double now = UnixSeconds(std::chrono::system_clock::now());
+  {
+    TVisitStore store(HistoryPath().toStdString());
+    for (int daysAgo : {300, 20, 5}) store.Add(VisitAt(now - daysAgo * 86400.0));
+  }
+  Start();
+  form->MainPageControl->SetActivePage(form->ReportTabSheet);
+  form->activateWindow();
   QTest::mouseClick(form->FreeSpaceUpDown->UpButton(), Qt::LeftButton);
   EXPECT_TRUE(form->IniChange);
+  EXPECT_EQ(form->SnapshotJanitor()->Rules().KeepFreeGB, 0);
+  EXPECT_TRUE(form->FreeSpaceEdit->hasFocus());
+  Leave(form->FreeSpaceEdit);
   EXPECT_EQ(form->SnapshotJanitor()->Rules().KeepFreeGB, 1);
-  form->HistoryDaysUpDown->SetPosition(90);
+
+  Type(form->HistoryDaysEdit, "10");
+  dialogs->Asked.clear();
   dialogs->Answers = {TModalResult::Yes};
-  form->Button4Click(nullptr);
-  EXPECT_TRUE(QString::fromUtf8(ReadIni()).contains("访客记录保留天数=90\n照片保留天数=0\n最少空闲空间=1\n")) << ReadIni().toStdString();
+  form->SaveButton->Click();
+  ASSERT_FALSE(dialogs->Asked.empty());
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::KeepDeletesPrefix) + "2" +
+                                        form->Message(TMessageText::KeepDeletesVisits));
+  form->VisitWriter()->Flush();
+  EXPECT_EQ(TVisitStore(HistoryPath().toStdString()).Count(), 1);
+  EXPECT_TRUE(QString::fromUtf8(ReadIni()).contains("访客记录保留天数=10\n照片保留天数=0\n最少空闲空间=1\n"))
+      << ReadIni().toStdString();
 }
 
 TEST_F(HistoryFormTest, ARecordThatCannotBeWrittenCostsOneLineOfTheEventList) {
@@ -196,6 +275,15 @@ TEST_F(HistoryFormTest, ARecordThatCannotBeWrittenCostsOneLineOfTheEventList) {
   form->VisitWriter()->Flush();
   QTest::qWait(50);
   EXPECT_EQ(LogTexts().filter(form->Message(TMessageText::HistoryFailing)).size(), 1);
+
+  // Held for the disk to come back, up to the queue's bound; past it the first visit
+  // dropped is told at once.
+  for (size_t i = form->VisitWriter()->Queued(); i <= TVisitWriter::kMaxQueued; ++i)
+    form->VisitWriter()->Append(VisitAt(3000.0 + static_cast<double>(i)));
+  EXPECT_EQ(form->VisitWriter()->Queued(), TVisitWriter::kMaxQueued);
+  const QString dropped = form->Message(TMessageText::HistoryDropped);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !LogTexts().filter(dropped).isEmpty(); }, 5000));
+  EXPECT_EQ(LogTexts().filter(dropped), QStringList{dropped + "1"});
 }
 
 }  // namespace

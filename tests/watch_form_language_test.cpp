@@ -75,7 +75,7 @@ TEST_F(WatchFormLanguageTest, ExportOfTheLiveWindow) {
   QStringList expected = {"message1", "FontCharset", "FontSize", "FontName"};
   for (int i = 2; i <= 27; ++i) expected << QString("message%1").arg(i);
   expected << "message30" << "message29" << "message28" << "message31" << "message32";
-  for (int i = 33; i <= 66; ++i) expected << QString("message%1").arg(i);
+  for (int i = 33; i <= 70; ++i) expected << QString("message%1").arg(i);
   EXPECT_EQ(labels, expected);
 }
 
@@ -173,6 +173,41 @@ TEST_F(WatchFormLanguageTest, StoredFileThatFailsShowsItsErrorAtStartUpAndThePro
   EXPECT_EQ(Caption(*form, "Button3"), "暂停(&T)");
   EXPECT_FALSE(terminated);
   EXPECT_TRUE(form->isVisible());
+}
+
+// A language file that sets the command, the broker or the days kept would run a planted
+// command or send the password away the next time a field is left: the values of those
+// pages are no texts, neither exported nor loaded; their words are.
+TEST_F(WatchFormLanguageTest, ALanguageFileNeitherCarriesNorPlantsTheUsersValues) {
+  WriteIni("[扩展]\nMQTT服务器=broker.lan\nMQTT用户=shopkeeper7\n报警命令=/usr/local/bin/door-light on\n"
+           "访客记录保留天数=30\n营业开始=08:00\n");
+  Start();
+  const TExtensionSettings mine = form->ExtensionSettings();
+  ASSERT_EQ(mine.AlarmCommand, "/usr/local/bin/door-light on");
+  const QStringList exported = lang::ExportLines({form.get()});
+  for (const char* value : {"broker.lan", "shopkeeper7", "door-light"})
+    EXPECT_TRUE(exported.filter(value).isEmpty()) << value;
+  for (TEdit* edit : {form->MqttHostEdit, form->MqttPortEdit, form->MqttPrefixEdit, form->AlarmCommandEdit,
+                      form->HistoryDaysEdit, form->OpenFromEdit, form->LightGuardEdit})
+    EXPECT_TRUE(exported.filter("WatchForm." + edit->Name() + ".Text=").isEmpty()) << edit->Name().toStdString();
+  EXPECT_FALSE(exported.filter("WatchForm.MqttHostEdit.Hint=").isEmpty()) << "the words stay";
+
+  WriteAll(File("planted.lag"),
+           "WatchForm.AlarmCommandEdit.Text=/bin/sh -c evil\r\nWatchForm.MqttHostEdit.Text=evil.example\r\n"
+           "WatchForm.MqttCheckBox.State=cbChecked\r\nWatchForm.HistoryDaysEdit.Text=1\r\n"
+           "WatchForm.OpenFromEdit.Text=03:00\r\nWatchForm.DayCheckBox1.State=cbUnchecked\r\n"
+           "WatchForm.MqttHostEdit.Hint=Broker\r\nWatchForm.MqttCheckBox.Caption=Publish\r\n"
+           "WatchForm.FontSize.Caption=9\r\nWatchForm.FontCharset.Caption=1\r\n");
+  form->LanguageFileName = File("planted.lag");
+  form->ApplyLanguageFile();
+  EXPECT_TRUE(dialogs->Asked.empty()) << dialogs->Asked[0].Text.toStdString();
+  form->MqttEditExit(form->AlarmCommandEdit);
+  form->KeepEditExit(form->HistoryDaysEdit);
+  EXPECT_EQ(form->ExtensionSettings(), mine);
+  EXPECT_EQ(form->AlarmCommandEdit->text(), "/usr/local/bin/door-light on");
+  EXPECT_EQ(form->HistoryDaysEdit->text(), "30");
+  EXPECT_EQ(GetProperty(form->MqttHostEdit, "Hint").toString(), "Broker");
+  EXPECT_EQ(form->MqttCheckBox->text(), "Publish");
 }
 
 TEST_F(WatchFormLanguageTest, MissingFileChangesNothing) {

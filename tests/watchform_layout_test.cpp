@@ -40,7 +40,7 @@ const QSet<QString> kHandlers = {
     "CapPathButtonClick", "CapPathEditExit", "Shape3MouseDown", "Shape1MouseDown", "L7834234MouseDown",
     "ClearZoneButtonClick", "LightGuardUpDownChanging", "LightGuardEditChange", "OpeningHoursCheckBoxClick",
     "OpeningTimeEditChange", "OpeningTimeEditExit", "StatisticsButtonClick", "KeepUpDownChanging", "KeepEditChange",
-    "MqttCheckBoxClick", "MqttEditChange", "MqttEditExit"};
+    "KeepEditExit", "MqttCheckBoxClick", "MqttEditChange", "MqttEditExit"};
 
 struct Placed {
   const Object* object;

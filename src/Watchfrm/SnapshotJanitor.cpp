@@ -22,13 +22,10 @@ void TSnapshotJanitor::Prune() {
     return;
   }
   if (!FRules.Active()) return;
-  std::filesystem::path folder;
-  std::string stem;
-  SplitRecordFile(FRecordFile(), folder, stem);
   FRunning = true;
   // The result is posted to this object, which waits for the run before it goes.
-  FRun = std::async(std::launch::async, [this, folder, stem, rules = FRules] {
-    const TPruneResult result = PruneSnapshots(folder, stem, rules);
+  FRun = std::async(std::launch::async, [this, where = Folder(), rules = FRules] {
+    const TPruneResult result = PruneSnapshots(where.first, where.second, rules);
     QMetaObject::invokeMethod(
         this,
         [this, result] {
@@ -40,12 +37,22 @@ void TSnapshotJanitor::Prune() {
   });
 }
 
-// A change found: the alarm's pictures may follow within seconds.
-void TSnapshotJanitor::CycleFound(const TAlarmCycle&) {
-  if (FRunning || FRules.KeepFreeGB <= 0) return;
+std::pair<std::filesystem::path, std::string> TSnapshotJanitor::Folder() const {
   std::filesystem::path folder;
   std::string stem;
   SplitRecordFile(FRecordFile(), folder, stem);
+  return {folder, stem};
+}
+
+TPruneResult TSnapshotJanitor::Plan(const TPruneRules& Rules) const {
+  const auto [folder, stem] = Folder();
+  return PlanPrune(folder, stem, Rules);
+}
+
+// A change found: the alarm's pictures may follow within seconds.
+void TSnapshotJanitor::CycleFound(const TAlarmCycle&) {
+  if (FRunning || FRules.KeepFreeGB <= 0) return;
+  const auto [folder, stem] = Folder();
   if (NearlyFull(folder, FRules)) Prune();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <utility>
 
 #include "AlarmCycle.h"
 #include "SnapshotPruning.h"
@@ -28,10 +29,15 @@ class TSnapshotJanitor : public QObject, public IAlarmCycleListener {
   // follows it (the rules may have changed).
   void Prune();
   bool Running() const { return FRunning; }
+  // What a run under Rules would remove now, on this thread, nothing removed: the count a
+  // question gives before a new rule.
+  TPruneResult Plan(const TPruneRules& Rules) const;
 
   void CycleFound(const TAlarmCycle&) override;
 
  private:
+  // The folder and the stem of the record file as it is now.
+  std::pair<std::filesystem::path, std::string> Folder() const;
   const std::function<std::string()> FRecordFile;
   const std::function<void(const TPruneResult&)> FDone;
   TPruneRules FRules;

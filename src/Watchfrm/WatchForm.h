@@ -125,6 +125,10 @@ enum class TMessageText : int {
   AlarmCommandMissing,     // event lines of the command run on each alarm, before the program
   AlarmCommandFailed,      // ... or its exit status
   AlarmCommandTimedOut,    // ... or its time limit
+  KeepDeletesPrefix,       // question: a keep option changed: "removes " + count + what
+  KeepDeletesVisits,
+  KeepDeletesPictures,
+  HistoryDropped,          // event line: visits dropped while the record cannot be written, then how many
 };
 
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
@@ -187,7 +191,7 @@ class TWatchForm : public toolkit::TForm {
   X(TUpDown, SnapshotDaysUpDown) X(TEdit, FreeSpaceEdit) X(TUpDown, FreeSpaceUpDown) X(TCheckBox, MqttCheckBox)  \
   X(TEdit, MqttHostEdit) X(TEdit, MqttPortEdit) X(TCheckBox, MqttTlsCheckBox) X(TEdit, MqttCaEdit)               \
   X(TEdit, MqttUserEdit) X(TEdit, MqttPasswordEdit) X(TEdit, MqttPrefixEdit) X(TEdit, MqttClientIdEdit)          \
-  X(TEdit, AlarmCommandEdit)
+  X(TEdit, AlarmCommandEdit) X(TTabSheet, MqttTabSheet) X(TGroupBox, KeepGroupBox)
 #define QELVANE_DECLARE_CONTROL(Class, Name) toolkit::Class* Name = nullptr;
   QELVANE_WATCHFORM_CONTROLS(QELVANE_DECLARE_CONTROL)
 #undef QELVANE_DECLARE_CONTROL
@@ -292,6 +296,7 @@ class TWatchForm : public toolkit::TForm {
   Q_INVOKABLE void StatisticsButtonClick(QObject* Sender);
   Q_INVOKABLE void KeepUpDownChanging(QObject* Sender, bool& AllowChange);
   Q_INVOKABLE void KeepEditChange(QObject* Sender);
+  Q_INVOKABLE void KeepEditExit(QObject* Sender);
   Q_INVOKABLE void MqttCheckBoxClick(QObject* Sender);
   Q_INVOKABLE void MqttEditChange(QObject* Sender);
   Q_INVOKABLE void MqttEditExit(QObject* Sender);
@@ -302,6 +307,9 @@ class TWatchForm : public toolkit::TForm {
   // captions. A file that fails shows its error in a box captioned with message30; the
   // lines before the failing one stay applied and the program goes on.
   void ApplyLanguageFile();
+  // The fields that hold what the user set (the pages "扩展设置" and "消息推送", the keep
+  // options): language files neither write nor set their values.
+  void KeepUserValuesFromLanguages();
 
   // ---- Settings store ----
   void LoadSettings(bool StartUp);
@@ -397,6 +405,7 @@ class TWatchForm : public toolkit::TForm {
   void RestoreCamera(const class TIniFile& Ini);
   bool WriteSettingsFile(const QString& Path, const class TIniFile& Ini);
   toolkit::TModalResult Ask(TMessageText Question);
+  toolkit::TModalResult Ask(const QString& Question);
   static const std::vector<std::string>& SettingsKeyOrder();
   // Face list.
   void ShowFaceList(bool Watching);
@@ -458,6 +467,8 @@ class TWatchForm : public toolkit::TForm {
   // Sets the zone on the watch control; false, after saying why, when it is refused.
   bool ApplyZone(const std::optional<TDetectionZone>& Zone);
   void ShowZone();
+  // The detection's extras of Settings (zone, guard, opening hours) into the page.
+  void ShowDetectionExtras(const TExtensionSettings& Settings);
   void EnableOpeningHours();
   void LightChanged(double RawRate);
   std::array<toolkit::TCheckBox*, 7> DayCheckBoxes() const;
@@ -494,10 +505,25 @@ class TWatchForm : public toolkit::TForm {
   // cycle written) as the window closes.
   void StartHistory();
   void EndHistory();
+  // The keep options as the fields hold them take effect, each asking first when it would
+  // remove anything (ApplyKeepOption): when the settings are saved or loaded.
   void ApplyKeepOptions();
-  // Visits' days, pictures' days, free GB: as the up-downs hold them, as last applied.
+  // The keep option of one field takes effect (kKeepVisitDays, kKeepPictureDays,
+  // kKeepFreeGB); declined, the field goes back to the value in effect.
+  void ApplyKeepOption(size_t Option);
+  // The values in effect go to the record's writer (its prune brought forward) and the
+  // janitor (a run now).
+  void SetKeepRules();
+  // How many visits or pictures a stricter value of the option would remove now; empty
+  // when the record cannot be read to count them.
+  std::optional<int64_t> KeepRemovals(size_t Option, int Value) const;
+  TPruneRules PictureRules(const std::array<int, 3>& Keep) const;
+  // Visits' days, pictures' days, free GB: as the up-downs hold them, as in effect.
+  static constexpr size_t kKeepVisitDays = 0, kKeepPictureDays = 1, kKeepFreeGB = 2;
   std::array<int, 3> KeepOptions() const;
+  std::array<toolkit::TUpDown*, 3> KeepUpDowns() const;
   std::array<int, 3> FKeepApplied{};
+  bool FShowingKeep = false;  // the keep fields are being set by code
   void SnapshotsPruned(const TPruneResult& Result);
   TStatisticsTexts StatisticsTexts() const;
   std::unique_ptr<TVisitWriter> FVisitWriter;

@@ -61,6 +61,17 @@ TExtensionSettings TWatchForm::ExtensionSettings() const {
 
 // Written into the controls as code: their handlers run as they do for loading.
 void TWatchForm::ShowExtensionSettings(const TExtensionSettings& Settings) {
+  ShowDetectionExtras(Settings);
+  FShowingKeep = true;
+  HistoryDaysUpDown->SetPosition(Settings.HistoryDays);
+  SnapshotDaysUpDown->SetPosition(Settings.SnapshotDays);
+  FreeSpaceUpDown->SetPosition(Settings.KeepFreeGB);
+  FShowingKeep = false;
+  ApplyKeepOptions();
+  ShowMqttOptions(Settings.Mqtt, Settings.AlarmCommand);
+}
+
+void TWatchForm::ShowDetectionExtras(const TExtensionSettings& Settings) {
   if (VW->DetectionZone() != Settings.Zone) ApplyZone(Settings.Zone);
   ShowZone();
   LightGuardUpDown->SetPosition(Settings.LightGuard);
@@ -71,11 +82,6 @@ void TWatchForm::ShowExtensionSettings(const TExtensionSettings& Settings) {
   const auto days = DayCheckBoxes();
   for (size_t day = 0; day < days.size(); ++day) days[day]->setChecked(Settings.Hours.Days & (1u << day));
   EnableOpeningHours();
-  HistoryDaysUpDown->SetPosition(Settings.HistoryDays);
-  SnapshotDaysUpDown->SetPosition(Settings.SnapshotDays);
-  FreeSpaceUpDown->SetPosition(Settings.KeepFreeGB);
-  ApplyKeepOptions();
-  ShowMqttOptions(Settings.Mqtt, Settings.AlarmCommand);
 }
 
 // ---- Detection zone ----

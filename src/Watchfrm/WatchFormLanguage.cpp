@@ -34,6 +34,15 @@ void TWatchForm::ApplyLanguageFile() {
   }
 }
 
+// A language file carried out of a shop, or one from anywhere, must not plant a command to
+// run, a broker to send the password to, or fewer days to keep: these fields are data.
+void TWatchForm::KeepUserValuesFromLanguages() {
+  for (QWidget* area : {static_cast<QWidget*>(ExtendTabSheet), static_cast<QWidget*>(MqttTabSheet),
+                        static_cast<QWidget*>(KeepGroupBox)})
+    for (QWidget* control : area->findChildren<QWidget*>())
+      if (TComponent* component = AsComponent(control)) component->SetHoldsUserValues(true);
+}
+
 void TWatchForm::DicCreateBtnClick(QObject*) {
   try {
     lang::ExportLanguageFile("ChineseSimp.lag");

@@ -260,6 +260,9 @@ bool TWatchForm::SaveSettings(bool Explicit) {
   if (IniChange || Explicit) {
     write = Explicit || Ask(TMessageText::AskSaveChangedSettings) == TModalResult::Yes;
   }
+  // What is saved is what is in effect: a keep option not yet applied is applied (or,
+  // declined, goes back) now.
+  if (write) ApplyKeepOptions();
   // Face and window position on every save; the rest only when the save goes ahead.
   const std::span<const TSettingKey* const> keys(kSettingsKeys);
   for (const TSettingKey* key : write ? keys : keys.last(kAlwaysWrittenKeys)) {
@@ -277,9 +280,11 @@ bool TWatchForm::SaveSettings(bool Explicit) {
   return written;
 }
 
-// A question of the settings buttons, in a yes/no box.
-TModalResult TWatchForm::Ask(TMessageText Question) {
-  return Dialogs().MessageBox(this, Message(Question), Message(TMessageText::QuestionTitle), TMsgButtons::YesNo,
+// A question, in a yes/no box.
+TModalResult TWatchForm::Ask(TMessageText Question) { return Ask(Message(Question)); }
+
+TModalResult TWatchForm::Ask(const QString& Question) {
+  return Dialogs().MessageBox(this, Question, Message(TMessageText::QuestionTitle), TMsgButtons::YesNo,
                               TMsgIcon::Question);
 }
 
@@ -323,9 +328,11 @@ void TWatchForm::Button5Click(QObject*) {
   AutominCheckBox->setChecked(false);
   MinTrayCheckBox->setChecked(true);
   TestSoundButton->setEnabled(true);
-  // No zone, no guard, no opening hours.
-  if (ExtensionSettings() != TExtensionSettings()) {
-    ShowExtensionSettings(TExtensionSettings());
+  // No zone, no guard, no opening hours. The message publisher, the command and how long
+  // visits and pictures are kept are the user's own, not the detection's: they stay.
+  const TExtensionSettings now = ExtensionSettings(), designed;
+  if (now.Zone != designed.Zone || now.LightGuard != designed.LightGuard || now.Hours != designed.Hours) {
+    ShowDetectionExtras(designed);
     IniChange = true;
   }
 }

@@ -136,6 +136,7 @@ void TWatchForm::FormCreate() {
     designer.ReadLayout(LoadLayoutResource());
   }
   BindFields();
+  KeepUserValuesFromLanguages();
   BindDeviceEvents();
   BindExtensionEvents();
   StartNeighbours();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -67,34 +68,59 @@ uintmax_t DiskFreeSpace(const fs::path& Folder) {
   return ec ? UINTMAX_MAX : space.available;  // unknown: nothing is removed for it
 }
 
-TPruneResult PruneSnapshots(const fs::path& Folder, const std::string& Stem, const TPruneRules& Rules,
-                            const TFreeSpace& FreeSpace) {
+namespace {
+
+// The rules applied to the files, oldest first: Remove takes a file away (false when it
+// stays), Free says how much space the disk has now.
+TPruneResult ApplyRules(const std::vector<TOwnFile>& Files, const TPruneRules& Rules,
+                        const std::function<bool(const TOwnFile&)>& Remove, const std::function<uintmax_t()>& Free) {
   TPruneResult result;
-  if (!Rules.Active()) return result;
-  std::vector<TOwnFile> files = OwnFiles(Folder, Stem);
   size_t next = 0;
-  const auto remove = [&](const TOwnFile& file) {
-    std::error_code ec;
-    const bool removed = fs::remove(file.Path, ec);
-    if (!removed) ++result.Failed;
-    return removed;
-  };
   if (Rules.KeepDays > 0) {
     const fs::file_time_type cutoff = fs::file_time_type::clock::now() - std::chrono::days(Rules.KeepDays);
-    for (; next < files.size() && files[next].Written < cutoff; ++next)
-      if (remove(files[next])) ++result.ByAge;
+    for (; next < Files.size() && Files[next].Written < cutoff; ++next)
+      if (Remove(Files[next])) ++result.ByAge;
+      else ++result.Failed;
   }
   if (Rules.KeepFreeGB > 0) {
     const uintmax_t minimum = MinimumFree(Rules);
-    uintmax_t free = FreeSpace(Folder);
-    for (; free < minimum && next < files.size(); ++next)
-      if (remove(files[next])) {
+    uintmax_t free = Free();
+    for (; free < minimum && next < Files.size(); ++next)
+      if (Remove(Files[next])) {
         ++result.ForSpace;
-        free = FreeSpace(Folder);
+        free = Free();
+      } else {
+        ++result.Failed;
       }
     result.StillShort = free < minimum;
   }
   return result;
+}
+
+}  // namespace
+
+TPruneResult PruneSnapshots(const fs::path& Folder, const std::string& Stem, const TPruneRules& Rules,
+                            const TFreeSpace& FreeSpace) {
+  if (!Rules.Active()) return {};
+  const auto remove = [](const TOwnFile& file) {
+    std::error_code ec;
+    return fs::remove(file.Path, ec);
+  };
+  return ApplyRules(OwnFiles(Folder, Stem), Rules, remove, [&] { return FreeSpace(Folder); });
+}
+
+TPruneResult PlanPrune(const fs::path& Folder, const std::string& Stem, const TPruneRules& Rules,
+                       const TFreeSpace& FreeSpace) {
+  if (!Rules.Active()) return {};
+  const uintmax_t free = Rules.KeepFreeGB > 0 ? FreeSpace(Folder) : 0;
+  uintmax_t freed = 0;
+  const auto remove = [&](const TOwnFile& file) {
+    freed += file.Size;
+    return true;
+  };
+  // An unknown free space (the maximum) stays unknown, never wraps round.
+  return ApplyRules(OwnFiles(Folder, Stem), Rules, remove,
+                    [&] { return free > UINTMAX_MAX - freed ? UINTMAX_MAX : free + freed; });
 }
 
 bool NearlyFull(const fs::path& Folder, const TPruneRules& Rules, const TFreeSpace& FreeSpace) {

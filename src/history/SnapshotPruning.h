@@ -36,6 +36,11 @@ uintmax_t DiskFreeSpace(const std::filesystem::path& Folder);
 TPruneResult PruneSnapshots(const std::filesystem::path& Folder, const std::string& Stem, const TPruneRules& Rules,
                             const TFreeSpace& FreeSpace = DiskFreeSpace);
 
+// What PruneSnapshots would remove now, nothing removed: the free space grows by the size
+// of each file counted.
+TPruneResult PlanPrune(const std::filesystem::path& Folder, const std::string& Stem, const TPruneRules& Rules,
+                       const TFreeSpace& FreeSpace = DiskFreeSpace);
+
 // True when free space is watched and less than the minimum and a burst's margin is left:
 // time to prune before the pictures of an alarm are taken.
 bool NearlyFull(const std::filesystem::path& Folder, const TPruneRules& Rules,

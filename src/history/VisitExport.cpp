@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 
+#include "NumberText.h"
 #include "VisitStatistics.h"
 
 namespace qelvane {
@@ -22,12 +24,6 @@ bool Save(const QString& Path, const std::string& Text, QString& Error) {
     return false;
   }
   return true;
-}
-
-std::string Number(double Value, int Decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", Decimals, Value);
-  return text;
 }
 
 }  // namespace
@@ -49,9 +45,13 @@ std::string IsoLocalTime(double Seconds) {
 }
 
 std::string CsvField(const std::string& Text) {
-  if (Text.find_first_of(",\"\r\n") == std::string::npos) return Text;
+  // A spreadsheet takes a cell that begins so for a formula (a camera named "=cmd|…"); the
+  // quote mark makes it text.
+  const bool formula = !Text.empty() && std::string_view("=+-@\t\r").find(Text.front()) != std::string_view::npos;
+  const std::string cell = formula ? '\'' + Text : Text;
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
   std::string quoted = "\"";
-  for (char c : Text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  for (char c : cell) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   return quoted + "\"";
 }
 
@@ -62,8 +62,8 @@ bool ExportVisitsCsv(const TVisitStore& Store, QDate From, QDate To, const QStri
     std::string snapshots;
     for (const std::string& file : v.Snapshots) snapshots += (snapshots.empty() ? "" : ";") + file;
     text += CsvField(v.Camera) + ',' + IsoLocalTime(v.Found) + ',' + IsoLocalTime(v.Alarm) + ',' +
-            (v.End ? IsoLocalTime(*v.End) : std::string()) + ',' + Number(v.PeakRate, 2) + ',' + (v.Zone ? '1' : '0') +
-            ',' + v.Greeting + ',' + CsvField(snapshots) + "\r\n";
+            (v.End ? IsoLocalTime(*v.End) : std::string()) + ',' + FixedText(v.PeakRate, 2) + ',' +
+            (v.Zone ? '1' : '0') + ',' + CsvField(v.Greeting) + ',' + CsvField(snapshots) + "\r\n";
   });
   return Save(Path, text, Error);
 }

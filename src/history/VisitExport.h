@@ -13,7 +13,9 @@ namespace qelvane {
 
 // "2026-12-13T09:05:02.123+08:00": local time with its offset from UTC.
 std::string IsoLocalTime(double UnixSeconds);
-// A field quoted when it holds a comma, quote or line break.
+// A field quoted when it holds a comma, quote or line break; one that a spreadsheet would
+// take for a formula (beginning with "=", "+", "-", "@", a tab or a carriage return)
+// begins with "'".
 std::string CsvField(const std::string& Text);
 
 // The visits found from the start of From to the end of To. False with Error set when the

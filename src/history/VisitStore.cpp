@@ -58,6 +58,11 @@ TVisit VisitOf(const TAlarmCycle& Cycle) {
   return visit;
 }
 
+double RetentionCutoff(int Days) {
+  constexpr double kSecondsPerDay = 86400.0;
+  return UnixSeconds(std::chrono::system_clock::now()) - Days * kSecondsPerDay;
+}
+
 TVisitStore::TVisitStore(const std::string& Path) : FDb(std::make_unique<TSqlite>(Path, true)) {
   // WAL: readers do not block the writer, and a commit is one append to the log. NORMAL
   // syncs at checkpoints only, which a killed process cannot tear (only a power cut can
@@ -96,6 +101,12 @@ int TVisitStore::PruneBefore(double Time) {
   TStatement erase(*FDb, "DELETE FROM visits WHERE found < ?");
   erase.Bind(1, Time).Step();
   return sqlite3_changes(FDb->Handle());
+}
+
+int64_t TVisitStore::CountBefore(double Time) const {
+  TStatement count(*FDb, "SELECT COUNT(*) FROM visits WHERE found < ?");
+  count.Bind(1, Time).Step();
+  return count.Integer(0);
 }
 
 std::vector<double> TVisitStore::FoundTimes(double From, double To) const {

@@ -31,6 +31,9 @@ struct TVisit {
 
 TVisit VisitOf(const TAlarmCycle& Cycle);
 
+// The found time before which a record kept Days days (more than 0) removes its visits now.
+double RetentionCutoff(int Days);
+
 class TVisitStore {
  public:
   // The schema this build writes; older files are migrated step by step as they open.
@@ -44,6 +47,8 @@ class TVisitStore {
   void Add(const TVisit& Visit);
   // Removes the visits found before the time; returns how many.
   int PruneBefore(double Time);
+  // How many PruneBefore(Time) would remove.
+  int64_t CountBefore(double Time) const;
 
   // The times of the visits found in [From, To), in order.
   std::vector<double> FoundTimes(double From, double To) const;

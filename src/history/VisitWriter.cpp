@@ -1,6 +1,9 @@
 #include "VisitWriter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 #include "Sqlite.h"
 
@@ -8,11 +11,16 @@ namespace qelvane {
 
 namespace {
 constexpr auto kPruneEvery = std::chrono::hours(24);
-constexpr double kSecondsPerDay = 86400.0;
 }  // namespace
 
-TVisitWriter::TVisitWriter(std::string Path, int RetentionDays, TErrorHandler OnError)
-    : FPath(std::move(Path)), FOnError(std::move(OnError)), FRetentionDays(RetentionDays), FThread([this] { Run(); }) {}
+TVisitWriter::TVisitWriter(std::string Path, int RetentionDays, TErrorHandler OnError, TDropHandler OnDropped,
+                           TWriteRetry Retry)
+    : FPath(std::move(Path)),
+      FOnError(std::move(OnError)),
+      FOnDropped(std::move(OnDropped)),
+      FRetry(Retry),
+      FRetentionDays(RetentionDays),
+      FThread([this] { Run(); }) {}
 
 TVisitWriter::~TVisitWriter() {
   {
@@ -28,12 +36,26 @@ void TVisitWriter::CycleEnded(const TAlarmCycle& Cycle) {
 }
 
 void TVisitWriter::Append(TVisit Visit) {
+  size_t dropped = 0;
   {
     std::lock_guard lock(FLock);
-    if (FQueue.size() >= kMaxQueued) return;  // the first failure has been reported already
-    FQueue.push_back(std::move(Visit));
+    if (FQueue.size() + FWriting < kMaxQueued) {
+      FQueue.push_back(std::move(Visit));
+    } else {
+      // The writer may be stuck in a write that does not return: the first drop is told here.
+      ++FDropped;
+      dropped = TakeDrops(TClock::now(), false);
+    }
   }
+  if (dropped > 0 && FOnDropped) FOnDropped(dropped);
   FWake.notify_all();
+}
+
+size_t TVisitWriter::TakeDrops(TClock::time_point Now, bool Force) {
+  if (FDropped == 0) return 0;
+  if (!Force && FDropsReported && Now < *FDropsReported + FRetry.Longest) return 0;
+  FDropsReported = Now;
+  return std::exchange(FDropped, 0);
 }
 
 void TVisitWriter::SetRetentionDays(int Days) {
@@ -47,7 +69,12 @@ void TVisitWriter::SetRetentionDays(int Days) {
 
 void TVisitWriter::Flush() {
   std::unique_lock lock(FLock);
-  FIdle.wait(lock, [this] { return FQueue.empty() && !FBusy && !FPruneDue; });
+  FIdle.wait(lock, [this] { return !FBusy && !FPruneDue && (FQueue.empty() || FRetryAt); });
+}
+
+size_t TVisitWriter::Queued() {
+  std::lock_guard lock(FLock);
+  return FQueue.size() + FWriting;
 }
 
 void TVisitWriter::Report(const std::string& Error) {
@@ -58,23 +85,31 @@ void TVisitWriter::Report(const std::string& Error) {
 
 void TVisitWriter::Run() {
   std::unique_ptr<TVisitStore> store;
-  auto lastPrune = std::chrono::steady_clock::now();
+  auto lastPrune = TClock::now();
+  auto pause = FRetry.First;
   std::unique_lock lock(FLock);
   for (;;) {
-    FWake.wait_until(lock, lastPrune + kPruneEvery, [this] { return FStop || !FQueue.empty() || FPruneDue; });
-    if (std::chrono::steady_clock::now() >= lastPrune + kPruneEvery) FPruneDue = true;
-    if (FQueue.empty() && !FPruneDue) {
+    const auto wake = FRetryAt ? std::min(*FRetryAt, lastPrune + kPruneEvery) : lastPrune + kPruneEvery;
+    FWake.wait_until(lock, wake, [this] { return FStop || FPruneDue || (!FQueue.empty() && !FRetryAt); });
+    const auto now = TClock::now();
+    if (now >= lastPrune + kPruneEvery) FPruneDue = true;
+    // After a failure the queue waits out its pause, except for the last try at the end.
+    const bool queueDue = !FQueue.empty() && (!FRetryAt || now >= *FRetryAt || FStop);
+    if (!queueDue && !FPruneDue) {
       if (FStop) break;
       continue;
     }
     std::deque<TVisit> batch;
     batch.swap(FQueue);
+    FWriting = batch.size();
     const bool prune = FPruneDue;
     const int days = FRetentionDays;
     FPruneDue = false;
-    if (prune) lastPrune = std::chrono::steady_clock::now();  // a failed prune waits its day too
+    if (prune) lastPrune = now;  // a failed prune waits its day too
+    const bool stopping = FStop;
     FBusy = true;
     lock.unlock();
+    std::string error;
     try {
       // Opened at the first need and again after a failure: the disk may be back.
       if (!store) store = std::make_unique<TVisitStore>(FPath);
@@ -84,15 +119,34 @@ void TVisitWriter::Run() {
         for (const TVisit& visit : batch) store->Add(visit);
         transaction.Commit();
       }
-      if (prune && days > 0) store->PruneBefore(UnixSeconds(std::chrono::system_clock::now()) - days * kSecondsPerDay);
+      if (prune && days > 0) store->PruneBefore(RetentionCutoff(days));
       FFailing = false;
     } catch (const std::exception& e) {
       store.reset();
-      Report(e.what());
+      error = e.what();
     }
     lock.lock();
     FBusy = false;
+    FWriting = 0;
+    if (error.empty()) {
+      FRetryAt.reset();
+      pause = FRetry.First;
+    } else {
+      // Back at the head of the queue, before what came meanwhile: the order stays, and
+      // the bound already counted them.
+      FQueue.insert(FQueue.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+      FRetryAt = TClock::now() + pause;
+      pause = std::min(pause * 2, FRetry.Longest);
+    }
+    const bool last = stopping && !error.empty();  // the try at the end failed: what is left goes
+    if (last) FDropped += std::exchange(FQueue, {}).size();
+    const size_t dropped = TakeDrops(TClock::now(), error.empty() || last);
+    lock.unlock();
+    if (!error.empty()) Report(error);
+    if (dropped > 0 && FOnDropped) FOnDropped(dropped);
+    lock.lock();
     FIdle.notify_all();
+    if (last) break;
   }
 }
 

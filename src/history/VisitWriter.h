@@ -1,12 +1,15 @@
 #pragma once
 // Writes the visits into the record on a thread of its own. The window's thread only
 // appends to a queue: a slow or full disk costs a report, never a frozen window. Keeps the
-// record to its retention, pruned as it opens and once a day after.
+// record to its retention, pruned as it opens and once a day after. Visits that could not
+// be written stay queued and are tried again after a pause; only what the bounded queue
+// cannot hold is dropped, and counted.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -15,15 +18,28 @@
 
 namespace qelvane {
 
+// The pause after a failed write before the queue is tried again: First, doubled after each
+// further failure up to Longest. Longest is also the least time between two reports of
+// dropped visits.
+struct TWriteRetry {
+  std::chrono::milliseconds First = std::chrono::seconds(1);
+  std::chrono::milliseconds Longest = std::chrono::minutes(1);
+};
+
 class TVisitWriter : public IAlarmCycleListener {
  public:
   // Told on the writer's thread, once per run of failures (the first failure after a
   // success, or the file that cannot be opened), with what went wrong.
   using TErrorHandler = std::function<void(const std::string& Error)>;
+  // Told how many visits were dropped since the last time: the first drop at once, on the
+  // thread that appended it; later ones at most once per TWriteRetry::Longest, and the rest
+  // when the record can be written again or the writer ends. Any thread.
+  using TDropHandler = std::function<void(size_t Dropped)>;
 
   // RetentionDays 0 keeps every visit.
-  TVisitWriter(std::string Path, int RetentionDays, TErrorHandler OnError);
-  // Writes what is queued, then ends the thread.
+  TVisitWriter(std::string Path, int RetentionDays, TErrorHandler OnError, TDropHandler OnDropped = nullptr,
+               TWriteRetry Retry = {});
+  // Writes what is queued (one more try after a failure), then ends the thread.
   ~TVisitWriter() override;
   TVisitWriter(const TVisitWriter&) = delete;
   TVisitWriter& operator=(const TVisitWriter&) = delete;
@@ -33,26 +49,38 @@ class TVisitWriter : public IAlarmCycleListener {
   void Append(TVisit Visit);
   // Takes effect with the next prune, which it brings forward.
   void SetRetentionDays(int Days);
-  // Blocks until everything queued so far is written or has failed (tests, shutdown).
+  // Blocks until everything queued so far is written, or is held for a retry after a
+  // failure (tests, shutdown).
   void Flush();
+  // Visits waiting to be written, the batch being written included.
+  size_t Queued();
 
-  // More than this waiting for a disk that does not answer, and the newest are dropped.
+  // Visits held while the record cannot be written; past this, new ones are dropped.
   static constexpr size_t kMaxQueued = 10000;
 
  private:
+  using TClock = std::chrono::steady_clock;
   void Run();
   void Report(const std::string& Error);
+  // Under FLock: the drops not yet reported, when a report is due (or Now forced), else 0.
+  size_t TakeDrops(TClock::time_point Now, bool Force);
 
   const std::string FPath;
   const TErrorHandler FOnError;
+  const TDropHandler FOnDropped;
+  const TWriteRetry FRetry;
   std::mutex FLock;
   std::condition_variable FWake, FIdle;
   std::deque<TVisit> FQueue;
+  size_t FWriting = 0;  // the batch out of the queue, being written
   int FRetentionDays;
   bool FPruneDue = true;
   bool FStop = false;
   bool FBusy = false;
   bool FFailing = false;
+  std::optional<TClock::time_point> FRetryAt;  // set after a failure: the queue waits till then
+  size_t FDropped = 0;                          // since the last report
+  std::optional<TClock::time_point> FDropsReported;
   std::thread FThread;
 };
 

@@ -32,7 +32,9 @@ class LanguageError : public std::runtime_error {
 
 // The lines of Forms: each window, then the components it owns, depth first in component
 // order, each with its non-empty "Caption", "Text" and "Hint", its string lists "Lines",
-// "Items" and "Pages", and the items of its collections "ActionBars" and "Items".
+// "Items" and "Pages", and the items of its collections "ActionBars" and "Items". The
+// "Text" of a password field or of a component that holds the user's values
+// (TComponent::HoldsUserValues) is left out.
 QStringList ExportLines(const std::vector<toolkit::TForm*>& Forms);
 // Writes the lines of the application's windows as UTF-8 without byte-order mark, each
 // ended by CR LF, replacing the file; with no lines nothing is written. Throws
@@ -52,7 +54,9 @@ QStringList SplitLines(const QString& Text);
 // one-element path or with a blank value changes nothing. Throws LanguageError at the
 // first line that fails (a window or property that does not exist, an index that is no
 // number or lies outside its list, more list lines than the list has); the lines before
-// it stay applied. Source names the lines in the error ("English.lag").
+// it stay applied. Source names the lines in the error ("English.lag"). A line that would
+// set anything but "Caption" or "Hint" of a component that holds the user's values
+// changes nothing and is logged.
 void ApplyLanguageLines(const QStringList& Lines, const QString& Source = QString());
 // Reads the file and applies its lines. Throws LanguageError as above, or when the file
 // cannot be read.

@@ -17,13 +17,16 @@ T* HeldObject(QObject* Object, const QString& Name) {
   return HasProperty(Object, Name) ? qobject_cast<T*>(GetProperty(Object, Name).value<QObject*>()) : nullptr;
 }
 
-// Caption, when not null, stands for the object's own caption.
-void ExportProperties(QObject* Object, const QString& Path, QStringList& Lines, const QString& Caption = QString()) {
+// Caption, when not null, stands for the object's own caption. UserValues: the object's
+// text is what the user set (TComponent::HoldsUserValues), never written out.
+void ExportProperties(QObject* Object, const QString& Path, QStringList& Lines, const QString& Caption = QString(),
+                      bool UserValues = false) {
   for (const QString& name : {QStringLiteral("Caption"), QStringLiteral("Text"), QStringLiteral("Hint")}) {
     if (!IsTextProperty(Object, name)) continue;
-    // What a password field holds is never written out.
-    if (name == QLatin1String("Text") && HasProperty(Object, QStringLiteral("PasswordChar")) &&
-        !GetProperty(Object, QStringLiteral("PasswordChar")).toString().isEmpty())
+    // Nor is what a password field holds.
+    if (name == QLatin1String("Text") &&
+        (UserValues || (HasProperty(Object, QStringLiteral("PasswordChar")) &&
+                        !GetProperty(Object, QStringLiteral("PasswordChar")).toString().isEmpty())))
       continue;
     const QString value =
         name == QLatin1String("Caption") && !Caption.isNull() ? Caption : GetProperty(Object, name).toString();
@@ -50,7 +53,7 @@ void ExportComponent(TComponent* Component, int Index, const QString& Prefix, QS
       Prefix + (Component->Name().isEmpty() ? QStringLiteral("%1(%2)").arg(Component->ClassName()).arg(Index)
                                             : Component->Name());
   // The font labels are written with the font itself, which is what a load reads from them.
-  ExportProperties(Component->Object(), path, Lines, ExportedFontLabel(*Component));
+  ExportProperties(Component->Object(), path, Lines, ExportedFontLabel(*Component), Component->HoldsUserValues());
   for (int i = 0; i < Component->ComponentCount(); ++i)
     if (TComponent* owned = Component->Components(i)) ExportComponent(owned, i, path + QLatin1Char('.'), Lines);
 }

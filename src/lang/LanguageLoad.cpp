@@ -7,6 +7,7 @@
 
 #include "Controls.h"
 #include "Language.h"
+#include "Logging.h"
 #include "Persistent.h"
 #include "Properties.h"
 #include "StrToInt.h"
@@ -65,13 +66,21 @@ void SetText(QObject* Object, const QString& Name, const QString& Value) {
   if (IsTextProperty(Object, Name)) SetProperty(Object, Name, Value);
 }
 
-void ApplyLine(const QString& Line) {
+// The words of a component that holds the user's values; the rest of it is not language.
+bool IsWordsProperty(const QString& Name) {
+  return Name.compare(QLatin1String("Caption"), Qt::CaseInsensitive) == 0 ||
+         Name.compare(QLatin1String("Hint"), Qt::CaseInsensitive) == 0;
+}
+
+enum class TLineOutcome { Applied, UserValueSkipped };
+
+TLineOutcome ApplyLine(const QString& Line) {
   const auto equals = Line.indexOf(QLatin1Char('='));
-  if (equals < 0) return;
+  if (equals < 0) return TLineOutcome::Applied;
   const QString value = Line.mid(equals + 1);
-  if (value.trimmed().isEmpty()) return;
+  if (value.trimmed().isEmpty()) return TLineOutcome::Applied;
   const QStringList elements = Line.left(equals).split(QLatin1Char('.'));
-  if (elements.size() < 2) return;
+  if (elements.size() < 2) return TLineOutcome::Applied;
 
   TComponent* component = FindForm(elements[0]);
   if (!component) Fail(QStringLiteral("Form %1 does not exist").arg(elements[0]));
@@ -86,11 +95,14 @@ void ApplyLine(const QString& Line) {
       break;
     }
   }
-  if (next == elements.size()) return;
+  if (next == elements.size()) return TLineOutcome::Applied;
+  if (component->HoldsUserValues() && !(next + 1 == elements.size() && IsWordsProperty(elements[next])))
+    return TLineOutcome::UserValueSkipped;
 
   QObject* object = component->Object();
   for (; next + 1 < elements.size(); ++next) object = Step(object, elements[next]);
   SetText(object, elements.last(), value);
+  return TLineOutcome::Applied;
 }
 
 }  // namespace
@@ -99,7 +111,10 @@ void ApplyLanguageLines(const QStringList& Lines, const QString& Source) {
   for (qsizetype i = 0; i < Lines.size(); ++i) {
     QString error;
     try {
-      ApplyLine(Lines[i]);
+      if (ApplyLine(Lines[i]) == TLineOutcome::UserValueSkipped)
+        qCWarning(lcSettings).noquote() << (Source.isEmpty() ? QStringLiteral("language lines") : Source) << "line"
+                                        << i + 1 << "ignored:" << Lines[i].left(Lines[i].indexOf(QLatin1Char('=')))
+                                        << "is a value the user sets, not a text of the language";
       continue;
     } catch (const LanguageError& e) {
       error = e.Text();

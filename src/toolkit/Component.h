@@ -58,6 +58,12 @@ class TComponent {
   // True once this component, or its owner, is being freed: it raises no events then.
   bool Destroying() const { return FDestroying; }
 
+  // What the user set (a host, a command, a number of days) rather than words: language
+  // files neither write nor set such a component's values ("Text", "State"), only its
+  // "Caption" and "Hint", so that no file can plant a command or a host.
+  bool HoldsUserValues() const { return FHoldsUserValues; }
+  void SetHoldsUserValues(bool Value) { FHoldsUserValues = Value; }
+
   // Controls painted on their parent (labels, shapes, bevels, images) lie beneath
   // controls with windows of their own.
   virtual bool IsGraphicControl() const { return false; }
@@ -79,6 +85,7 @@ class TComponent {
   std::vector<std::pair<QString, TEventSlot>> FEvents;
   bool FLoading = false;
   bool FDestroying = false;
+  bool FHoldsUserValues = false;
 };
 
 // The component part of an object, or nullptr.

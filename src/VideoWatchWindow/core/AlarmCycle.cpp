@@ -2,7 +2,9 @@
 #include "AlarmCycle.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
+
+#include "NumberText.h"
 
 namespace qelvane {
 
@@ -43,9 +45,7 @@ void TAlarmCycleTracker::AlterChanged(TAlterState state, double rate, TWallTime 
       TAlarmCycle cycle;
       // The found time in microseconds and a running count: unique even for two cycles
       // of one microsecond, and readable in a log.
-      char id[48];
-      std::snprintf(id, sizeof id, "%.6f-%llu", UnixSeconds(now), static_cast<unsigned long long>(++FCount));
-      cycle.Id = id;
+      cycle.Id = FixedText(UnixSeconds(now), 6) + '-' + std::to_string(++FCount);
       cycle.Camera = FCamera;
       cycle.Found = now;
       cycle.Zone = FZone;

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "NumberText.h"
+
 namespace qelvane {
 
 namespace {
@@ -84,9 +86,8 @@ bool ParseZoneText(const std::string& text, TDetectionZone& zone) {
 std::string ZoneText(const TDetectionZone& zone) {
   std::string text;
   for (double v : {zone.Left, zone.Top, zone.Width, zone.Height}) {
-    char number[64];
-    const auto [last, error] = std::to_chars(number, number + sizeof number, v, std::chars_format::fixed, 4);
-    std::string part = error == std::errc() ? std::string(number, last) : "0";
+    std::string part = FixedText(v, 4);
+    if (part.empty()) part = "0";
     if (part.find('.') != std::string::npos) {
       part.erase(part.find_last_not_of('0') + 1);
       if (part.back() == '.') part.pop_back();
