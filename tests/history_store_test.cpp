@@ -170,7 +170,7 @@ TEST_F(History, AReaderLeavesTheFileAndItsSchemaToTheWriter) {
     EXPECT_EQ(db.Integer("SELECT count(*) FROM sqlite_master"), 0);
   }
   {
-    TVisitWriter writer(File(), 365, [](const std::string& e) { ADD_FAILURE() << e; });
+    TVisitWriter writer(File(), 0, [](const std::string& e) { ADD_FAILURE() << e; });
     writer.Append(VisitAt(1000));
     writer.Flush();
   }

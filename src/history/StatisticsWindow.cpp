@@ -235,6 +235,7 @@ void TStatisticsWindow::ExportTo(const QString& File) {
   if (from > to) std::swap(from, to);
   const QString perDay = PerDayFileName(File);
   const QString done = FTexts.Exported + QFileInfo(File).fileName() + QStringLiteral(", ") + QFileInfo(perDay).fileName();
+  FExporting = true;
   FExport.setFuture(QtConcurrent::run([history = FHistoryFile, from, to, File, perDay, done] {
     TExportResult result;
     result.Written = ExportPeriod(history, from, to, File, perDay, result.Message);
@@ -245,6 +246,7 @@ void TStatisticsWindow::ExportTo(const QString& File) {
 }
 
 void TStatisticsWindow::ExportEnded() {
+  FExporting = false;
   FStatusLabel->setText(FExport.result().Message);
   EnableExport();
 }

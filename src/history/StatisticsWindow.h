@@ -54,7 +54,8 @@ class TStatisticsWindow : public QDialog {
   // it (the name with PerDaySuffix before ".csv"); the outcome shows in the status line.
   // Nothing starts while an export runs.
   void ExportTo(const QString& File);
-  bool Exporting() const { return FExport.isRunning(); }
+  // From the start until its outcome shows.
+  bool Exporting() const { return FExporting; }
   QString StatusText() const;
   // The name of the per-day file that goes with the visits' file.
   QString PerDayFileName(const QString& File) const;
@@ -87,6 +88,7 @@ class TStatisticsWindow : public QDialog {
     QString Message;  // the files written, or what went wrong
   };
   QFutureWatcher<TExportResult> FExport;
+  bool FExporting = false;
   TDayStatistics FShown;
   QDateEdit* FDayEdit;
   QDateEdit* FFromEdit;
