@@ -1,10 +1,12 @@
 // The MQTT password in the desktop's secret service, on a session bus and a keyring of the
 // test's own: handed over as the settings are saved (the file keeps none), given back at
-// the next start, cleared there when emptied. A locked keyring, whose prompt nobody
-// answers here, holds up neither the start nor a save, and the file keeps a password the
-// service has not taken when the program closes.
+// the next start, cleared there when emptied; a locked keyring refuses it and the file
+// keeps it. A service that answers nothing, as one stuck behind a prompt, holds up neither
+// the start nor a save, and the file keeps the password it has not taken by closing.
 #include <libsecret/secret.h>
 #include <sys/stat.h>
+
+#include <QDBusVirtualObject>
 
 #include <memory>
 #include <optional>
@@ -39,6 +41,26 @@ class BusEnvironment : public ::testing::Environment {
 };
 [[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new BusEnvironment);
 
+// A secret service that takes every call and answers none.
+class THungSecretService : public QDBusVirtualObject {
+ public:
+  bool Start(const QString& BusAddress) {
+    FBus = QDBusConnection::connectToBus(BusAddress, "hung-secrets");
+    return FBus.registerVirtualObject("/org/freedesktop/secrets", this, QDBusConnection::SubPath) &&
+           FBus.registerService(TKeyring::kService);
+  }
+  ~THungSecretService() override {
+    FBus.unregisterService(TKeyring::kService);
+    FBus.unregisterObject("/org/freedesktop/secrets", QDBusConnection::UnregisterTree);
+    QDBusConnection::disconnectFromBus("hung-secrets");
+  }
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+
+ private:
+  QDBusConnection FBus{QString()};
+};
+
 class SecretPasswordForm : public WatchFormFixture {
  protected:
   void SetUp() override {
@@ -49,7 +71,7 @@ class SecretPasswordForm : public WatchFormFixture {
   void TearDown() override {
     WatchFormFixture::TearDown();
     TWatchForm::SecretServiceWait = FSavedWait;
-    secret_service_disconnect();  // the next test's keyring is another
+    secret_service_disconnect();  // the next test's service is another
   }
   // Nothing listens on the broker's port: the publisher only has to exist.
   void WriteSettings(const char* Password) {
@@ -118,25 +140,54 @@ TEST_F(SecretPasswordForm, EmptiedPasswordIsClearedFromTheService) {
   EXPECT_EQ(form->MqttPasswordEdit->text(), "");
 }
 
-// A locked keyring asks for its password in a prompt, which nobody answers here: the start
-// and the save go on without the service, the publisher waits for the password, and at
-// closing the file keeps the password the service has not taken, readable by its owner only.
-TEST_F(SecretPasswordForm, LockedKeyringHoldsUpNothing) {
+// A locked keyring takes nothing: the file keeps the password, readable by its owner only.
+TEST_F(SecretPasswordForm, LockedKeyringLeavesThePasswordInTheFile) {
+  ASSERT_TRUE(keyring.Lock());
   WriteSettings("s3cret");
   Start();
   Save();
   ASSERT_TRUE(StoresDone());
-  ASSERT_TRUE(keyring.Lock());
-
+  EXPECT_TRUE(ReadIni().contains("MQTT密码=s3cret")) << ReadIni().toStdString();
+  EXPECT_EQ(FileMode(), 0600u);
   Restart();
+  EXPECT_EQ(form->MqttPasswordEdit->text(), "s3cret");
+}
+
+class HungSecretServiceForm : public SecretPasswordForm {
+ protected:
+  void SetUp() override {
+    WatchFormFixture::SetUp();
+    ASSERT_FALSE(g_bus.isEmpty()) << "no session bus";
+    ASSERT_TRUE(service.Start(g_bus));
+  }
+  THungSecretService service;
+};
+
+// Asked at the start, the service does not answer: the window is up all the same, and
+// the publisher waits for the password rather than start without it.
+TEST_F(HungSecretServiceForm, StartGoesOnWithoutTheAnswer) {
+  WriteSettings("");
+  Start();
+  QTest::qWait(200);
   EXPECT_EQ(form->MqttPasswordEdit->text(), "");
-  EXPECT_EQ(form->MqttPublisher(), nullptr) << "started without the password the service is asked for";
-  form->MqttPasswordEdit->setText("n3w");
+  EXPECT_EQ(form->MqttPublisher(), nullptr);
+  form->MqttPasswordEdit->setText("typed");
+  form->MqttEditExit(form->MqttPasswordEdit);
+  EXPECT_NE(form->MqttPublisher(), nullptr) << "a password typed meanwhile is used";
+}
+
+// Saved, the password is on its way and the file holds none; closing gives the service a
+// while, then the file keeps it, readable by its owner only.
+TEST_F(HungSecretServiceForm, ClosingKeepsThePasswordTheServiceHasNotTaken) {
+  WriteSettings("s3cret");
+  Start();
   Save();
+  EXPECT_EQ(PendingSecretStores(), 1);
+  EXPECT_FALSE(ReadIni().contains("s3cret"));
   TWatchForm::SecretServiceWait = 300ms;
   dialogs->Answers = {TModalResult::No};
   form->Button4Click(nullptr);
-  EXPECT_TRUE(ReadIni().contains("MQTT密码=n3w")) << ReadIni().toStdString();
+  EXPECT_TRUE(ReadIni().contains("MQTT密码=s3cret")) << ReadIni().toStdString();
   EXPECT_EQ(FileMode(), 0600u);
 }
 
