@@ -204,7 +204,7 @@ bool TWatchForm::AwaitingMqttPassword(const TMqttOptions& Mqtt) const {
 
 void TWatchForm::KeepMqttPassword(const TMqttOptions& Mqtt) {
   if (!PasswordForSecretService(Mqtt)) return;
-  FMqttPasswordInTransit = Mqtt;
+  if (!Mqtt.Password.empty()) FMqttPasswordInTransit = Mqtt;
   StoreSecretPassword(Mqtt.Host, Mqtt.User, Mqtt.Password, [form = QPointer<TWatchForm>(this), Mqtt](bool kept) {
     if (form) Guarded([&] { form->MqttPasswordKept(Mqtt, kept); });
   });

@@ -61,7 +61,8 @@ void Stored(GObject*, GAsyncResult* result, gpointer data) {
 
 void Cleared(GObject*, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
-  secret_password_clear_finish(result, &error);  // false as well when there was nothing to clear
+  // Its result is false also when there was nothing to clear: only an error fails.
+  secret_password_clear_finish(result, &error);
   const bool ok = !error;
   Report(error, "clear");
   TAsk<bool>::Answer(data, ok);
