@@ -25,6 +25,7 @@ packages=(
 test_packages=(
   libgtest-dev libgmock-dev
   xvfb xauth dbus-daemon pulseaudio pulseaudio-utils
+  gnome-keyring  # a secret service of the tests' own, on their own session bus
   desktop-file-utils appstream man-db
   mosquitto mosquitto-clients openssl  # a broker of the MQTT tests' own, and their test CA
   locales  # de_DE.UTF-8 for the tests of numbers written whatever the locale

@@ -1,7 +1,9 @@
 // The command run on each alarm: the event in its environment (split like a shell's words,
-// run without one), its output in the log, one at a time, ended after its time limit, and a
-// missing or failing program reported once.
+// run without one), its output in the log, one at a time, ended with what it started after
+// its time limit and at closing, a missing or failing program reported once, and a command
+// cleared while it runs or waits for its picture.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -51,6 +53,27 @@ class AlarmCommandTest : public ::testing::Test {
   std::vector<TProblem> FProblems;
   int FFinished = 0;
 };
+
+// A process that has not ended (a zombie nobody reaps has).
+bool Alive(pid_t pid) {
+  QFile stat(QString("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  return !line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
+}
+
+// The pid a script wrote into the file, once it is there; 0 when it is not.
+pid_t WrittenPid(const QString& file) {
+  pid_t pid = 0;
+  const bool written = QTest::qWaitFor(
+      [&] {
+        QFile f(file);
+        pid = f.open(QIODevice::ReadOnly) ? static_cast<pid_t>(f.readAll().trimmed().toLong()) : 0;
+        return pid > 0;
+      },
+      5000);
+  return written ? pid : 0;
+}
 
 std::vector<std::string> g_log;
 void Capture(QtMsgType, const QMessageLogContext& context, const QString& text) {
@@ -142,6 +165,93 @@ TEST_F(AlarmCommandTest, MissingOrFailingProgramIsReported) {
     QTest::qWait(50);
     EXPECT_EQ(FProblems.size(), 1u) << "one line per failure";
   }
+}
+
+// What the program starts runs in its group and goes with it: at the time limit and when
+// the runner goes, whether it heeds SIGTERM or only SIGKILL ends it.
+TEST_F(AlarmCommandTest, ProgramsChildrenEndWithIt) {
+  struct TCase {
+    const char* Name;
+    bool IgnoresTerm;
+    bool AtLimit;  // else the runner is destroyed while it runs
+  };
+  for (const TCase& c : {TCase{"limit", false, true}, TCase{"limit, SIGTERM ignored", true, true},
+                         TCase{"runner destroyed", false, false}, TCase{"runner destroyed, SIGTERM ignored", true, false}}) {
+    SCOPED_TRACE(c.Name);
+    const QString pidFile = FDir.filePath(QString("grandchild %1.pid").arg(c.Name));
+    // Like a script waiting for its curl: the shell waits for a child of its own.
+    const QString script = Script("door-light.sh", QString(c.IgnoresTerm ? "trap '' TERM\n" : "") +
+                                                       "sleep 60 &\necho $! > \"$1\"\nwait");
+    auto runner = std::make_unique<TAlarmCommand>();
+    int finished = 0;
+    runner->OnFinished = [&] { ++finished; };
+    runner->SetCommand("\"" + script + "\" \"" + pidFile + "\"");
+    runner->SetTimeLimit(c.AtLimit ? 300ms : 60s);
+    runner->SetGrace(300ms);
+    FTracker.AddListener(runner.get());
+    Alarm();
+    const pid_t grandchild = WrittenPid(pidFile);
+    ASSERT_GT(grandchild, 0);
+    ASSERT_TRUE(Alive(grandchild));
+    if (c.AtLimit) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 5000));
+    } else {
+      FTracker.RemoveListener(runner.get());
+      runner.reset();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Alive(grandchild); }, 5000)) << "the script's child lives on";
+    ::kill(grandchild, SIGKILL);
+    if (runner) FTracker.RemoveListener(runner.get());
+    FTracker.Stopped();
+  }
+}
+
+// A command cleared while its program runs lets it finish, reported under its own name; an
+// alarm waiting for its picture starts nothing once the command is gone.
+TEST_F(AlarmCommandTest, ClearedCommand) {
+  FCommand.SetCommand(Script("slow.sh", "sleep 0.3\necho done"));
+  g_log.clear();
+  const QtMessageHandler before = qInstallMessageHandler(Capture);
+  Alarm();
+  ASSERT_TRUE(FCommand.Running());
+  FCommand.SetCommand("");
+  ASSERT_TRUE(WaitFinished());
+  qInstallMessageHandler(before);
+  FTracker.Stopped();
+  EXPECT_TRUE(FProblems.empty());
+  const std::string said = FDir.filePath("slow.sh").toStdString() + ": done";
+  EXPECT_NE(std::find(g_log.begin(), g_log.end(), said), g_log.end()) << said;
+
+  FFinished = 0;
+  FCommand.SetSnapshots(true);
+  FCommand.SetCommand(Script("hook.sh", "exit 0"));
+  Alarm(10);
+  FCommand.SetCommand(" ");
+  FTracker.SnapshotWritten("/pictures/visit.jpg");
+  EXPECT_FALSE(FCommand.Running());
+  FCommand.SetCommand(FDir.filePath("hook.sh"));
+  FTracker.Stopped();
+  EXPECT_FALSE(FCommand.Running()) << "the cleared command dropped the alarm waiting for its picture";
+  QTest::qWait(50);
+  EXPECT_EQ(FFinished, 0);
+}
+
+// Closing starts nothing more: not the alarm waiting for its picture, whose cycle the
+// closing ends, nor a later one.
+TEST_F(AlarmCommandTest, ClosedRunnerStartsNothing) {
+  FCommand.SetCommand(Script("hook.sh", "touch \"$0.ran\""));
+  FCommand.SetSnapshots(true);
+  Alarm();
+  FCommand.Close();
+  FTracker.Stopped();
+  EXPECT_FALSE(FCommand.Running());
+  FCommand.SetSnapshots(false);
+  Alarm(10);
+  EXPECT_FALSE(FCommand.Running());
+  FTracker.Stopped();
+  QTest::qWait(100);
+  EXPECT_EQ(FFinished, 0);
+  EXPECT_FALSE(QFile::exists(FDir.filePath("hook.sh.ran")));
 }
 
 TEST_F(AlarmCommandTest, NoCommandRunsNothing) {

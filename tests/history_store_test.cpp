@@ -1,6 +1,6 @@
 // The visit record: rows written through the writer thread and read back, retention,
-// schema versions, the counts on the local calendar, the CSV files, and a writer killed
-// at any moment.
+// schema versions and who brings them up to date, the counts on the local calendar, the
+// CSV files, and a writer killed at any moment.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -227,18 +227,44 @@ TEST_F(History, VisitsPastTheBoundOfTheQueueAreDroppedAndCounted) {
 TEST_F(History, ANewFileHasTheSchemaVersionAndWal) {
   TVisitStore store(File());
   EXPECT_EQ(store.SchemaVersion(), TVisitStore::kSchemaVersion);
-  TSqlite db(File(), false);
+  TSqlite db(File(), TSqliteOpen::Existing);
   EXPECT_EQ(db.Text("PRAGMA journal_mode"), "wal");
 }
 
 TEST_F(History, AFileOfANewerSchemaIsRefusedAndLeftAsItWas) {
   {
-    TSqlite db(File(), true);
+    TSqlite db(File(), TSqliteOpen::Create);
     db.Exec("CREATE TABLE visits (x); PRAGMA user_version=99");
   }
   EXPECT_THROW(TVisitStore store(File()), TSqliteError);
-  TSqlite db(File(), false);
+  EXPECT_THROW(TVisitStore store(File(), TVisitStore::TAccess::Read), TSqliteError);
+  TSqlite db(File(), TSqliteOpen::Existing);
   EXPECT_EQ(db.Integer("PRAGMA user_version"), 99);
+}
+
+// A reader takes the file as it is: a missing file stays missing, one of an older schema
+// keeps it until the writer's thread brings it up to date, and then it reads.
+TEST_F(History, AReaderLeavesTheFileAndItsSchemaToTheWriter) {
+  EXPECT_THROW(TVisitStore(File(), TVisitStore::TAccess::Read), TSqliteError);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(File())));
+  {
+    TSqlite db(File(), TSqliteOpen::Create);
+    db.Exec("PRAGMA journal_mode=WAL");  // a file made, its schema step not yet done
+  }
+  EXPECT_THROW(TVisitStore(File(), TVisitStore::TAccess::Read), TSqliteError);
+  {
+    TSqlite db(File(), TSqliteOpen::Existing);
+    EXPECT_EQ(db.Integer("PRAGMA user_version"), 0);
+    EXPECT_EQ(db.Integer("SELECT count(*) FROM sqlite_master"), 0);
+  }
+  {
+    TVisitWriter writer(File(), 0, [](const std::string& e) { ADD_FAILURE() << e; });
+    writer.Append(VisitAt(1000));
+    writer.Flush();
+  }
+  const TVisitStore reader(File(), TVisitStore::TAccess::Read);
+  EXPECT_EQ(reader.SchemaVersion(), TVisitStore::kSchemaVersion);
+  EXPECT_EQ(reader.Count(), 1);
 }
 
 TEST_F(History, VisitsCountInTheLocalHourAndDayTheyWereFound) {

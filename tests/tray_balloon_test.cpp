@@ -7,9 +7,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -18,46 +15,11 @@
 #include <vector>
 
 #include "TrayIcon.h"
+#include "session_bus_fixture.h"
 
 using namespace qelvane::toolkit;
 
 namespace {
-
-// A dbus-daemon for the test's session, listening in a folder of its own.
-class SessionBus {
- public:
-  // The bus's address, or empty when it could not be started.
-  QString Start() {
-    QFile config(FFolder.filePath("session.conf"));
-    if (!config.open(QIODevice::WriteOnly)) return {};
-    config.write(QStringLiteral("<busconfig>\n"
-                                "  <type>session</type>\n"
-                                "  <listen>unix:dir=%1</listen>\n"
-                                "  <auth>EXTERNAL</auth>\n"
-                                "  <policy context='default'>\n"
-                                "    <allow send_destination='*' eavesdrop='true'/>\n"
-                                "    <allow eavesdrop='true'/>\n"
-                                "    <allow own='*'/>\n"
-                                "  </policy>\n"
-                                "</busconfig>\n")
-                     .arg(FFolder.path())
-                     .toUtf8());
-    config.close();
-    FDaemon.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address"});
-    if (!FDaemon.waitForStarted(10000)) return {};
-    while (!FDaemon.canReadLine())
-      if (!FDaemon.waitForReadyRead(10000)) return {};
-    return QString::fromUtf8(FDaemon.readLine()).trimmed();
-  }
-  ~SessionBus() {
-    FDaemon.terminate();
-    FDaemon.waitForFinished(5000);
-  }
-
- private:
-  QTemporaryDir FFolder;
-  QProcess FDaemon;
-};
 
 // The notification service, holding back its answers to Notify until Answer.
 class HeldNotifications : public QObject, protected QDBusContext {
@@ -184,7 +146,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   // Before the first use of the session bus, which connects to the address given here.
-  SessionBus bus;
+  qelvane::test::TSessionBus bus;
   BusAddress = bus.Start();
   if (!BusAddress.isEmpty()) setenv("DBUS_SESSION_BUS_ADDRESS", BusAddress.toUtf8().constData(), 1);
   ::testing::InitGoogleTest(&argc, argv);

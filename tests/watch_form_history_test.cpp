@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Language.h"
+#include "Sqlite.h"
 #include "VisitStatistics.h"
 #include "watch_form_fixture.h"
 
@@ -146,7 +148,15 @@ TEST_F(HistoryFormTest, TheStatisticsWindowShowsTheRecordInTheLanguageOfTheMomen
     EXPECT_EQ(Filter, "CSV files (*.csv)");
     return file;
   };
-  window->findChild<QPushButton*>("ExportButton")->click();
+  QPushButton* exportButton = window->findChild<QPushButton*>("ExportButton");
+  exportButton->click();
+  EXPECT_TRUE(window->Exporting()) << "the files are written beside the window";
+  EXPECT_FALSE(exportButton->isEnabled());
+  window->ShowDay(day.addDays(-1));  // the window goes on meanwhile
+  EXPECT_EQ(window->Shown().DayTotal, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Exporting(); }, 10000));
+  EXPECT_TRUE(exportButton->isEnabled());
+  EXPECT_EQ(window->StatusText(), "Exported: out.csv, out-per-day.csv");
   QFile visits(file + ".csv"), days(folder.filePath("out-per-day.csv"));
   ASSERT_TRUE(visits.open(QIODevice::ReadOnly));
   ASSERT_TRUE(days.open(QIODevice::ReadOnly));
@@ -158,6 +168,75 @@ TEST_F(HistoryFormTest, TheStatisticsWindowShowsTheRecordInTheLanguageOfTheMomen
   QCoreApplication::processEvents();
   EXPECT_NE(form->StatisticsWindow(), nullptr);
   EXPECT_EQ(form->findChildren<TStatisticsWindow*>().size(), 1);
+}
+
+// The window only reads: a writer in the middle of its transaction holds it up in nothing,
+// and the file is not changed by looking at it.
+TEST_F(HistoryFormTest, TheStatisticsWindowReadsWhileTheWriterHoldsTheFile) {
+  const QDate day(2026, 12, 1);
+  {
+    TVisitStore store(HistoryPath().toStdString());
+    for (int hour : {9, 10, 11}) store.Add(VisitAt(At(day, hour, 0)));
+  }
+  TSqlite writer(HistoryPath().toStdString(), TSqliteOpen::Existing);
+  TTransaction busy(writer);
+  writer.Exec("INSERT INTO visits (cycle, camera, found, alarm, peak_rate, zone, greeting, snapshots) "
+              "VALUES ('x', 'c', " + std::to_string(At(day, 12, 0)) + ", 0, 0, 0, '', '')");
+  TStatisticsWindow window(HistoryPath(), TStatisticsTexts());
+  window.ShowDay(day);
+  EXPECT_EQ(window.Shown().DayTotal, 3) << window.StatusText().toStdString();
+  EXPECT_TRUE(window.StatusText().isEmpty());
+  const QString file = folder.filePath("held.csv");
+  window.ExportTo(file);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Exporting(); }, 10000));
+  QFile visits(file);
+  ASSERT_TRUE(visits.open(QIODevice::ReadOnly)) << window.StatusText().toStdString();
+  EXPECT_EQ(visits.readAll().count('\n'), 1 + 3);
+  busy.Commit();
+  window.ShowDay(day.addDays(1));
+  window.ShowDay(day);
+  EXPECT_EQ(window.Shown().DayTotal, 4) << "the committed visit is read";
+}
+
+// Before the writer's thread has made the record the window shows none and says nothing;
+// once made, it is read; a file it cannot write to is said in its status line.
+TEST_F(HistoryFormTest, TheStatisticsWindowWaitsForTheRecordAndSaysWhyAnExportFailed) {
+  const QDate day(2026, 12, 1);
+  TStatisticsWindow window(HistoryPath(), TStatisticsTexts());
+  window.ShowDay(day);
+  EXPECT_EQ(window.Shown().DayTotal, 0);
+  EXPECT_TRUE(window.StatusText().isEmpty());
+  EXPECT_FALSE(window.findChild<QPushButton*>("ExportButton")->isEnabled());
+  EXPECT_FALSE(QFile::exists(HistoryPath())) << "looking made the file";
+  {
+    TVisitStore store(HistoryPath().toStdString());
+    store.Add(VisitAt(At(day, 9, 0)));
+  }
+  window.ShowDay(day.addDays(1));
+  window.ShowDay(day);
+  EXPECT_EQ(window.Shown().DayTotal, 1);
+  window.ExportTo(folder.filePath("no/such/folder/out.csv"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Exporting(); }, 10000));
+  EXPECT_FALSE(window.StatusText().isEmpty());
+  EXPECT_FALSE(window.StatusText().startsWith(TStatisticsTexts().Exported));
+}
+
+// A window closed while its export runs: the export ends by itself, its files whole.
+TEST_F(HistoryFormTest, AnExportOutlivesItsWindow) {
+  const QDate day = QDate::currentDate();
+  {
+    TVisitStore store(HistoryPath().toStdString());
+    for (int minute = 0; minute < 50; ++minute) store.Add(VisitAt(At(day, 0, minute)));
+  }
+  const QString file = folder.filePath("late.csv");
+  auto window = std::make_unique<TStatisticsWindow>(HistoryPath(), TStatisticsTexts());
+  window->ExportTo(file);
+  window.reset();
+  QThreadPool::globalInstance()->waitForDone();
+  QFile visits(file);
+  ASSERT_TRUE(visits.open(QIODevice::ReadOnly));
+  EXPECT_EQ(visits.readAll().count('\n'), 1 + 50);
+  EXPECT_TRUE(QFile::exists(folder.filePath("late-每日.csv")));
 }
 
 TEST_F(HistoryFormTest, OldPicturesOfTheProgramGoAtStartAndTheEventListSaysSo) {

@@ -1,6 +1,7 @@
 // The window's neighbours: the MQTT settings in "[扩展]" (the password kept in a file made
-// its owner's alone when no secret service takes it), and the window on a broker of the
-// test's own: discovery under the camera's id, the switches that pause, start and mute.
+// its owner's alone when no secret service takes it), the window on a broker of the test's
+// own: discovery under the camera's id, the switches that pause, start and mute; and the
+// command on each alarm as the window closes.
 #include <sys/stat.h>
 
 #include <QJsonDocument>
@@ -134,6 +135,39 @@ TEST_F(WatchFormMqtt, PageEditsApplyAndAreSaved) {
   form->SaveButton->Click();
   EXPECT_TRUE(ReadIni().contains("MQTT推送=0"));
   EXPECT_TRUE(ReadIni().contains("MQTT主题前缀=page"));
+}
+
+std::vector<std::string> g_hook;
+void CaptureHook(QtMsgType, const QMessageLogContext& context, const QString& text) {
+  if (QByteArray(context.category) == "qelvane.hook") g_hook.push_back(text.toStdString());
+}
+
+using WatchFormNeighbours = WatchFormFixture;
+
+// Closing ends the cycle still open; the alarm command waiting for that cycle's picture
+// starts nothing then.
+TEST_F(WatchFormNeighbours, ClosingStartsNoAlarmCommand) {
+  const QString script = folder.filePath("hook.sh");
+  QFile file(script);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("#!/bin/sh\ntouch \"$0.ran\"\n");
+  file.close();
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  WriteIni(("[设置]\n允许拍照=1\n[扩展]\n报警命令=" + script + "\n").toUtf8());
+  Start();
+  form->AlarmCommand()->SetSnapshots(true);
+  g_hook.clear();
+  const QtMessageHandler before = qInstallMessageHandler(CaptureHook);
+  form->AlarmCycles().AlterChanged(asBegin, 10);
+  form->AlarmCycles().AlterChanged(asAlter, 30);
+  EXPECT_FALSE(form->AlarmCommand()->Running()) << "it waits for the picture";
+  dialogs->Answers = {TModalResult::No};
+  form->Button4Click(nullptr);
+  qInstallMessageHandler(before);
+  EXPECT_FALSE(form->AlarmCommand()->Running());
+  for (const std::string& line : g_hook) EXPECT_EQ(line.find(" runs "), std::string::npos) << line;
+  form.reset();
+  EXPECT_FALSE(QFile::exists(script + ".ran"));
 }
 
 }  // namespace

@@ -122,8 +122,6 @@ TExtensionSettings ReadExtensionSettings(const TIniFile& Ini) {
                                       << (key.Key == &ExtensionKey::MqttPassword ? QString("…") : QString::fromStdString(*text))
                                       << "cannot be read; the default is used";
   }
-  if (settings.Mqtt.Password.empty() && !settings.Mqtt.Host.empty() && !settings.Mqtt.User.empty())
-    settings.Mqtt.Password = LookupSecretPassword(settings.Mqtt.Host, settings.Mqtt.User).value_or("");
   return settings;
 }
 
@@ -134,12 +132,14 @@ void WriteExtensionSettings(TIniFile& Ini, const TExtensionSettings& Settings) {
     Ini.WriteString(kExtensionSection, key.Key->Name, key.Text(Settings));
     order.emplace_back(key.Key->Name);
   }
-  // The password goes to the secret service where one answers; the file keeps it only
-  // otherwise, and is then written readable by its owner only (SettingsHoldPassword).
-  const TMqttOptions& mqtt = Settings.Mqtt;
-  if (!mqtt.Password.empty() && StoreSecretPassword(mqtt.Host, mqtt.User, mqtt.Password))
-    Ini.WriteString(kExtensionSection, ExtensionKey::MqttPassword.Name, "");
+  // The password goes to the secret service (the caller hands it over); the file keeps it
+  // only otherwise, and is then written readable by its owner only (SettingsHoldPassword).
+  if (PasswordForSecretService(Settings.Mqtt)) Ini.WriteString(kExtensionSection, ExtensionKey::MqttPassword.Name, "");
   Ini.OrderKeys(kExtensionSection, order);
+}
+
+bool PasswordForSecretService(const TMqttOptions& Mqtt) {
+  return SecretServiceReachable() && !Mqtt.Host.empty() && !Mqtt.User.empty();
 }
 
 bool SettingsHoldPassword(const TIniFile& Ini) {

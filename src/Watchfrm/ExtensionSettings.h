@@ -27,9 +27,14 @@ struct TExtensionSettings {
 };
 
 // Each key of the section; a missing key or a value that cannot be read gives its default.
+// The MQTT password as the file holds it: where it holds none, the secret service may.
 TExtensionSettings ReadExtensionSettings(const TIniFile& Ini);
 // Every key of the section in its order, or no section at all when everything is default.
+// The MQTT password is left out where it belongs to the secret service.
 void WriteExtensionSettings(TIniFile& Ini, const TExtensionSettings& Settings);
+// The MQTT password is kept by the secret service, not the file: there is a session bus to
+// ask, and a broker and user to key it by. Emptied, it is cleared there.
+bool PasswordForSecretService(const TMqttOptions& Mqtt);
 
 // The settings hold the MQTT password in the file itself (no secret service took it): the
 // file must be readable by its owner only.

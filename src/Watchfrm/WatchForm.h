@@ -488,6 +488,18 @@ class TWatchForm : public toolkit::TForm {
   void RemoteWatch(bool On);
   void RemoteGreeting(bool On);
   void ProtectSettingsFile(const QString& Path, const class TIniFile& Ini);
+  // The MQTT password in the secret service: asked for as the settings load (the publisher
+  // waits for the answer), handed over or cleared as they are saved; the file keeps it
+  // when no service takes it, also when the program closes before one answers.
+  void AskMqttPassword(const TMqttOptions& Stored);
+  void MqttPasswordFound(const std::string& Host, const std::string& User, const std::optional<std::string>& Password);
+  bool AwaitingMqttPassword(const TMqttOptions& Mqtt) const;
+  void KeepMqttPassword(const TMqttOptions& Mqtt);
+  void MqttPasswordKept(const TMqttOptions& Mqtt, bool Kept);
+  void MqttPasswordIntoFile(const TMqttOptions& Mqtt);
+  void SettleMqttPassword();
+  std::optional<std::pair<std::string, std::string>> FMqttPasswordAsked;  // broker and user
+  std::optional<TMqttOptions> FMqttPasswordInTransit;
   // The page "消息推送": what it holds, and putting settings on it.
   TMqttOptions PageMqttOptions() const;
   void ShowMqttOptions(const TMqttOptions& Mqtt, const std::string& Command);
@@ -536,6 +548,11 @@ class TWatchForm : public toolkit::TForm {
   TStatisticsWindow* StatisticsWindow() const { return FStatisticsWindow; }
   TSnapshotJanitor* SnapshotJanitor() const { return FSnapshotJanitor.get(); }
   TVisitWriter* VisitWriter() const { return FVisitWriter.get(); }
+  TAlarmCommand* AlarmCommand() const { return FAlarmCommand.get(); }
+  TMqttPublisher* MqttPublisher() const { return FMqtt.get(); }
+  // How long closing waits for the secret service to take a password before the file
+  // keeps it: room for a locked keyring's prompt.
+  static std::chrono::milliseconds SecretServiceWait;
 };
 
 }  // namespace qelvane

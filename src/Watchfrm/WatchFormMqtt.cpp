@@ -13,6 +13,8 @@
 #include "IniFile.h"
 #include "Logging.h"
 #include "MqttPublisher.h"
+#include "SecretPassword.h"
+#include "SettingsSchema.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
 
@@ -49,12 +51,13 @@ void TWatchForm::ApplyNeighbours(const TMqttOptions& Mqtt, const std::string& Co
     FAlarmCommandLine = Command;
     FAlarmCommand->SetCommand(QString::fromStdString(Command));
   }
-  if (Mqtt == FMqttOptions && (FMqtt != nullptr) == (Mqtt.Enabled && !Mqtt.Host.empty())) return;
+  const bool wanted = Mqtt.Enabled && !Mqtt.Host.empty() && !AwaitingMqttPassword(Mqtt);
+  if (Mqtt == FMqttOptions && (FMqtt != nullptr) == wanted) return;
   FMqttOptions = Mqtt;
   if (FMqtt) FAlarmCycles.RemoveListener(FMqtt.get());
   FMqtt.reset();
   FPublishedWatching.reset();
-  if (!Mqtt.Enabled || Mqtt.Host.empty()) return;
+  if (!wanted) return;
   FMqtt = std::make_unique<TMqttPublisher>(Mqtt);
   FMqtt->OnWatchSet = [this](bool On) { Guarded([&] { RemoteWatch(On); }); };
   FMqtt->OnGreetSet = [this](bool On) { Guarded([&] { RemoteGreeting(On); }); };
@@ -164,6 +167,68 @@ void TWatchForm::ProtectSettingsFile(const QString& Path, const TIniFile& Ini) {
   if (chmod(path.constData(), S_IRUSR | S_IWUSR) != 0) return;
   qCWarning(lcSettings).noquote() << "no secret service keeps the MQTT password: it is in" << Path
                                   << "which only its owner may read";
+}
+
+// ---- The password in the secret service ----
+
+std::chrono::milliseconds TWatchForm::SecretServiceWait = std::chrono::seconds(10);
+
+void TWatchForm::AskMqttPassword(const TMqttOptions& Stored) {
+  FMqttPasswordAsked.reset();
+  if (!Stored.Password.empty() || !PasswordForSecretService(Stored)) return;
+  FMqttPasswordAsked = {Stored.Host, Stored.User};
+  LookupSecretPassword(Stored.Host, Stored.User,
+                       [form = QPointer<TWatchForm>(this), host = Stored.Host, user = Stored.User](std::optional<std::string> password) {
+                         if (form) Guarded([&] { form->MqttPasswordFound(host, user, password); });
+                       });
+}
+
+// The page takes it unless the user has typed another broker, user or password meanwhile.
+void TWatchForm::MqttPasswordFound(const std::string& Host, const std::string& User,
+                                   const std::optional<std::string>& Password) {
+  if (FMqttPasswordAsked != std::pair{Host, User}) return;  // asked again since
+  FMqttPasswordAsked.reset();
+  const TMqttOptions page = PageMqttOptions();
+  if (Password && page.Host == Host && page.User == User && page.Password.empty()) {
+    FShowingMqtt = true;
+    MqttPasswordEdit->setText(QString::fromStdString(*Password));
+    FShowingMqtt = false;
+  }
+  ApplyNeighbours(PageMqttOptions(), AlarmCommandEdit->text().trimmed().toStdString());
+}
+
+// A publisher started without the password the service is about to give would be refused.
+bool TWatchForm::AwaitingMqttPassword(const TMqttOptions& Mqtt) const {
+  return Mqtt.Password.empty() && FMqttPasswordAsked == std::pair{Mqtt.Host, Mqtt.User};
+}
+
+void TWatchForm::KeepMqttPassword(const TMqttOptions& Mqtt) {
+  if (!PasswordForSecretService(Mqtt)) return;
+  if (!Mqtt.Password.empty()) FMqttPasswordInTransit = Mqtt;
+  StoreSecretPassword(Mqtt.Host, Mqtt.User, Mqtt.Password, [form = QPointer<TWatchForm>(this), Mqtt](bool kept) {
+    if (form) Guarded([&] { form->MqttPasswordKept(Mqtt, kept); });
+  });
+}
+
+void TWatchForm::MqttPasswordKept(const TMqttOptions& Mqtt, bool Kept) {
+  if (FMqttPasswordInTransit == Mqtt) FMqttPasswordInTransit.reset();
+  if (!Kept && !Mqtt.Password.empty()) MqttPasswordIntoFile(Mqtt);
+}
+
+// Into the file as saved, unless a later save has put another broker, user or password there.
+void TWatchForm::MqttPasswordIntoFile(const TMqttOptions& Mqtt) {
+  TIniFile ini = TIniFile::Read(IniFileToRead().toStdString()).value_or(TIniFile());
+  const TMqttOptions saved = ReadExtensionSettings(ini).Mqtt;
+  if (saved.Host != Mqtt.Host || saved.User != Mqtt.User || !saved.Password.empty()) return;
+  ini.WriteString(kExtensionSection, ExtensionKey::MqttPassword.Name, Mqtt.Password);
+  WriteSettingsFile(IniFileName(), ini);
+}
+
+// A password still on its way to the service when the program ends would be lost.
+void TWatchForm::SettleMqttPassword() {
+  if (AwaitSecretStores(SecretServiceWait) || !FMqttPasswordInTransit) return;
+  qCWarning(lcSettings) << "the secret service has not taken the MQTT password in time";
+  MqttPasswordIntoFile(*std::exchange(FMqttPasswordInTransit, std::nullopt));
 }
 
 }  // namespace qelvane

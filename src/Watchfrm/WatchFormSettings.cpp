@@ -186,7 +186,9 @@ void TWatchForm::LoadSettings(bool StartUp) {
   EnableWelcomeOptions();
 
   // Before the camera starts, so that its first frames are analysed with the stored zone.
-  ShowExtensionSettings(ReadExtensionSettings(ini));
+  const TExtensionSettings extensions = ReadExtensionSettings(ini);
+  AskMqttPassword(extensions.Mqtt);
+  ShowExtensionSettings(extensions);
 
   if (StartUp) RestoreCamera(ini);
 
@@ -272,8 +274,10 @@ bool TWatchForm::SaveSettings(bool Explicit) {
     else ini.WriteString(kSettingsSection, key->Name, std::get<QString>(value).toStdString());
   }
   ini.OrderKeys(kSettingsSection, SettingsKeyOrder());
-  if (write) WriteExtensionSettings(ini, ExtensionSettings());
+  const TExtensionSettings extensions = ExtensionSettings();
+  if (write) WriteExtensionSettings(ini, extensions);
   const bool written = WriteSettingsFile(path, ini);
+  if (write) KeepMqttPassword(extensions.Mqtt);
 
   if (!AutorunCheckBox->isChecked()) UnregisterAutorun();
   else if (!IsAutorunRegistered()) RegisterAutorun();

@@ -239,9 +239,12 @@ void TWatchForm::closeEvent(QCloseEvent* e) {
   QCoreApplication::exit(0);
 }
 
+// The command on each alarm ends first: the cycle that closing ends starts none.
 void TWatchForm::FormClose() {
+  if (FAlarmCommand) FAlarmCommand->Close();
   EndHistory();
   SaveSettings(false);
+  SettleMqttPassword();
 }
 
 void TWatchForm::Button4Click(QObject*) {

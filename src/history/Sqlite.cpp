@@ -2,8 +2,11 @@
 
 namespace qelvane {
 
-TSqlite::TSqlite(const std::string& Path, bool Create) {
-  const int flags = SQLITE_OPEN_READWRITE | (Create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+TSqlite::TSqlite(const std::string& Path, TSqliteOpen Mode) {
+  const int access = Mode == TSqliteOpen::ReadOnly ? SQLITE_OPEN_READONLY
+                     : Mode == TSqliteOpen::Create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                                   : SQLITE_OPEN_READWRITE;
+  const int flags = access | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(Path.c_str(), &FDb, flags, nullptr) != SQLITE_OK) {
     const std::string message = FDb ? sqlite3_errmsg(FDb) : "out of memory";
     sqlite3_close(FDb);

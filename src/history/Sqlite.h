@@ -14,10 +14,16 @@ class TSqliteError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+enum class TSqliteOpen {
+  Create,    // read and write, made when missing
+  Existing,  // read and write
+  ReadOnly,  // never writes, so never waits for a writer's lock (the file in WAL mode)
+};
+
 class TSqlite {
  public:
-  // Opens (and with Create, creates) the file; throws TSqliteError.
-  TSqlite(const std::string& Path, bool Create);
+  // Opens the file; throws TSqliteError.
+  TSqlite(const std::string& Path, TSqliteOpen Mode);
   ~TSqlite();
   TSqlite(const TSqlite&) = delete;
   TSqlite& operator=(const TSqlite&) = delete;

@@ -3,6 +3,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QtConcurrentRun>
 #include <QChart>
 #include <QChartView>
 #include <QDateEdit>
@@ -53,14 +54,9 @@ QString HourSpan(int Hour) { return QStringLiteral("%1:00–%2:00").arg(Hour, 2,
 }  // namespace
 
 TStatisticsWindow::TStatisticsWindow(const QString& HistoryFile, const TStatisticsTexts& Texts, QWidget* Parent)
-    : QDialog(Parent), FTexts(Texts) {
+    : QDialog(Parent), FTexts(Texts), FHistoryFile(HistoryFile.toStdString()) {
   setObjectName(QStringLiteral("StatisticsWindow"));
   setWindowTitle(FTexts.Title);
-  try {
-    FStore = std::make_unique<TVisitStore>(HistoryFile.toStdString());
-  } catch (const TSqliteError& e) {
-    FOpenError = QString::fromUtf8(e.what());
-  }
   const QDate today = QDate::currentDate();
 
   FDayEdit = new QDateEdit(today, this);
@@ -89,18 +85,17 @@ TStatisticsWindow::TStatisticsWindow(const QString& HistoryFile, const TStatisti
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
   }
-  auto* exportButton = new QPushButton(FTexts.Export, this);
-  exportButton->setObjectName(QStringLiteral("ExportButton"));
-  FStatusLabel = new QLabel(FOpenError, this);
+  FExportButton = new QPushButton(FTexts.Export, this);
+  FExportButton->setObjectName(QStringLiteral("ExportButton"));
+  FStatusLabel = new QLabel(this);
   FStatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(new QLabel(FTexts.ExportPeriod, this));
   bottom->addWidget(FFromEdit);
   bottom->addWidget(new QLabel(QStringLiteral("–"), this));
   bottom->addWidget(FToEdit);
-  bottom->addWidget(exportButton);
+  bottom->addWidget(FExportButton);
   bottom->addWidget(FStatusLabel, 1);
-  exportButton->setEnabled(FStore != nullptr);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
@@ -110,9 +105,13 @@ TStatisticsWindow::TStatisticsWindow(const QString& HistoryFile, const TStatisti
   resize(860, 620);
 
   connect(FDayEdit, &QDateEdit::dateChanged, this, [this](QDate Day) { ShowDay(Day); });
-  connect(exportButton, &QPushButton::clicked, this, [this] { ExportClicked(); });
+  connect(FExportButton, &QPushButton::clicked, this, [this] { ExportClicked(); });
+  connect(&FExport, &QFutureWatcherBase::finished, this, [this] { ExportEnded(); });
   ShowDay(today);
 }
+
+// An export still running finishes on its own: it holds nothing of the window.
+
 
 TStatisticsWindow::~TStatisticsWindow() = default;
 
@@ -122,11 +121,27 @@ void TStatisticsWindow::showEvent(QShowEvent* Event) {
   ShowDay(FDayEdit->date());
 }
 
+// Until the writer's thread has made the file there is nothing to show, and no error.
+void TStatisticsWindow::OpenStore() {
+  if (FStore) return;
+  FOpenError.clear();
+  if (!QFileInfo::exists(QString::fromStdString(FHistoryFile))) return;
+  try {
+    FStore = std::make_unique<TVisitStore>(FHistoryFile, TVisitStore::TAccess::Read);
+  } catch (const TSqliteError& e) {
+    FOpenError = QString::fromUtf8(e.what());
+  }
+}
+
 void TStatisticsWindow::ShowDay(QDate Day) {
   if (FDayEdit->date() != Day) {
     FDayEdit->setDate(Day);  // comes back here through dateChanged
     return;
   }
+  const bool failed = !FOpenError.isEmpty();
+  OpenStore();
+  if (failed || !FOpenError.isEmpty()) FStatusLabel->setText(FOpenError);
+  EnableExport();
   FShown = FStore ? DayStatistics(*FStore, Day) : TDayStatistics{Day, {}, {}, std::vector<int>(kChartDays, 0), -1, 0, 0};
   FBusiestLabel->setText(FTexts.BusiestHour + (FShown.BusiestHour < 0 ? FTexts.None : HourSpan(FShown.BusiestHour)));
   FDayTotalLabel->setText(FTexts.DayTotal + QString::number(FShown.DayTotal));
@@ -209,16 +224,31 @@ QString TStatisticsWindow::PerDayFileName(const QString& File) const {
   return info.dir().filePath(info.completeBaseName() + FTexts.PerDaySuffix + QStringLiteral(".csv"));
 }
 
-bool TStatisticsWindow::ExportTo(const QString& File) {
-  if (!FStore) return false;
+QString TStatisticsWindow::StatusText() const { return FStatusLabel->text(); }
+
+void TStatisticsWindow::EnableExport() { FExportButton->setEnabled(FStore && !Exporting()); }
+
+// A year of visits is a few seconds of formatting and a synced file: not on this thread.
+void TStatisticsWindow::ExportTo(const QString& File) {
+  if (!FStore || Exporting()) return;
   QDate from = FFromEdit->date(), to = FToEdit->date();
   if (from > to) std::swap(from, to);
-  QString error;
   const QString perDay = PerDayFileName(File);
-  const bool written = ExportVisitsCsv(*FStore, from, to, File, error) && ExportDailyCsv(*FStore, from, to, perDay, error);
-  FStatusLabel->setText(written ? FTexts.Exported + QFileInfo(File).fileName() + QStringLiteral(", ") + QFileInfo(perDay).fileName()
-                                : error);
-  return written;
+  const QString done = FTexts.Exported + QFileInfo(File).fileName() + QStringLiteral(", ") + QFileInfo(perDay).fileName();
+  FExporting = true;
+  FExport.setFuture(QtConcurrent::run([history = FHistoryFile, from, to, File, perDay, done] {
+    TExportResult result;
+    result.Written = ExportPeriod(history, from, to, File, perDay, result.Message);
+    if (result.Written) result.Message = done;
+    return result;
+  }));
+  EnableExport();
+}
+
+void TStatisticsWindow::ExportEnded() {
+  FExporting = false;
+  FStatusLabel->setText(FExport.result().Message);
+  EnableExport();
 }
 
 void TStatisticsWindow::ExportClicked() {

@@ -2,8 +2,11 @@
 // The window "访客统计": the visits per hour of a chosen day as bars with the mean of the
 // same weekday over the four weeks before as a line, the visits per day of the last 30
 // days, the busiest hour and the totals of the day and its week; and the CSV export of a
-// chosen period. It reads the record through a connection of its own.
+// chosen period. It reads the record through a read-only connection of its own, so that it
+// never waits for the writer's thread nor changes the file; the export runs on a worker
+// thread with a connection of that thread's own, and the window stays usable meanwhile.
 #include <QDialog>
+#include <QFutureWatcher>
 #include <QString>
 
 #include <functional>
@@ -47,9 +50,13 @@ class TStatisticsWindow : public QDialog {
 
   // Shows the day's figures (the date edit follows).
   void ShowDay(QDate Day);
-  // Writes the visits of the export period to File, and the per-day counts beside it
-  // (the name with PerDaySuffix before ".csv"). False, with the reason shown, on failure.
-  bool ExportTo(const QString& File);
+  // Starts writing the visits of the export period to File, and the per-day counts beside
+  // it (the name with PerDaySuffix before ".csv"); the outcome shows in the status line.
+  // Nothing starts while an export runs.
+  void ExportTo(const QString& File);
+  // From the start until its outcome shows.
+  bool Exporting() const { return FExporting; }
+  QString StatusText() const;
   // The name of the per-day file that goes with the visits' file.
   QString PerDayFileName(const QString& File) const;
 
@@ -66,12 +73,22 @@ class TStatisticsWindow : public QDialog {
   void showEvent(QShowEvent* Event) override;
 
  private:
+  void OpenStore();
   void BuildCharts();
   void ExportClicked();
+  void ExportEnded();
+  void EnableExport();
 
   const TStatisticsTexts FTexts;
+  const std::string FHistoryFile;
   std::unique_ptr<TVisitStore> FStore;
   QString FOpenError;
+  struct TExportResult {
+    bool Written = false;
+    QString Message;  // the files written, or what went wrong
+  };
+  QFutureWatcher<TExportResult> FExport;
+  bool FExporting = false;
   TDayStatistics FShown;
   QDateEdit* FDayEdit;
   QDateEdit* FFromEdit;
@@ -80,6 +97,7 @@ class TStatisticsWindow : public QDialog {
   QLabel* FDayTotalLabel;
   QLabel* FWeekTotalLabel;
   QLabel* FStatusLabel;
+  QPushButton* FExportButton;
   QChartView* FHourView;
   QChartView* FDaysView;
 };

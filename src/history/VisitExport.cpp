@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "NumberText.h"
+#include "Sqlite.h"
 #include "VisitStatistics.h"
 
 namespace qelvane {
@@ -76,6 +77,17 @@ bool ExportDailyCsv(const TVisitStore& Store, QDate From, QDate To, const QStrin
   for (int d = 0; d < days; ++d)
     text += From.addDays(d).toString(Qt::ISODate).toStdString() + ',' + std::to_string(counts[d]) + "\r\n";
   return Save(Path, text, Error);
+}
+
+bool ExportPeriod(const std::string& HistoryFile, QDate From, QDate To, const QString& VisitsPath,
+                  const QString& DaysPath, QString& Error) {
+  try {
+    const TVisitStore store(HistoryFile, TVisitStore::TAccess::Read);
+    return ExportVisitsCsv(store, From, To, VisitsPath, Error) && ExportDailyCsv(store, From, To, DaysPath, Error);
+  } catch (const TSqliteError& e) {
+    Error = QString::fromUtf8(e.what());
+    return false;
+  }
 }
 
 }  // namespace qelvane

@@ -23,5 +23,10 @@ std::string CsvField(const std::string& Text);
 bool ExportVisitsCsv(const TVisitStore& Store, QDate From, QDate To, const QString& Path, QString& Error);
 // One row per day of the period, days without visits included.
 bool ExportDailyCsv(const TVisitStore& Store, QDate From, QDate To, const QString& Path, QString& Error);
+// Both files, read through a read-only connection of the calling thread's own (the export
+// runs beside the window). False with Error set when the record cannot be read or a file
+// cannot be written.
+bool ExportPeriod(const std::string& HistoryFile, QDate From, QDate To, const QString& VisitsPath,
+                  const QString& DaysPath, QString& Error);
 
 }  // namespace qelvane

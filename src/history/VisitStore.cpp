@@ -63,7 +63,12 @@ double RetentionCutoff(int Days) {
   return UnixSeconds(std::chrono::system_clock::now()) - Days * kSecondsPerDay;
 }
 
-TVisitStore::TVisitStore(const std::string& Path) : FDb(std::make_unique<TSqlite>(Path, true)) {
+TVisitStore::TVisitStore(const std::string& Path, TAccess Access)
+    : FDb(std::make_unique<TSqlite>(Path, Access == TAccess::Read ? TSqliteOpen::ReadOnly : TSqliteOpen::Create)) {
+  if (Access == TAccess::Read) {
+    CheckVersion(SchemaVersion());
+    return;
+  }
   // WAL: readers do not block the writer, and a commit is one append to the log. NORMAL
   // syncs at checkpoints only, which a killed process cannot tear (only a power cut can
   // cost the last commits).
@@ -77,11 +82,18 @@ TVisitStore::~TVisitStore() = default;
 void TVisitStore::Migrate() {
   TTransaction transaction(*FDb);
   const int version = SchemaVersion();
-  if (version > kSchemaVersion)
-    throw TSqliteError("the visit history was written by a newer version (schema " + std::to_string(version) + ")");
+  if (version > kSchemaVersion) CheckVersion(version);  // throws
   for (int step = version; step < kSchemaVersion; ++step) FDb->Exec(kMigrations[step]);
   if (version != kSchemaVersion) FDb->Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
   transaction.Commit();
+}
+
+void TVisitStore::CheckVersion(int Version) {
+  if (Version > kSchemaVersion)
+    throw TSqliteError("the visit history was written by a newer version (schema " + std::to_string(Version) + ")");
+  if (Version < kSchemaVersion)
+    throw TSqliteError("the visit history is not yet brought up to date (schema " + std::to_string(Version) +
+                       "); the program does it as it writes");
 }
 
 int TVisitStore::SchemaVersion() const { return static_cast<int>(FDb->Integer("PRAGMA user_version")); }

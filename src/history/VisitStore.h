@@ -1,7 +1,8 @@
 #pragma once
 // The visit record: one SQLite file, one row per alarm cycle that reached the alarm. The
 // file is in WAL mode, so a reader (the statistics window) never waits for the writer and a
-// kill at any moment loses at most the row being written. Plain C++; one connection per
+// kill at any moment loses at most the row being written. The writer (its thread) makes the
+// file and brings its schema up to date; readers only read. Plain C++; one connection per
 // thread.
 #include <cstdint>
 #include <functional>
@@ -39,9 +40,14 @@ class TVisitStore {
   // The schema this build writes; older files are migrated step by step as they open.
   static constexpr int kSchemaVersion = 1;
 
-  // Opens or creates the file and brings its schema up to date. Throws TSqliteError, also
-  // for a file of a newer schema (which is left untouched).
-  explicit TVisitStore(const std::string& Path);
+  enum class TAccess {
+    Write,  // opens or creates the file and brings its schema up to date
+    Read,   // opens the file as it is, read-only
+  };
+
+  // Throws TSqliteError, also for a file of a newer schema (which is left untouched), and
+  // for reading a file that is missing or not yet brought up to date.
+  explicit TVisitStore(const std::string& Path, TAccess Access = TAccess::Write);
   ~TVisitStore();
 
   void Add(const TVisit& Visit);
@@ -64,6 +70,8 @@ class TVisitStore {
 
  private:
   void Migrate();
+  // Throws unless the file has the schema this build reads.
+  static void CheckVersion(int Version);
   std::unique_ptr<TSqlite> FDb;
 };
 

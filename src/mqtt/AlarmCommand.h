@@ -6,15 +6,21 @@
 //
 // With snapshots on, the program waits for the alarm's first picture (or the cycle's end
 // when none comes). One runs at a time: an alarm while it runs is counted and skipped. It
-// is ended after the time limit; what it prints goes to the log ("qelvane.hook").
+// runs in a process group of its own, so that what it starts (a script's curl) goes with
+// it: after the time limit, and when the runner closes, the group gets SIGTERM and, after a
+// short grace, SIGKILL. What it prints goes to the log ("qelvane.hook").
 //
-// Threads: the window's user-interface thread; nothing here waits for the program.
+// Threads: the window's user-interface thread; nothing here waits for the program, except
+// the grace at closing.
+#include <sys/types.h>
+
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "AlarmCycle.h"
 
@@ -29,16 +35,25 @@ enum class TCommandProblem {
 class TAlarmCommand : public QObject, public IAlarmCycleListener {
  public:
   static constexpr std::chrono::milliseconds kDefaultLimit = std::chrono::seconds(30);
+  // Between SIGTERM and SIGKILL: time for a script to tidy up, short enough for closing.
+  static constexpr std::chrono::milliseconds kDefaultGrace = std::chrono::seconds(1);
 
   explicit TAlarmCommand(QObject* parent = nullptr);
+  // Close().
   ~TAlarmCommand() override;
 
   // The program and its arguments as one line, split into words at spaces; double quotes
-  // keep spaces in a word ("""" is a quote). No shell runs it. Empty: nothing runs.
+  // keep spaces in a word ("""" is a quote). No shell runs it. Empty: nothing runs, and an
+  // alarm waiting for its picture starts nothing. A program already running goes on.
   void SetCommand(const QString& commandLine);
   QString Command() const { return FCommandLine; }
   void SetSnapshots(bool on) { FSnapshots = on; }
   void SetTimeLimit(std::chrono::milliseconds limit) { FLimit = limit; }
+  void SetGrace(std::chrono::milliseconds grace) { FGrace = grace; }
+
+  // Starts nothing from now on; the running program's group is ended (SIGTERM, the grace,
+  // SIGKILL), waiting for it here. For the program's closing, before the last cycle ends.
+  void Close();
 
   bool Running() const { return FProcess.state() != QProcess::NotRunning; }
   // Alarms that came while the program still ran.
@@ -55,6 +70,7 @@ class TAlarmCommand : public QObject, public IAlarmCycleListener {
 
  private:
   void Launch(const TAlarmCycle& cycle);
+  void LimitReached();
   void LogOutput();
   void Ended(int exitCode, QProcess::ExitStatus status);
   void Problem(TCommandProblem problem, const QString& detail);
@@ -62,10 +78,18 @@ class TAlarmCommand : public QObject, public IAlarmCycleListener {
   QString FCommandLine;
   QStringList FArguments;  // the program first
   bool FSnapshots = false;
+  bool FClosed = false;
   std::chrono::milliseconds FLimit = kDefaultLimit;
+  std::chrono::milliseconds FGrace = kDefaultGrace;
   std::string FPending;  // the alarmed cycle waiting for its picture
   int FSkipped = 0;
+  // What runs, as it was started: the command may change or be cleared meanwhile.
+  QString FRunLine;
+  QString FRunProgram;
+  pid_t FRunGroup = 0;
   bool FTimedOut = false;
+  // Groups sent SIGTERM and waiting for their SIGKILL.
+  std::vector<pid_t> FEnding;
   QProcess FProcess;
   QTimer FLimitTimer;
   QByteArray FPartialLine;
