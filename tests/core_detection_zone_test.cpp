@@ -95,30 +95,40 @@ TEST(ZoneCheck, ZonesAreCheckedForFormAndForASamplePoint) {
     TDetectionZone zone;
     int w, h, x, y;
     TZoneCheck want;
+    long long points;  // of a zone that is not malformed
   };
   const Case cases[] = {
-      {"the whole picture", {0, 0, 1, 1}, 64, 48, 8, 6, TZoneCheck::Ok},
-      {"the right bottom quarter", {0.5, 0.5, 0.5, 0.5}, 64, 48, 8, 6, TZoneCheck::Ok},
-      {"one sample point: [16,20) x [12,15)", {0.25, 0.25, 0.0625, 0.0625}, 64, 48, 8, 6, TZoneCheck::Ok},
-      {"between the points: [17,20) x [12,15)", {0.26, 0.25, 0.05, 0.0625}, 64, 48, 8, 6, TZoneCheck::NoSamplePoint},
-      {"between the rows: [16,20) x [13,17)", {0.25, 0.27, 0.0625, 0.08}, 64, 48, 8, 6, TZoneCheck::NoSamplePoint},
-      {"narrower than a pixel", {0.5, 0.5, 0.001, 0.001}, 64, 48, 8, 6, TZoneCheck::NoSamplePoint},
-      {"the same zone sampled every pixel", {0.26, 0.27, 0.05, 0.08}, 64, 48, 1, 1, TZoneCheck::Ok},
-      {"spacings below 1 count as 1", {0.26, 0.27, 0.05, 0.08}, 64, 48, 0, -2, TZoneCheck::Ok},
-      {"the last column of points only", {0.9, 0, 0.1, 1}, 64, 48, 8, 6, TZoneCheck::NoSamplePoint},
-      {"a rounding overshoot of four decimals", {0.3333, 0.6667, 0.6668, 0.3334}, 64, 48, 8, 6, TZoneCheck::Ok},
-      {"width 0", {0.2, 0.2, 0, 0.5}, 64, 48, 8, 6, TZoneCheck::Malformed},
-      {"negative height", {0.2, 0.6, 0.5, -0.2}, 64, 48, 8, 6, TZoneCheck::Malformed},
-      {"negative left", {-0.1, 0, 0.5, 0.5}, 64, 48, 8, 6, TZoneCheck::Malformed},
-      {"beyond the right edge", {0.6, 0, 0.5, 0.5}, 64, 48, 8, 6, TZoneCheck::Malformed},
-      {"beyond the bottom edge", {0, 0.6, 0.5, 0.41}, 64, 48, 8, 6, TZoneCheck::Malformed},
-      {"a fraction above 1", {0, 0, 1.5, 0.5}, 64, 48, 8, 6, TZoneCheck::Malformed},
-      {"not a number", {nan, 0, 0.5, 0.5}, 64, 48, 8, 6, TZoneCheck::Malformed},
-      {"infinite", {0, 0, inf, 0.5}, 64, 48, 8, 6, TZoneCheck::Malformed},
+      {"the whole picture", {0, 0, 1, 1}, 64, 48, 8, 6, TZoneCheck::Ok, 8 * 8},
+      {"the right bottom quarter", {0.5, 0.5, 0.5, 0.5}, 64, 48, 8, 6, TZoneCheck::Ok, 4 * 4},
+      {"one sample point: [16,20) x [12,15)", {0.25, 0.25, 0.0625, 0.0625}, 64, 48, 8, 6, TZoneCheck::Ok, 1},
+      {"between the points: [17,20) x [12,15)", {0.26, 0.25, 0.05, 0.0625}, 64, 48, 8, 6, TZoneCheck::NoSamplePoint, 0},
+      {"between the rows: [16,20) x [13,17)", {0.25, 0.27, 0.0625, 0.08}, 64, 48, 8, 6, TZoneCheck::NoSamplePoint, 0},
+      {"narrower than a pixel", {0.5, 0.5, 0.001, 0.001}, 64, 48, 8, 6, TZoneCheck::NoSamplePoint, 0},
+      {"the same zone sampled every pixel", {0.26, 0.27, 0.05, 0.08}, 64, 48, 1, 1, TZoneCheck::Ok, 3 * 4},
+      {"spacings below 1 count as 1", {0.26, 0.27, 0.05, 0.08}, 64, 48, 0, -2, TZoneCheck::Ok, 3 * 4},
+      {"the last column of points only", {0.9, 0, 0.1, 1}, 64, 48, 8, 6, TZoneCheck::NoSamplePoint, 0},
+      {"a rounding overshoot of four decimals", {0.3333, 0.6667, 0.6668, 0.3334}, 64, 48, 8, 6, TZoneCheck::Ok, 5 * 2},
+      {"24 x 24 px off the grid: [17,41) x [17,41)", {17 / 640.0, 17 / 480.0, 24 / 640.0, 24 / 480.0}, 640, 480, 16, 16,
+       TZoneCheck::Ok, 1},
+      {"24 x 24 px on a grid column: [16,40) x [17,41)", {16 / 640.0, 17 / 480.0, 24 / 640.0, 24 / 480.0}, 640, 480, 16,
+       16, TZoneCheck::Ok, 2},
+      {"24 x 24 px on a grid point: [16,40) x [16,40)", {16 / 640.0, 16 / 480.0, 24 / 640.0, 24 / 480.0}, 640, 480, 16,
+       16, TZoneCheck::Ok, 4},
+      {"width 0", {0.2, 0.2, 0, 0.5}, 64, 48, 8, 6, TZoneCheck::Malformed, -1},
+      {"negative height", {0.2, 0.6, 0.5, -0.2}, 64, 48, 8, 6, TZoneCheck::Malformed, -1},
+      {"negative left", {-0.1, 0, 0.5, 0.5}, 64, 48, 8, 6, TZoneCheck::Malformed, -1},
+      {"beyond the right edge", {0.6, 0, 0.5, 0.5}, 64, 48, 8, 6, TZoneCheck::Malformed, -1},
+      {"beyond the bottom edge", {0, 0.6, 0.5, 0.41}, 64, 48, 8, 6, TZoneCheck::Malformed, -1},
+      {"a fraction above 1", {0, 0, 1.5, 0.5}, 64, 48, 8, 6, TZoneCheck::Malformed, -1},
+      {"not a number", {nan, 0, 0.5, 0.5}, 64, 48, 8, 6, TZoneCheck::Malformed, -1},
+      {"infinite", {0, 0, inf, 0.5}, 64, 48, 8, 6, TZoneCheck::Malformed, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CheckZone(c.zone, c.w, c.h, c.x, c.y), c.want);
+    if (c.want != TZoneCheck::Malformed) {
+      EXPECT_EQ(ZoneSamplePoints(c.zone, c.w, c.h, c.x, c.y), c.points);
+    }
   }
   EXPECT_STRNE(ZoneCheckText(TZoneCheck::Malformed), ZoneCheckText(TZoneCheck::NoSamplePoint));
 }
@@ -183,8 +193,8 @@ TEST(ZonePixels, FractionsRoundToTheNearestPixelInsideTheFrame) {
 }
 
 // Where the zone's left and top edges fall on the grid, the zone's sample points are the
-// grid of the cropped frame: rates and learned levels must be those of the crop, and the
-// bitmaps still hold the whole picture.
+// grid of the cropped frame: rates and learned levels must be those of the crop watched
+// whole as a zone, and the bitmaps still hold the whole picture.
 TEST(ZoneAnalysis, EqualsTheAnalysisOfTheCroppedFrameWhereTheGridLinesUp) {
   struct Case {
     const char* name;
@@ -214,6 +224,7 @@ TEST(ZoneAnalysis, EqualsTheAnalysisOfTheCroppedFrameWhereTheGridLinesUp) {
     Watch(zoned, c.x, c.y);
     Watch(cropped, c.x, c.y);
     zoned.SetDetectionZone(c.zone);
+    cropped.SetDetectionZone({0, 0, 1, 1});
     ASSERT_EQ(zoned.DetectionZone(), c.zone);
     bool sawChange = false;
     const std::vector<Frame> frames = Scene(c.w, c.h, static_cast<uint32_t>(c.w * 31 + c.x), 12);
@@ -242,23 +253,39 @@ TEST(ZoneAnalysis, EqualsTheAnalysisOfTheCroppedFrameWhereTheGridLinesUp) {
   }
 }
 
-TEST(ZoneAnalysis, TheWholePictureAsAZoneAnalysesLikeNoZone) {
-  for (const auto& [w, h] : {std::pair{64, 48}, std::pair{67, 41}}) {
-    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+// The whole picture as a zone samples and learns as no zone does; only its rate is a share
+// of the points rather than of the area, which differ where the last blocks overhang the
+// frame's edge.
+TEST(ZoneAnalysis, TheWholePictureAsAZoneLearnsAndCountsLikeNoZone) {
+  struct Case {
+    int w, h, x, y;
+  };
+  for (const Case& c : {Case{64, 48, 3, 2}, Case{67, 41, 3, 2}, Case{66, 48, 3, 2}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    const bool blocksFit = c.w % c.x == 0 && c.h % c.y == 0;
+    const long long points = ZoneSamplePoints({0, 0, 1, 1}, c.w, c.h, c.x, c.y);
     TDetectionCore zoned, plain;
-    Watch(zoned, 3, 2);
-    Watch(plain, 3, 2);
+    Watch(zoned, c.x, c.y);
+    Watch(plain, c.x, c.y);
     zoned.SetDetectionZone({0, 0, 1, 1});
-    for (const Frame& f : Scene(w, h, 7, 10)) {
+    bool sawChange = false;
+    for (const Frame& f : Scene(c.w, c.h, 7, 10)) {
       ASSERT_TRUE(Feed(zoned, f));
       ASSERT_TRUE(Feed(plain, f));
-      ASSERT_EQ(zoned.FrameDifference(), plain.FrameDifference());
       ASSERT_EQ(zoned.LearnMap().Pixels(), plain.LearnMap().Pixels());
+      const long long changed = std::llround(zoned.LastRawRate() * points / 100);
+      ASSERT_EQ(changed, std::llround(plain.LastRawRate() * c.w * c.h / (c.x * c.y * 100)));
+      ASSERT_LE(zoned.LastRawRate(), 100.0);
+      if (blocksFit) {
+        ASSERT_EQ(zoned.LastRawRate(), plain.LastRawRate());
+      }
+      sawChange |= changed > 0;
     }
+    EXPECT_TRUE(sawChange);
   }
 }
 
-TEST(ZoneAnalysis, RawRateIsTheShareOfTheZoneCoveredByChangedBlocks) {
+TEST(ZoneAnalysis, RawRateIsTheShareOfTheZonesPointsThatChanged) {
   // 320 x 240 sampled 8 x 8; the zone [80, 240) x [60, 180) holds columns 80 .. 232 and
   // rows 64 .. 176 of the grid: 20 x 15 points.
   const TDetectionZone door{0.25, 0.25, 0.5, 0.5};
@@ -269,12 +296,13 @@ TEST(ZoneAnalysis, RawRateIsTheShareOfTheZoneCoveredByChangedBlocks) {
     double raw;
   };
   const Case cases[] = {
-      {"a visitor filling the zone's left half", true, 80, 60, 160, 180, 100.0 * 8 * 8 * (10 * 15) / (160 * 120)},
-      {"the same visitor without a zone", false, 80, 60, 160, 180, 100.0 * 8 * 8 * (10 * 15) / (320 * 240)},
+      {"a visitor filling the zone's left half", true, 80, 60, 160, 180, 100.0 * (10 * 15) / (20 * 15)},
+      {"the same visitor without a zone: blocks of the frame's area", false, 80, 60, 160, 180,
+       100.0 * 8 * 8 * (10 * 15) / (320 * 240)},
       {"a visitor filling the whole zone", true, 80, 60, 240, 180, 100.0},
       {"a visitor beside the zone", true, 0, 0, 80, 240, 0.0},
       {"a visitor on the zone's edge: the column at 240 is outside", true, 240, 0, 320, 240, 0.0},
-      {"a visitor across the zone's top: rows 64 and 72", true, 0, 0, 320, 80, 100.0 * 8 * 8 * (20 * 2) / (160 * 120)},
+      {"a visitor across the zone's top: rows 64 and 72", true, 0, 0, 320, 80, 100.0 * (20 * 2) / (20 * 15)},
   };
   const Frame still = Uniform(320, 240, 90);
   for (const Case& c : cases) {
@@ -290,7 +318,39 @@ TEST(ZoneAnalysis, RawRateIsTheShareOfTheZoneCoveredByChangedBlocks) {
     EXPECT_DOUBLE_EQ(core.LastRawRate(), c.raw);
     EXPECT_DOUBLE_EQ(core.FrameDifference(), c.raw / 2);
   }
-  EXPECT_DOUBLE_EQ(100.0 * 8 * 8 * 150 / (160 * 120), 50.0) << "half the door reads 50 %";
+}
+
+// The points a zone holds depend on where it sits against the grid: 640 x 480 sampled every
+// 16 px, a 24 x 24 px zone holds one, two or four. As blocks of the zone's area the same
+// zone, changed wholly, read 44 %, 89 % or 178 %.
+TEST(ZoneAnalysis, AZoneReadsTheSameShareWhereverItSitsAgainstTheGrid) {
+  struct Case {
+    const char* name;
+    int left, top, width, height;  // the zone in pixels
+    int changedRight;              // the change covers x < changedRight
+    double raw;
+  };
+  const Case cases[] = {
+      {"24 x 24 px holding one point, changed wholly", 17, 17, 24, 24, 640, 100.0},
+      {"24 x 24 px holding two points, changed wholly", 16, 17, 24, 24, 640, 100.0},
+      {"24 x 24 px holding four points, changed wholly", 16, 16, 24, 24, 640, 100.0},
+      {"24 x 24 px holding four points, its left column changed", 16, 16, 24, 24, 20, 50.0},
+      {"24 x 24 px holding two points, the one on the left changed", 16, 17, 24, 24, 20, 50.0},
+      {"30 x 30 px in the right bottom corner, one point", 610, 450, 30, 30, 640, 100.0},
+      {"the whole picture, changed wholly", 0, 0, 640, 480, 640, 100.0},
+  };
+  const Frame still = Uniform(640, 480, 90);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TDetectionZone zone{c.left / 640.0, c.top / 480.0, c.width / 640.0, c.height / 480.0};
+    ASSERT_EQ(CheckZone(zone, 640, 480, 16, 16), TZoneCheck::Ok);
+    TDetectionCore core;
+    Watch(core, 16, 16);
+    core.SetDetectionZone(zone);
+    ASSERT_TRUE(Feed(core, still));
+    ASSERT_TRUE(Feed(core, MakeFrame(640, 480, [&](int x, int, int) { return uint8_t(x < c.changedRight ? 200 : 90); })));
+    EXPECT_DOUBLE_EQ(core.LastRawRate(), c.raw);
+  }
 }
 
 TEST(ZoneAnalysis, AZoneWithoutASamplePointReadsZeroAndKeepsThePictureWhole) {
@@ -318,6 +378,62 @@ TEST(ZoneAnalysis, AZoneWithoutASamplePointReadsZeroAndKeepsThePictureWhole) {
       EXPECT_EQ(newest.Pixels(), f->bytes);
     }
     EXPECT_TRUE(AllZero(core.LearnMap().Pixels()));
+  }
+}
+
+// A zone is checked where it is drawn; what comes later (a stored zone on the first
+// frames, another frame size, a wider spacing) can leave it without a point. The core says
+// so at each run's first frame and at each change of the grid that leaves it none.
+TEST(ZoneAnalysis, AZoneLeftWithoutAPointIsToldAtARunsFirstFrameAndAtEachGridChange) {
+  struct Step {
+    int w, h, x, y;
+    bool newRun = false;
+  };
+  struct Case {
+    const char* name;
+    std::optional<TDetectionZone> zone;
+    std::vector<Step> steps;
+    std::vector<std::string> told;  // "WxH XxY" of each report
+  };
+  // [17,20) x [12,15) on 64 x 48: 9 points sampled every pixel, none every 4 or 8.
+  const TDetectionZone small{0.26, 0.26, 0.05, 0.05};
+  // [32,38) x [24,29) on 64 x 48 holds the point (32, 24); [36,43) x [27,32) on 72 x 54 none.
+  const TDetectionZone centre{0.5, 0.5, 0.1, 0.1};
+  const Case cases[] = {
+      {"a stored zone without a point from the first frame", small, {{64, 48, 8, 8}, {64, 48, 8, 8}, {64, 48, 8, 8}},
+       {"64x48 8x8"}},
+      {"a wider spacing leaves it none", small,
+       {{64, 48, 1, 1}, {64, 48, 1, 1}, {64, 48, 8, 8}, {64, 48, 8, 8}, {64, 48, 1, 1}, {64, 48, 1, 1}},
+       {"64x48 8x8"}},
+      {"each change of spacing that leaves none is told", small, {{64, 48, 8, 8}, {64, 48, 4, 4}, {64, 48, 4, 4}},
+       {"64x48 8x8", "64x48 4x4"}},
+      {"another frame size, as a new format brings", centre, {{64, 48, 8, 8}, {72, 54, 8, 8}, {72, 54, 8, 8}},
+       {"72x54 8x8"}},
+      {"each new run", small, {{64, 48, 8, 8}, {64, 48, 8, 8}, {64, 48, 8, 8, true}, {64, 48, 8, 8}},
+       {"64x48 8x8", "64x48 8x8"}},
+      {"a zone that keeps its points", centre, {{64, 48, 8, 8}, {64, 48, 4, 4}, {64, 48, 8, 8, true}}, {}},
+      {"no zone", std::nullopt, {{64, 48, 8, 8}, {72, 54, 100, 100}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDetectionCore core;
+    Watch(core, 8, 8);
+    std::vector<std::string> told;
+    core.FZoneWithoutPointEvent = [&](int W, int H, int X, int Y) {
+      told.push_back(std::to_string(W) + "x" + std::to_string(H) + " " + std::to_string(X) + "x" + std::to_string(Y));
+    };
+    if (c.zone) core.SetDetectionZone(*c.zone);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      core.SetSamplingDistanceX(step.x);
+      core.SetSamplingDistanceY(step.y);
+      if (step.newRun) core.RequestReset();
+      ASSERT_TRUE(Feed(core, Uniform(step.w, step.h, static_cast<uint8_t>(40 + 20 * (i % 2)))));
+      EXPECT_EQ(core.ZoneWithoutPoint(),
+                c.zone && CheckZone(*c.zone, step.w, step.h, step.x, step.y) == TZoneCheck::NoSamplePoint)
+          << "step " << i;
+    }
+    EXPECT_EQ(told, c.told);
   }
 }
 
@@ -391,14 +507,13 @@ struct GuardedCore {
   std::vector<double> lights;
 };
 
-class LightGuard : public ::testing::Test, protected GuardedCore {
- protected:
-  static Frame Room(uint8_t light) { return Uniform(64, 48, light); }
-  // A visitor over the first `columns` of the 8 sample columns, in a room lit at `light`.
-  static Frame Visit(uint8_t light, int columns) {
-    return MakeFrame(64, 48, [=](int x, int, int) { return uint8_t(x < columns * 8 ? 230 : light); });
-  }
-};
+Frame Room(uint8_t light) { return Uniform(64, 48, light); }
+// A visitor over the first `columns` of the 8 sample columns, in a room lit at `light`.
+Frame Visit(uint8_t light, int columns) {
+  return MakeFrame(64, 48, [=](int x, int, int) { return uint8_t(x < columns * 8 ? 230 : light); });
+}
+
+class LightGuard : public ::testing::Test, protected GuardedCore {};
 
 TEST_F(LightGuard, ALampSwitchedOnIsOneEventNoAlarmAndANewReference) {
   core.SetLightGuard(60);
@@ -417,7 +532,9 @@ TEST_F(LightGuard, ALampSwitchedOnIsOneEventNoAlarmAndANewReference) {
   EXPECT_TRUE(events.empty()) << "the alarm cycle did not step";
   EXPECT_EQ(core.View().OddBitmap.Pixels(), lit.bytes);
   EXPECT_EQ(core.View().EvenBitmap.Pixels(), lit.bytes) << "the reference is rebuilt from the lit frame";
-  EXPECT_TRUE(AllZero(core.LearnMap().Pixels()));
+  // The learned levels stay, raised by this frame's own learning: (2 x 0 + 80) / 3.
+  EXPECT_EQ(core.LearnMap().Row(0)[0], 26);
+  EXPECT_EQ(core.LearnMap().Row(40)[56 * 3 + 2], 26);
 
   ASSERT_TRUE(Feed(core, lit));
   EXPECT_FALSE(core.LastFrameWasLightChange());
@@ -426,23 +543,54 @@ TEST_F(LightGuard, ALampSwitchedOnIsOneEventNoAlarmAndANewReference) {
   EXPECT_EQ(core.LightChanges(), 1u);
 }
 
-TEST_F(LightGuard, OneEventPerStreakOfGuardedFrames) {
-  core.SetLightGuard(60);
+// What one light change is: the frames the guard takes within half a second of each other,
+// and the camera settling to the new light after them is no change at all; a visitor who
+// fills the zone while the change is being timed is none either. The scene: 8 sample
+// columns, threshold 10 %, noise floor 10.
+TEST(LightGuardStreaks, OneLightChangeIsOneEvent) {
   struct Step {
     uint8_t light;
-    bool guarded;
+    int visitorColumns = 0;
+    int ticksBefore = 0;
+    bool guarded = false;
   };
-  // A lamp that warms up over two frames, stays on, then goes out at once.
-  const Step steps[] = {{60, false}, {60, false}, {120, true}, {180, true}, {180, false},
-                        {180, false}, {60, true}, {60, false}};
-  for (size_t i = 0; i < std::size(steps); ++i) {
-    ASSERT_TRUE(Feed(core, Room(steps[i].light)));
-    EXPECT_EQ(core.LastFrameWasLightChange(), steps[i].guarded) << "frame " << i;
+  struct Case {
+    const char* name;
+    int guard, triggerTicks;
+    std::vector<Step> steps;
+    size_t lights;
+    int alarms;
+  };
+  const Case cases[] = {
+      {"a lamp switched on, the camera settling to it 0.6 s later",
+       50, 0, {{60}, {60}, {160, 0, 0, true}, {160}, {135, 0, 6}, {135}, {135}}, 1, 0},
+      {"a lamp warming up over two frames, off again a second later",
+       60, 0, {{60}, {60}, {120, 0, 0, true}, {180, 0, 0, true}, {180}, {180, 0, 10}, {60, 0, 0, true}, {60}}, 2, 0},
+      {"a lamp flickering on over half a second",
+       50, 0, {{60}, {60}, {160, 0, 0, true}, {160, 0, 1}, {60, 0, 1, true}, {60, 0, 1}, {160, 0, 1, true}, {160}}, 1, 0},
+      {"switched on and off again 0.5 s later: one change", 50, 0, {{60}, {60}, {160, 0, 0, true}, {160}, {60, 0, 5, true}}, 1,
+       0},
+      {"switched on and off again 0.6 s later: two", 50, 0, {{60}, {60}, {160, 0, 0, true}, {160}, {60, 0, 6, true}}, 2, 0},
+      {"a visitor filling the zone while the change is timed is no light",
+       50, 10, {{60}, {60, 2}, {60, 4}, {60, 6}, {60, 8}, {60, 8, 10}}, 0, 1},
+      {"a light switched on while a change is timed is a light", 50, 10, {{60}, {60, 2}, {160, 2, 0, true}, {160, 2, 10}}, 1,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuardedCore guarded;
+    guarded.core.SetLightGuard(c.guard);
+    guarded.core.SetAlterTriggerTime(c.triggerTicks);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      for (int t = 0; t < step.ticksBefore; ++t) guarded.core.TickAlterCounts();
+      ASSERT_TRUE(Feed(guarded.core, Visit(step.light, step.visitorColumns)));
+      EXPECT_EQ(guarded.core.LastFrameWasLightChange(), step.guarded) << "frame " << i;
+    }
+    EXPECT_EQ(guarded.lights.size(), c.lights);
+    EXPECT_EQ(guarded.core.LightChanges(), c.lights);
+    EXPECT_EQ(guarded.Alarms(), c.alarms);
   }
-  EXPECT_EQ(lights.size(), 2u);
-  EXPECT_EQ(core.LightChanges(), 2u);
-  EXPECT_EQ(Alarms(), 0);
-  EXPECT_TRUE(events.empty());
 }
 
 TEST_F(LightGuard, BelowTheGuardOrWithTheGuardOffTheAlarmCycleRunsAsBefore) {
@@ -455,7 +603,7 @@ TEST_F(LightGuard, BelowTheGuardOrWithTheGuardOffTheAlarmCycleRunsAsBefore) {
   };
   const Case cases[] = {
       {"a visitor of 50 % under a guard of 60", 60, 4, 1, 0},
-      {"a visitor of 75 % reaches a guard of 75, coming and going", 75, 6, 0, 2},
+      {"a visitor of 75 % reaches a guard of 75, coming and going at once: one light change", 75, 6, 0, 1},
       {"guard 0 is off: a lamp raises the alarm", 0, 8, 1, 0},
       {"a guard above any rate", 101, 8, 1, 0},
   };
@@ -484,17 +632,18 @@ TEST_F(LightGuard, BelowTheGuardOrWithTheGuardOffTheAlarmCycleRunsAsBefore) {
 
 TEST_F(LightGuard, AGuardedFrameNeitherCancelsNorAdvancesAPendingTrigger) {
   core.SetAlterTriggerTime(10);
-  core.SetLightGuard(90);
+  core.SetLightGuard(60);
   ASSERT_TRUE(Feed(core, Room(60)));
   ASSERT_TRUE(Feed(core, Visit(60, 8)));  // raw 100 > guard: a light change, not a visit
   ASSERT_EQ(lights.size(), 1u);
-  ASSERT_TRUE(Feed(core, Room(140)));  // the lit room minus the visitor: guarded again, same streak
+  ASSERT_TRUE(Feed(core, Room(140)));  // the lit room minus the visitor: guarded again, same change
   ASSERT_TRUE(core.LastFrameWasLightChange());
+  for (int t = 0; t < 6; ++t) core.TickAlterCounts();  // the light has settled
 
   ASSERT_TRUE(Feed(core, Visit(140, 3)));  // 37.5 %: smoothed 18.75, trigger starts
   ASSERT_EQ(events, std::vector<TAlterState>{asBegin});
   const int count = core.View().AlterTriggerTimerCount;
-  ASSERT_TRUE(Feed(core, Room(10)));  // the room goes dark: guarded
+  ASSERT_TRUE(Feed(core, Room(10)));  // the room goes dark: 100 % against the held reference, 62.5 more: guarded
   EXPECT_TRUE(core.LastFrameWasLightChange());
   EXPECT_EQ(events, std::vector<TAlterState>{asBegin}) << "no asCancel from a guarded frame";
   EXPECT_EQ(core.View().AlterTriggerTimerCount, count);

@@ -14,7 +14,9 @@ check() {  # check DESCRIPTION CONDITION...
 
 out=$("$watch" 2>"$tmp/err"); rc=$?
 check "demo clip runs" test $rc -eq 0
-check "demo visitor raises an alarm" grep -qE '^\{"t": [0-9.]+, "event": "asAlter", "rate": [0-9.]+\}$' <<<"$out"
+check "demo visitor raises an alarm" grep -qE '^\{"t": [0-9.]+, "event": "asAlter", "rate": [0-9.]+, "raw": [0-9.]+\}$' <<<"$out"
+check "every event line gives the smoothed and the raw rate" \
+  test "$(grep -c '"event": "as' <<<"$out")" -eq "$(grep -cE '"rate": [0-9.]+, "raw": [0-9.]+\}$' <<<"$out")"
 check "summary counts the alarms" grep -qE '"frames": 900, "analysed": [0-9]+, "alarms": 2' <<<"$out"
 check "the demo clip is named on stderr" grep -q demo-visitor "$tmp/err"
 again=$("$watch" 2>/dev/null)
@@ -89,6 +91,15 @@ done
 out=$("$watch" --light-guard 50 2>/dev/null)
 check "a guard the visitor stays below changes no event" test "$(grep -v '"frames"' <<<"$out")" = "$(grep -v '"frames"' <<<"$again")"
 check "and counts no light change" grep -q '"alarms": 2, "snapshots": 0, "lightChanges": 0}' <<<"$out"
+# A guard of 30 % in a zone the visitor crosses: walking out reads 31 to 34 % a frame.
+out=$("$watch" --zone 0,0.1,0.6,0.9 --light-guard 30 2>/dev/null)
+check "a visitor walking out of a zone over the guard is one light change" \
+  grep -q '"alarms": 2, "snapshots": 0, "lightChanges": 1}' <<<"$out"
+check "over several guarded frames" test "$(grep -c '"event": "lightChange"' <<<"$out")" -gt 1
+# Tight round the visitor: walking in fills half the zone while the alarm's trigger time runs.
+out=$("$watch" --zone 0.2,0.3,0.2,0.5 --light-guard 30 2>/dev/null)
+check "a visitor filling a tight zone during the trigger time is greeted, not taken for a light" \
+  grep -q '"alarms": 2, "snapshots": 0, "lightChanges": 1}' <<<"$out"
 if "$make_clip" --lamp "$tmp/lamp.avi" 2>/dev/null; then
   out=$("$watch" --no-learn "$tmp/lamp.avi" 2>/dev/null)
   check "without learning the lamp raises an alarm of its own" grep -q '"alarms": 3' <<<"$out"
@@ -97,6 +108,9 @@ if "$make_clip" --lamp "$tmp/lamp.avi" 2>/dev/null; then
   check "switched on at 14 s and off at 17 s, each a marked frame with its own rate" \
     test "$(grep -cE '^\{"t": 1[47]\.0[0-9]{2}, "event": "lightChange", "raw": (9[0-9]|100)\.[0-9]\}$' <<<"$out")" -eq 2
   check "a plot with the guard is drawn" test $rc -eq 0 -a -s "$tmp/lamp.png"
+  out=$("$watch" --no-learn --light-guard 50 --zone 0,0.1,0.6,0.9 "$tmp/lamp.avi" 2>/dev/null)
+  check "with a zone the lamp is two light changes and the visitors two alarms" \
+    grep -q '"alarms": 2, "snapshots": 0, "lightChanges": 2}' <<<"$out"
 else
   check "the lamp's clip is recorded" false
 fi

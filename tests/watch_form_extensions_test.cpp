@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AlertSounds.h"
+#include "VideoWindow.h"
 #include "detection_core_probe.h"
 #include "ExtensionSettings.h"
 #include "IniFile.h"
@@ -353,6 +354,99 @@ TEST_F(ExtensionsFormTest, ZoneThatHoldsNoSamplePointIsRefusedWithAWord) {
   EXPECT_FALSE(form->IniChange);
 }
 
+// A drag holding only a few sample points (a wobble of the hand on the picture) is asked
+// about before it replaces what is watched; four points or more are taken at once.
+TEST_F(ExtensionsFormTest, AZoneOfOnlyAFewPointsIsAskedAboutBeforeItIsTaken) {
+  Start();
+  Watch();
+  // 640 x 480 sampled every 16 px: [320, 333) x [240, 250) holds the point (320, 240).
+  ASSERT_EQ(form->VW->FrameSize(), QSize(640, 480));
+  ASSERT_EQ(form->VW->SamplingDistanceX(), 16);
+  ASSERT_EQ(form->VW->SamplingDistanceY(), 16);
+  const TDetectionZone door{0.2, 0.1, 0.5, 0.8};
+  const struct {
+    const char* name;
+    TDetectionZone zone;
+    TModalResult answer;
+    bool asked, taken;
+  } cases[] = {
+      {"one point, answered no", {0.5, 0.5, 0.02, 0.02}, TModalResult::No, true, false},
+      {"three points, answered no", {0.5, 0.5, 0.06, 0.02}, TModalResult::No, true, false},
+      {"one point, answered yes", {0.5, 0.5, 0.02, 0.02}, TModalResult::Yes, true, true},
+      {"four points", {0.5, 0.5, 0.04, 0.04}, TModalResult::No, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Draw(door);
+    ASSERT_EQ(form->VW->DetectionZone(), door);
+    form->IniChange = false;
+    dialogs->Asked.clear();
+    dialogs->Answers = {c.answer};
+    Draw(c.zone);
+    ASSERT_EQ(dialogs->Asked.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::AskFewZonePoints));
+      EXPECT_EQ(dialogs->Asked[0].Caption, form->Message(TMessageText::QuestionTitle));
+      EXPECT_EQ(dialogs->Asked[0].Buttons, TMsgButtons::YesNo);
+    }
+    EXPECT_EQ(form->VW->DetectionZone(), c.taken ? c.zone : door);
+    EXPECT_EQ(form->IniChange, c.taken);
+  }
+}
+
+// A zone is checked where it is drawn; a stored zone on the camera's frames, or a wider
+// spacing later, can leave it without a point. The list says so each time, and the zone
+// stays as it is.
+TEST_F(ExtensionsFormTest, AZoneLeftWithoutAPointIsToldInTheList) {
+  const auto told = [&] { return LogTexts().count(form->Message(TMessageText::ZoneWithoutPoint)); };
+  WriteIni("[扩展]\n检测区域=0.51,0.51,0.005,0.005\n");
+  Start();
+  ASSERT_TRUE(form->VW->DetectionZone()) << "no frames to check it on yet";
+  EXPECT_EQ(told(), 0);
+  Watch();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return told() == 1; }, 5000)) << LogTexts().join("\n").toStdString();
+  const uint64_t analysed = form->VW->Core().AnalysedFrames();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->Core().AnalysedFrames() > analysed + 3; }, 5000));
+  QTest::qWait(50);
+  EXPECT_EQ(told(), 1) << "once for the run";
+  EXPECT_TRUE(form->VW->DetectionZone());
+
+  // One point at 16 px, none at 24.
+  dialogs->Answers = {TModalResult::Yes};
+  Draw({0.5, 0.5, 0.02, 0.02});
+  ASSERT_EQ(form->VW->DetectionZone(), (TDetectionZone{0.5, 0.5, 0.02, 0.02}));
+  const uint64_t drawn = form->VW->Core().AnalysedFrames();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->Core().AnalysedFrames() > drawn + 3; }, 5000));
+  QTest::qWait(50);
+  EXPECT_EQ(told(), 1);
+  form->SamplingDistanceXUpDown->SetPosition(24);
+  ASSERT_EQ(form->VW->SamplingDistanceX(), 24);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return told() == 2; }, 5000));
+}
+
+// The full-screen picture is a frameless window that stays on top: a box about the zone
+// drawn on it belongs to it, or it would open behind it.
+TEST_F(ExtensionsFormTest, BoxesAboutADrawnZoneShowOverTheFaceInUse) {
+  Start();
+  Watch();
+  form->FaceComboBox->SetItemIndex(4);
+  form->FaceComboBoxCloseUp(form->FaceComboBox);
+  TVideoWindow* picture = form->VW->FVideoWindow;
+  ASSERT_TRUE(picture->FullScreen());
+  ASSERT_TRUE(picture->isWindow());
+  dialogs->Answers = {TModalResult::No};
+  Draw({0.5, 0.5, 0.02, 0.02});      // a few points: asked
+  Draw({0.51, 0.51, 0.005, 0.005});  // none: refused
+  ASSERT_EQ(dialogs->Asked.size(), 2u);
+  EXPECT_EQ(dialogs->Asked[0].Parent, picture);
+  EXPECT_EQ(dialogs->Asked[1].Parent, picture);
+
+  picture->SetFullScreen(false);
+  Draw({0.51, 0.51, 0.005, 0.005});
+  ASSERT_EQ(dialogs->Asked.size(), 3u);
+  EXPECT_EQ(dialogs->Asked[2].Parent, form.get());
+}
+
 TEST_F(ExtensionsFormTest, ContextMenuAndClearButtonClearTheZone) {
   Start();
   Draw({0.2, 0.2, 0.6, 0.6});
@@ -492,7 +586,9 @@ TEST_F(LightGuardFormTest, ALampSwitchedOnAndOffGivesOneLineEach) {
   ASSERT_TRUE(form->OnlyShowAlarmCheckBox->isChecked());  // the lines show all the same
   form->LightGuardUpDown->SetPosition(50);
   EXPECT_EQ(form->VW->LightGuard(), 50);
-  Show({30, 30, 30, 200, 200, 200, 200, 30, 30, 30});
+  Show({30, 30, 30, 200, 200, 200, 200});
+  for (int tick = 0; tick < 10; ++tick) form->VW->Core().TickAlterCounts();  // a second later
+  Show({30, 30, 30});
   EXPECT_EQ(LightLines(), (QStringList{form->Message(TMessageText::LightChange) + "100.0%", form->Message(TMessageText::LightChange) + "100.0%"}));
   EXPECT_TRUE(LogTexts().filter(form->Message(TMessageText::AlarmLine)).isEmpty());
 }

@@ -30,14 +30,18 @@ class WatchLightChange : public ::testing::Test {
     };
   }
 
-  // The room dark, lit, dark again: two switches, several frames each, delivered on a
-  // thread of their own as the graph's streaming thread delivers them.
+  // The room dark, lit, and a second later dark again: two switches, several frames each,
+  // delivered on a thread of their own as the graph's streaming thread delivers them.
   void SwitchTheLightTwice() {
-    std::thread frames([&] {
-      for (const TSolidFrame* f : {&dark, &dark, &dark, &lit, &lit, &lit, &dark, &dark, &dark})
-        VW.Core().AnalyseFrame(0, f->Frame->Data, f->Frame->Length, f->Frame->Format);
+    Show({&dark, &dark, &dark, &lit, &lit, &lit});
+    for (int tick = 0; tick < 10; ++tick) VW.Core().TickAlterCounts();
+    Show({&lit, &dark, &dark, &dark});
+  }
+  void Show(std::initializer_list<const TSolidFrame*> frames) {
+    std::thread streaming([&] {
+      for (const TSolidFrame* f : frames) VW.Core().AnalyseFrame(0, f->Frame->Data, f->Frame->Length, f->Frame->Format);
     });
-    frames.join();
+    streaming.join();
   }
 
   TVideoWatchWindow VW;

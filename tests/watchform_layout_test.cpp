@@ -210,8 +210,8 @@ const Expected kInventory[] = {
     {"LightGuardEdit", "TEdit", "GroupBox9", "0", "一帧的变化率达到这个值就当作光线突变；0 为关闭。"},
     {"GroupBox10", "TGroupBox", "ExtendTabSheet", "营业时间", "营业时间外照常监控和记录，只是不播放迎宾声。"},
     {"OpeningHoursCheckBox", "TCheckBox", "GroupBox10", "营业时间外不播放迎宾声", "营业时间外照常监控和记录，只是不播放迎宾声。"},
-    {"OpenFromEdit", "TEdit", "GroupBox10", "09:00", "营业开始和结束的时间（时:分），可以跨过午夜。"},
-    {"OpenToEdit", "TEdit", "GroupBox10", "21:00", "营业开始和结束的时间（时:分），可以跨过午夜。"},
+    {"OpenFromEdit", "TEdit", "GroupBox10", "09:00", "营业开始和结束的时间（时:分），可以跨过午夜；两者相同表示全天营业。"},
+    {"OpenToEdit", "TEdit", "GroupBox10", "21:00", "营业开始和结束的时间（时:分），可以跨过午夜；两者相同表示全天营业。"},
     {"DayCheckBox1", "TCheckBox", "GroupBox10", "一", "营业时间适用的星期。"},
     {"DayCheckBox7", "TCheckBox", "GroupBox10", "日", "营业时间适用的星期。"},
     {"MqttTabSheet", "TTabSheet", "PageControl1", "消息推送", "MQTT 推送（Home Assistant）和报警命令。"},
@@ -267,7 +267,7 @@ TEST(WatchFormLayout, WindowChildrenHaveTheirGeometry) {
 TEST(WatchFormLayout, MessageAndFontLabelsAreHiddenLabelsOfTheWindow) {
   QStringList names = {"FontName", "FontSize", "FontCharset", "Label41", "Label42", "Label43", "Label44",
                        "a12e21412", "Tarvesh", "ComboBox1", "Label34", "Label37", "MediaPlayer1", "erioewry"};
-  for (int i = 1; i <= 63; ++i) names << QStringLiteral("message%1").arg(i);
+  for (int i = 1; i <= 68; ++i) names << QStringLiteral("message%1").arg(i);
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     const Object& o = Get(name);

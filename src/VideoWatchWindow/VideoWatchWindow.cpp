@@ -87,9 +87,8 @@ void TVideoWatchWindow::SetKeepAspectRatio(bool Value) {
 }
 
 QSize TVideoWatchWindow::GetSize() {
-  if (FSession.Graph().Built() && FSession.Graph().VideoWidth() > 0)
-    return QSize(FSession.Graph().VideoWidth(), FSession.Graph().VideoHeight());
-  return size();
+  const QSize frames = FrameSize();
+  return frames.isEmpty() ? size() : frames;
 }
 
 void TVideoWatchWindow::ForwardMouse(const TMouseEvent& handler, QMouseEvent* e) {
@@ -103,7 +102,7 @@ bool TVideoWatchWindow::event(QEvent* e) {
     PlayAlterSound();
     return true;
   }
-  if (HandleLightChange(e)) return true;
+  if (HandleFrameReport(e)) return true;
   if (e->type() == QEvent::Resize) FVideoWindow->setGeometry(rect());
   return QWidget::event(e);
 }

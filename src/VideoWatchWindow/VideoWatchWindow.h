@@ -180,6 +180,11 @@ class TVideoWatchWindow : public QWidget, private IWatchSessionEvents {
   // check. Setting and clearing restart learning. The zone shows as an outline on the live
   // picture.
   TZoneCheck SetDetectionZone(const TDetectionZone& zone);
+  // The sample points the zone holds on the frames coming now with the sampling distances
+  // in use; −1 while no frames come or when the zone is malformed.
+  long long ZoneSamplePoints(const TDetectionZone& zone) const;
+  // The size of the frames coming now; empty while none come.
+  QSize FrameSize() const;
   void ClearDetectionZone();
   std::optional<TDetectionZone> DetectionZone() const { return Core().DetectionZone(); }
   int LightGuard() const { return Core().LightGuard(); }
@@ -193,9 +198,13 @@ class TVideoWatchWindow : public QWidget, private IWatchSessionEvents {
   // bars beside it left out). The control does not take it up itself: the host checks it,
   // sets it with SetDetectionZone, keeps it and says why when it is refused.
   std::function<void(const TDetectionZone& zone)> OnDetectionZoneDrawn;
-  // On the user-interface thread, once for each streak of frames the guard took for a
-  // light switched on or off, with the raw rate of the streak's first frame.
+  // On the user-interface thread, once for each light switched on or off (the frames the
+  // guard took less than half a second apart), with the raw rate of the first of them.
   std::function<void(double RawRate)> OnLightChange;
+  // On the user-interface thread: the zone holds no sample point on the frames and the
+  // sampling distances of this run, told at its first frame and at each change of them
+  // that leaves it none. Nothing in the zone is seen until it is drawn again.
+  std::function<void()> OnZoneWithoutPoint;
   // The context menu was asked for on the picture, at this position on the screen.
   std::function<void(const QPoint& GlobalPos)> OnContextMenu;
   // OnAlterChange and OnVideoAlter: the detection core's two alarm events, assigned before
@@ -287,9 +296,8 @@ class TVideoWatchWindow : public QWidget, private IWatchSessionEvents {
   // Whether a drag on the picture may draw a zone now: a live picture is shown.
   bool CanDrawZone() const;
   void ShowZoneOutline();
-  void DeliverLightChange(double rawRate, uint64_t run);
-  // Takes up the event when it carries a light change from the frame thread.
-  bool HandleLightChange(QEvent* e);
+  // Takes up the event when it carries a report of the detection core from the frame thread.
+  bool HandleFrameReport(QEvent* e);
   static int Lowered(int value, int count) { return value >= count ? count - 1 : value; }
 
  protected:

@@ -1,6 +1,7 @@
 // The door zone on the preview: drawn by a drag on the live picture, checked and handed
-// to the detection core, outlined on the screen; and the light-switch guard's reports,
-// carried from the frame thread to the user-interface thread.
+// to the detection core, outlined on the screen; and the core's reports of light changes
+// and of a zone left without a sample point, carried from the frame thread to the
+// user-interface thread.
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -11,17 +12,17 @@ namespace qelvane {
 
 namespace {
 
-// A light change the guard reported on the frame thread, on its way to the user-interface
-// thread, with the watch run it belongs to.
-class TLightChangeEvent : public QEvent {
+// A report the core raised on the frame thread (a light change, a zone left without a
+// point), on its way to the user-interface thread with the watch run it belongs to.
+class TFrameReport : public QEvent {
  public:
   static QEvent::Type Kind() {
     static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
     return kind;
   }
-  TLightChangeEvent(double rawRate, uint64_t run) : QEvent(Kind()), RawRate(rawRate), Run(run) {}
-  const double RawRate;
+  TFrameReport(uint64_t run, std::function<void()> deliver) : QEvent(Kind()), Run(run), Deliver(std::move(deliver)) {}
   const uint64_t Run;
+  const std::function<void()> Deliver;
 };
 
 // Frames of a size where a zone holds a sample point whenever its values are sound: used
@@ -42,9 +43,19 @@ void TVideoWatchWindow::HookZoneDrawing() {
   FVideoWindow->OnContextMenu = [this](const QPoint& at) {
     if (OnContextMenu) OnContextMenu(at);
   };
-  // The frame thread does the least: the rate and the run go with a posted event.
+  // The frame thread does the least: the values and the run go with a posted event.
   Core().FLightChangeEvent = [this](double rawRate) {
-    QCoreApplication::postEvent(this, new TLightChangeEvent(rawRate, WatchRun()));
+    QCoreApplication::postEvent(this, new TFrameReport(WatchRun(), [this, rawRate] {
+      qCInfo(lcWatch).noquote() << "light change taken up, raw rate" << rawRate;
+      if (OnLightChange) OnLightChange(rawRate);
+    }));
+  };
+  Core().FZoneWithoutPointEvent = [this](int W, int H, int X, int Y) {
+    QCoreApplication::postEvent(this, new TFrameReport(WatchRun(), [this, W, H, X, Y] {
+      qCWarning(lcWatch).noquote() << "the detection zone holds no sample point on" << W << "x" << H
+                                   << "frames sampled" << X << "x" << Y << "px";
+      if (OnZoneWithoutPoint) OnZoneWithoutPoint();
+    }));
   };
 }
 
@@ -55,12 +66,22 @@ bool TVideoWatchWindow::CanDrawZone() const {
   return (state == wsWatch || state == wsTake || state == wsRecord) && FSession.Graph().Running();
 }
 
+QSize TVideoWatchWindow::FrameSize() const {
+  if (!FSession.Graph().Built() || FSession.Graph().VideoWidth() <= 0 || FSession.Graph().VideoHeight() <= 0) return {};
+  return QSize(FSession.Graph().VideoWidth(), FSession.Graph().VideoHeight());
+}
+
+long long TVideoWatchWindow::ZoneSamplePoints(const TDetectionZone& zone) const {
+  const QSize frames = FrameSize();
+  if (frames.isEmpty() || CheckZone(zone, frames.width(), frames.height(), 1, 1) == TZoneCheck::Malformed) return -1;
+  return qelvane::ZoneSamplePoints(zone, frames.width(), frames.height(), SamplingDistanceX(), SamplingDistanceY());
+}
+
 TZoneCheck TVideoWatchWindow::SetDetectionZone(const TDetectionZone& zone) {
-  const int width = FSession.Graph().Built() ? FSession.Graph().VideoWidth() : 0;
-  const int height = FSession.Graph().Built() ? FSession.Graph().VideoHeight() : 0;
+  const QSize frames = FrameSize();
   TZoneCheck check = TZoneCheck::Ok;
-  if (width > 0 && height > 0) {
-    check = CheckZone(zone, width, height, SamplingDistanceX(), SamplingDistanceY());
+  if (!frames.isEmpty()) {
+    check = CheckZone(zone, frames.width(), frames.height(), SamplingDistanceX(), SamplingDistanceY());
   } else if (CheckZone(zone, kAnyFrameSize, kAnyFrameSize, 1, 1) == TZoneCheck::Malformed) {
     check = TZoneCheck::Malformed;
   }
@@ -86,16 +107,10 @@ void TVideoWatchWindow::ShowZoneOutline() {
 
 // Reports of a run that has ended since (Stop, a new Play) are dropped, as the alarm
 // events are.
-void TVideoWatchWindow::DeliverLightChange(double rawRate, uint64_t run) {
-  if (run != WatchRun()) return;
-  qCInfo(lcWatch).noquote() << "light change taken up, raw rate" << rawRate;
-  if (OnLightChange) OnLightChange(rawRate);
-}
-
-bool TVideoWatchWindow::HandleLightChange(QEvent* e) {
-  if (e->type() != TLightChangeEvent::Kind()) return false;
-  const auto* light = static_cast<TLightChangeEvent*>(e);
-  DeliverLightChange(light->RawRate, light->Run);
+bool TVideoWatchWindow::HandleFrameReport(QEvent* e) {
+  if (e->type() != TFrameReport::Kind()) return false;
+  const auto* report = static_cast<TFrameReport*>(e);
+  if (report->Run == WatchRun()) report->Deliver();
   return true;
 }
 

@@ -129,6 +129,8 @@ enum class TMessageText : int {
   KeepDeletesVisits,
   KeepDeletesPictures,
   HistoryDropped,          // event line: visits dropped while the record cannot be written, then how many
+  ZoneWithoutPoint,        // event line: the zone sees nothing on these frames
+  AskFewZonePoints,        // a zone drawn with only a few sample points: take it?
 };
 
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
@@ -339,6 +341,8 @@ class TWatchForm : public toolkit::TForm {
   // ---- Faces and tray ----
   // The face the layout shows now: 0 normal, 1 list, 2 small.
   int CurrentFace() const;
+  // The window the user sees the picture in now: the form, or the full-screen picture.
+  QWidget* FaceWindow() const;
   // Where the About page's links lead.
   static const QString WebPage, MailLink;
 
@@ -471,6 +475,7 @@ class TWatchForm : public toolkit::TForm {
   void ShowDetectionExtras(const TExtensionSettings& Settings);
   void EnableOpeningHours();
   void LightChanged(double RawRate);
+  void ZoneWithoutPoint();
   std::array<toolkit::TCheckBox*, 7> DayCheckBoxes() const;
   // The opening and closing times last typed in a valid form, in minutes after midnight.
   TAlarmCycleTracker FAlarmCycles;

@@ -13,6 +13,14 @@ using namespace toolkit;
 
 std::function<std::time_t()> TWatchForm::Clock = [] { return std::time(nullptr); };
 
+namespace {
+
+// A drawn zone with fewer sample points than this hardly sees a visitor: more likely the
+// hand slipped on the picture than a zone meant, so it is asked about before it is taken.
+constexpr long long kFewZonePoints = 4;
+
+}  // namespace
+
 void TWatchForm::CreateZoneMenu() {
   ZoneMenu = new TPopupMenu(this);
   ZoneMenu->SetName("PopupMenu2");
@@ -27,6 +35,7 @@ void TWatchForm::CreateZoneMenu() {
 void TWatchForm::BindExtensionEvents() {
   VW->OnDetectionZoneDrawn = [this](const TDetectionZone& Zone) { Guarded([&] { DetectionZoneDrawn(Zone); }); };
   VW->OnLightChange = [this](double RawRate) { Guarded([&] { LightChanged(RawRate); }); };
+  VW->OnZoneWithoutPoint = [this] { Guarded([&] { ZoneWithoutPoint(); }); };
   VW->OnContextMenu = [this](const QPoint& GlobalPos) { Guarded([&] { ZoneMenu->Menu()->popup(GlobalPos); }); };
 }
 
@@ -96,16 +105,27 @@ bool TWatchForm::ApplyZone(const std::optional<TDetectionZone>& Zone) {
   qCInfo(lcSettings) << "detection zone" << ZoneText(*Zone).c_str() << "refused:" << ZoneCheckText(check);
   const TMessageText text =
       check == TZoneCheck::NoSamplePoint ? TMessageText::ZoneTooSmall : TMessageText::ZoneInvalid;
-  Dialogs().MessageBox(this, Message(text), Message(TMessageText::NoticeTitle), TMsgButtons::Ok, TMsgIcon::Warning);
+  Dialogs().MessageBox(FaceWindow(), Message(text), Message(TMessageText::NoticeTitle), TMsgButtons::Ok,
+                       TMsgIcon::Warning);
   return false;
 }
 
 // Taken as the file will keep it, so that what is watched now is what a restart restores.
 void TWatchForm::DetectionZoneDrawn(const TDetectionZone& Zone) {
-  if (!ApplyZone(StoredZone(Zone))) return;
+  const TDetectionZone zone = StoredZone(Zone);
+  const long long points = VW->ZoneSamplePoints(zone);
+  if (points > 0 && points < kFewZonePoints &&
+      Dialogs().MessageBox(FaceWindow(), Message(TMessageText::AskFewZonePoints), Message(TMessageText::QuestionTitle),
+                           TMsgButtons::YesNo, TMsgIcon::Question) != TModalResult::Yes)
+    return;
+  if (!ApplyZone(zone)) return;
   IniChange = true;
   ShowZone();
 }
+
+// One line each time: the zone stays as drawn (the frames may come in their old size again),
+// but until then it sees nothing, and the outline alone would not say so.
+void TWatchForm::ZoneWithoutPoint() { AppendLogItem(Message(TMessageText::ZoneWithoutPoint), -1); }
 
 void TWatchForm::ClearZoneButtonClick(QObject*) {
   if (!VW->DetectionZone()) return;

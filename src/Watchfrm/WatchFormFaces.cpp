@@ -32,6 +32,10 @@ int TWatchForm::CurrentFace() const {
   return EventListView->isHidden() ? fcSmall : fcList;
 }
 
+// Where a box about the picture belongs: the full-screen picture is a frameless window of
+// its own that stays on top, and a box under the form would open behind it.
+QWidget* TWatchForm::FaceWindow() const { return VW->FVideoWindow->window(); }
+
 void TWatchForm::SetClientSize(int Width, int Height) { setFixedSize(Width, Height); }
 
 // The normal face's size, to return to: the list and small faces are smaller, so a load

@@ -67,9 +67,9 @@ bool TQtDialogs::BrowseFolder(QWidget* Parent, const QString& Title, QString& Fo
   return true;
 }
 
-TModalResult TScriptedDialogs::MessageBox(QWidget*, const QString& Text, const QString& Caption,
+TModalResult TScriptedDialogs::MessageBox(QWidget* Parent, const QString& Text, const QString& Caption,
                                           TMsgButtons Buttons, TMsgIcon Icon) {
-  Asked.push_back({Text, Caption, Buttons, Icon});
+  Asked.push_back({Text, Caption, Buttons, Icon, Parent});
   if (Answers.empty()) return Buttons == TMsgButtons::YesNo ? TModalResult::Yes : TModalResult::Ok;
   const TModalResult answer = Answers.front();
   Answers.pop_front();

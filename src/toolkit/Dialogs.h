@@ -51,6 +51,7 @@ class TScriptedDialogs : public TDialogs {
     QString Text, Caption;
     TMsgButtons Buttons;
     TMsgIcon Icon;
+    QWidget* Parent;  // the window the box would belong to, and show over
   };
   std::deque<TModalResult> Answers;
   // Files or folders to choose; an empty entry cancels.

@@ -21,6 +21,7 @@ struct TColour {
   double R, G, B, A = 1.0;
 };
 const TColour kRateColour{0.12, 0.44, 0.77};
+const TColour kRawColour{0.50, 0.50, 0.50, 0.85};
 const TColour kThresholdColour{0.80, 0.16, 0.12};
 const TColour kGridColour{0.88, 0.88, 0.88};
 const TColour kTextColour{0.17, 0.24, 0.31};
@@ -74,8 +75,8 @@ class TPlotter {
   TPlotter(cairo_t* cr, const TDetectionTrace& trace, const TDetectionOptions& options)
       : FCr(cr), FPoints(trace.Points()), FOptions(options) {
     FSeconds = FPoints.empty() ? 1.0 : std::max(1.0, FPoints.back().Seconds);
-    double top = options.ThresholdPercent;
-    for (const auto& p : FPoints) top = std::max(top, p.RatePercent);
+    double top = std::max(options.ThresholdPercent, options.LightGuardPercent);
+    for (const auto& p : FPoints) top = std::max({top, p.RatePercent, p.RawPercent});
     FYStep = NiceStep(std::max(top, 1.0) * 1.1, 6);
     FRateTop = std::ceil(std::max(top, 1.0) * 1.1 / FYStep) * FYStep;
   }
@@ -88,6 +89,8 @@ class TPlotter {
     DrawGridAndAxes();
     DrawLightChanges();
     DrawThreshold();
+    DrawLightGuard();
+    DrawRawRate();
     DrawRate();
     DrawTitle(title);
     DrawLegend();
@@ -170,36 +173,45 @@ class TPlotter {
       }
   }
 
-  void DrawThreshold() {
-    const double dash[] = {8, 5};
-    SetColour(FCr, kThresholdColour);
+  // A dashed level across the plot, named at the left, where a clip usually starts on a
+  // still scene, on a white patch.
+  void DrawLevel(const TColour& colour, double dashLength, int percent, const std::string& name) {
+    const double dash[] = {dashLength, dashLength * 0.6};
+    SetColour(FCr, colour);
     cairo_set_line_width(FCr, 1.5);
     cairo_set_dash(FCr, dash, 2, 0);
-    cairo_move_to(FCr, kLeft, Y(FOptions.ThresholdPercent));
-    cairo_line_to(FCr, kWidth - kRight, Y(FOptions.ThresholdPercent));
+    cairo_move_to(FCr, kLeft, Y(percent));
+    cairo_line_to(FCr, kWidth - kRight, Y(percent));
     cairo_stroke(FCr);
     cairo_set_dash(FCr, nullptr, 0, 0);
     cairo_set_font_size(FCr, 12);
-    // At the left, where a clip usually starts on a still scene, on a white patch.
-    const std::string label = "threshold " + std::to_string(FOptions.ThresholdPercent) + " %";
+    const std::string label = name + " " + std::to_string(percent) + " %";
     cairo_text_extents_t extents;
     cairo_text_extents(FCr, label.c_str(), &extents);
     cairo_set_source_rgb(FCr, 1, 1, 1);
-    cairo_rectangle(FCr, kLeft + 4, Y(FOptions.ThresholdPercent) - 18, extents.x_advance + 8, 15);
+    cairo_rectangle(FCr, kLeft + 4, Y(percent) - 18, extents.x_advance + 8, 15);
     cairo_fill(FCr);
-    SetColour(FCr, kThresholdColour);
-    Text(FCr, kLeft + 8, Y(FOptions.ThresholdPercent) - 6, label);
+    SetColour(FCr, colour);
+    Text(FCr, kLeft + 8, Y(percent) - 6, label);
+  }
+  void DrawThreshold() { DrawLevel(kThresholdColour, 8, FOptions.ThresholdPercent, "threshold"); }
+  // The level the guard compares each frame's own rate with, when it is on.
+  void DrawLightGuard() {
+    if (FOptions.LightGuardPercent > 0) DrawLevel(kLightColour, 4, FOptions.LightGuardPercent, "light guard");
   }
 
-  void DrawRate() {
+  void DrawLine(const TColour& colour, double width, double TTracePoint::*percent) {
     if (FPoints.empty()) return;
-    SetColour(FCr, kRateColour);
-    cairo_set_line_width(FCr, 1.5);
+    SetColour(FCr, colour);
+    cairo_set_line_width(FCr, width);
     cairo_set_line_join(FCr, CAIRO_LINE_JOIN_ROUND);
-    cairo_move_to(FCr, X(FPoints.front().Seconds), Y(FPoints.front().RatePercent));
-    for (const auto& p : FPoints) cairo_line_to(FCr, X(p.Seconds), Y(p.RatePercent));
+    cairo_move_to(FCr, X(FPoints.front().Seconds), Y(FPoints.front().*percent));
+    for (const auto& p : FPoints) cairo_line_to(FCr, X(p.Seconds), Y(p.*percent));
     cairo_stroke(FCr);
   }
+  // Each frame's own rate, under the smoothed one that the threshold is compared with.
+  void DrawRawRate() { DrawLine(kRawColour, 1.0, &TTracePoint::RawPercent); }
+  void DrawRate() { DrawLine(kRateColour, 1.5, &TTracePoint::RatePercent); }
 
   void DrawTitle(const std::string& title) {
     SetColour(FCr, kTextColour);
@@ -246,10 +258,14 @@ class TPlotter {
       cairo_text_extents(FCr, name, &extents);
       x += 24 + extents.x_advance + 22;
     };
-    entry(kRateColour, kLine, "change rate per analysed frame");
+    entry(kRateColour, kLine, "smoothed rate");
+    entry(kRawColour, kLine, "raw rate per analysed frame");
     entry(kThresholdColour, kLine, "threshold");
     for (const auto& style : kPhaseStyles) entry(style.Colour, kBand, style.Name);
-    if (FOptions.LightGuardPercent > 0) entry(kLightColour, kMark, "light change (guarded frame)");
+    if (FOptions.LightGuardPercent > 0) {
+      entry(kLightColour, kLine, "light guard");
+      entry(kLightColour, kMark, "light change");
+    }
   }
 
   cairo_t* FCr;

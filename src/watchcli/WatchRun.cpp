@@ -47,6 +47,13 @@ class TRunReport : private IWatchSessionEvents {
     };
     // An assigned alarm handler keeps the core from asking for its sound file.
     FCore.FVideoAlterEvent = [](TDetectionCore&) {};
+    // The first frame's size is checked before the analysis (a bad option); this tells of
+    // frames that come later in another size, when a camera comes back in another format.
+    FCore.FZoneWithoutPointEvent = [this](int W, int H, int X, int Y) {
+      std::lock_guard<std::mutex> lock(FOutput);
+      std::fprintf(stderr, "qelvane-watch: warning: the zone %s holds no sample point on %dx%d frames sampled %d x %d px: "
+                   "nothing in it is seen\n", ZoneText(*FOptions.Zone).c_str(), W, H, X, Y);
+    };
     if (!snapshotFolder.empty()) {
       // One picture per alarm, as the main window takes them.
       FCore.SetRecordFile(snapshotFolder.back() == '/' ? snapshotFolder : snapshotFolder + "/");
@@ -164,8 +171,8 @@ class TRunReport : private IWatchSessionEvents {
   void PrintEvent(TAlterState s) {
     if (s == asAlter) ++FAlarms;
     std::lock_guard<std::mutex> lock(FOutput);
-    std::printf("{\"t\": %.3f, \"event\": \"%s\", \"rate\": %.1f}\n", FTime.load(), AlterStateName(s),
-                FCore.FrameDifference());
+    std::printf("{\"t\": %.3f, \"event\": \"%s\", \"rate\": %.1f, \"raw\": %.1f}\n", FTime.load(),
+                AlterStateName(s), FCore.FrameDifference(), FCore.LastRawRate());
     std::fflush(stdout);
   }
 

@@ -67,7 +67,8 @@ TDetectionCore::TView TDetectionCore::View() const {
 }
 
 void TDetectionCore::TickAlterCounts() {
-  for (std::atomic<int>* count : {&FAlterTriggerTimerCount, &FAlterDistanceTimeCount, &FAlterLockedTimeCount}) {
+  for (std::atomic<int>* count :
+       {&FAlterTriggerTimerCount, &FAlterDistanceTimeCount, &FAlterLockedTimeCount, &FLightSettleCount}) {
     int v = count->load();
     while (v >= 0 && !count->compare_exchange_weak(v, v + 1)) {
     }

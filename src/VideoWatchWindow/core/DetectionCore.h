@@ -45,8 +45,9 @@ class TDetectionCore {
   void AnalyseFrame(double SampleTime, const uint8_t* Buffer, size_t BufferLen, const TFrameFormat& Format);
   // One step of the alter state machine; AnalyseFrame calls it after each analysed frame.
   void UpdateAlterState();
-  // The alter counts' share of the 100 ms tick: each count at 0 or above goes up by 1.
-  // A compare-and-swap, so a reset made meanwhile by the step is never undone.
+  // The alter counts' share of the 100 ms tick: each count at 0 or above goes up by 1, and
+  // so does the time since the last frame the light-switch guard took. A compare-and-swap,
+  // so a reset made meanwhile by the step is never undone.
   void TickAlterCounts();
 
   // Property setters with their rules.
@@ -93,25 +94,40 @@ class TDetectionCore {
   // Set on any thread; takes effect at the next analysed frame, which rebuilds the reference
   // and clears the learning map (as RequestReset does). The caller checks the zone with
   // CheckZone first; a zone holding no sample point on the frames that actually come is
-  // analysed as rate 0. With a zone only the grid points inside it are sampled and learn,
-  // and the raw rate is the share of the zone covered by changed blocks.
+  // analysed as rate 0 (see ZoneWithoutPoint). With a zone only the grid points inside it
+  // are sampled and learn, and the raw rate is the share of those points that changed
+  // (at most 100 %).
   void SetDetectionZone(const TDetectionZone& zone);
   void ClearDetectionZone();
   std::optional<TDetectionZone> DetectionZone() const;  // empty: the whole picture
 
   // --- The light-switch guard (0: off, as designed) ---
-  // In percent of the (zone's) raw rate. A frame whose raw rate reaches it is taken for a
-  // light switched on or off: the reference and the learning map are rebuilt from it (as
-  // after a start), the smoothed rate keeps its value and the alter state machine does not
-  // step; the first frame of a streak raises FLightChangeEvent. Any thread.
+  // In percent of the (zone's) raw rate. A frame whose own change reaches it is taken for a
+  // light switched on or off: its raw rate, or while a change is being timed (the reference
+  // held since before it) the raw rate's rise since the frame before, so that a visitor
+  // filling the zone bit by bit is no light. The reference is rebuilt from that frame, the
+  // learned levels stay, the smoothed rate keeps its value and the alter state machine does
+  // not step. Guarded frames less than kLightSettleTicks apart are one light change (the
+  // camera settling to the new light, a lamp flickering as it warms up, a visitor crossing
+  // a zone drawn tight); its first frame raises FLightChangeEvent with its raw rate. Any
+  // thread.
+  static constexpr int kLightSettleTicks = 5;
   void SetLightGuard(int percent) { FLightGuard = percent < 0 ? 0 : percent; }
   int LightGuard() const { return FLightGuard; }
-  uint64_t LightChanges() const { return FLightChanges; }  // streaks of guarded frames since creation
+  uint64_t LightChanges() const { return FLightChanges; }  // light changes since creation
   bool LastFrameWasLightChange() const { return FLastFrameWasLightChange; }
   double LastRawRate() const { return FLastRawRate; }  // of the last analysed frame, before smoothing
   // Called on the frame thread at the first guarded frame of a streak, with that frame's raw
   // rate. Assign before frames flow.
   std::function<void(double RawRate)> FLightChangeEvent;
+
+  // Whether the door zone holds no sample point on the frames and the grid of the last
+  // analysed frame: nothing in it can be seen. Checked at each run's first analysed frame
+  // (after a reset) and whenever the grid changes (frame size, spacings); each check that
+  // finds none calls FZoneWithoutPointEvent on the frame thread with the frame's size and
+  // the spacings. Assign before frames flow.
+  bool ZoneWithoutPoint() const { return FZoneWithoutPoint; }
+  std::function<void(int W, int H, int X, int Y)> FZoneWithoutPointEvent;
 
   // Whether an alarm starts a snapshot burst, or else the alarm recording.
   bool AlterTake() const { return FAlterTake; }
@@ -201,8 +217,9 @@ class TDetectionCore {
   // Returns the raw rate.
   double CompareWithReference(TBitmap& newest, const TBitmap& reference, const uint8_t* frame = nullptr,
                               const TFrameFormat* format = nullptr);
-  // The guard's decision on one analysed frame; true when it was taken for a light change.
-  bool GuardLight(double raw, TBitmap& newest, TBitmap& reference);
+  // The guard's decision on one analysed frame, on the change the frame itself brought
+  // (`ownRate`); true when it was taken for a light change.
+  bool GuardLight(double ownRate, double raw, TBitmap& newest, TBitmap& reference);
 
   // The sample points of a W × H frame with spacings X and Y that lie in the sampled
   // window [X0, Right) × [Y0, Bottom): the whole frame, or the door zone, whose first grid
@@ -210,11 +227,13 @@ class TDetectionCore {
   struct TGrid {
     int W = 0, H = 0, X = 1, Y = 1;
     int X0 = 0, Y0 = 0, Right = 0, Bottom = 0;
-    int PerRow() const { return Right > X0 ? (Right - 1 - X0) / X + 1 : 0; }
-    int Rows() const { return Bottom > Y0 ? (Bottom - 1 - Y0) / Y + 1 : 0; }
+    int PerRow() const { return GridPointsBefore(X0, Right, X); }
+    int Rows() const { return GridPointsBefore(Y0, Bottom, Y); }
     bool operator==(const TGrid&) const = default;
   };
   TGrid GridOf(int W, int H, int X, int Y) const;
+  // Checks the zone against the grid of this frame when a check is due or the grid changed.
+  void CheckZoneGrid(const TGrid& grid);
   // A bitmap's bytes at the sample points, 4 a sample (blue, green, red and a byte that is
   // not used), grid row after grid row. The comparison reads these rather than whole rows
   // of the reference and the map, of which it uses one byte in eight.
@@ -239,8 +258,16 @@ class TDetectionCore {
   std::atomic<bool> FZonePending{false};
   std::optional<TDetectionZone> FZone;
 
+  // The zone's check: due at the next analysed frame, the grid last checked (frame thread).
+  bool FZoneCheckDue = false;
+  TGrid FCheckedGrid;
+  std::atomic<bool> FZoneWithoutPoint{false};
+
+  // The reference of the next frame is the one of the last (a change is being timed).
+  bool FReferenceHeld = false;  // frame thread only
   std::atomic<int> FLightGuard{0};
   std::atomic<uint64_t> FLightChanges{0};
+  std::atomic<int> FLightSettleCount{-1};  // ticks since the last guarded frame; −1: long ago
   std::atomic<bool> FLastFrameWasLightChange{false};
   std::atomic<double> FLastRawRate{0.0};
 };

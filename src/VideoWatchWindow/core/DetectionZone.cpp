@@ -38,11 +38,15 @@ TZoneCheck CheckZone(const TDetectionZone& zone, int W, int H, int X, int Y) {
       zone.Width <= 0.0 || zone.Height <= 0.0 || zone.Left + zone.Width > 1.0 + kRounding ||
       zone.Top + zone.Height > 1.0 + kRounding)
     return TZoneCheck::Malformed;
+  return ZoneSamplePoints(zone, W, H, X, Y) > 0 ? TZoneCheck::Ok : TZoneCheck::NoSamplePoint;
+}
+
+long long ZoneSamplePoints(const TDetectionZone& zone, int W, int H, int X, int Y) {
   const TZonePixels px = ZonePixels(zone, W, H);
-  const int x = FirstGridPoint(px.Left, std::max(X, 1));
-  const int y = FirstGridPoint(px.Top, std::max(Y, 1));
-  if (x >= px.Right || y >= px.Bottom) return TZoneCheck::NoSamplePoint;
-  return TZoneCheck::Ok;
+  X = std::max(X, 1);
+  Y = std::max(Y, 1);
+  const long long columns = GridPointsBefore(FirstGridPoint(px.Left, X), px.Right, X);
+  return columns * GridPointsBefore(FirstGridPoint(px.Top, Y), px.Bottom, Y);
 }
 
 const char* ZoneCheckText(TZoneCheck check) {

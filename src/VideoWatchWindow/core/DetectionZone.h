@@ -18,6 +18,10 @@ enum class TZoneCheck { Ok, Malformed, NoSamplePoint };
 // NoSamplePoint: on a W x H frame with grid spacings X and Y the zone holds no grid point
 // (x = 0, X, 2X ...; y = 0, Y, 2Y ...). Spacings below 1 count as 1, as in the analysis.
 TZoneCheck CheckZone(const TDetectionZone& zone, int W, int H, int X, int Y);
+// The grid points the analysis samples inside the zone on a W x H frame with spacings X
+// and Y (below 1 counting as 1), for a zone CheckZone does not call malformed: the rate
+// with a zone is the share of these that changed.
+long long ZoneSamplePoints(const TDetectionZone& zone, int W, int H, int X, int Y);
 // English, for logs and qelvane-watch.
 const char* ZoneCheckText(TZoneCheck check);
 
@@ -38,5 +42,7 @@ std::string ZoneText(const TDetectionZone& zone);
 
 // The first grid coordinate at or after `from` with spacing `step` (>= 1).
 inline int FirstGridPoint(int from, int step) { return from <= 0 ? 0 : (from + step - 1) / step * step; }
+// How many of the grid coordinates first, first + step ... lie before `end`.
+inline int GridPointsBefore(int first, int end, int step) { return end > first ? (end - 1 - first) / step + 1 : 0; }
 
 }  // namespace qelvane

@@ -125,6 +125,7 @@ void TDetectionCore::AnalyseFrame(double, const uint8_t* Buffer, size_t BufferLe
     std::lock_guard<std::mutex> canvas(newest.CanvasLock());
     const auto sized = [&](const TBitmap& bmp) { return bmp.Width() == Format.Width && bmp.Height() == Format.Height; };
     double raw = 0.0;
+    bool rebuilt = false;
     if (!FDoTake && !zoneChanged && FFrameDifference != -1.0 && sized(newest) && sized(reference) &&
         sized(MRKBitmap) && FrameFits(Buffer, BufferLen, Format)) {
       // The usual frame: no snapshot, no reset. Converting it into the bitmap while
@@ -136,35 +137,51 @@ void TDetectionCore::AnalyseFrame(double, const uint8_t* Buffer, size_t BufferLe
 
       // A reset, a new zone, or a frame whose size no longer matches the reference,
       // rebuilds the reference from this frame and clears every learned level.
-      if (zoneChanged || FFrameDifference == -1.0 || reference.Width() != newest.Width() ||
-          reference.Height() != newest.Height()) {
+      rebuilt = zoneChanged || FFrameDifference == -1.0 || reference.Width() != newest.Width() ||
+                reference.Height() != newest.Height();
+      if (rebuilt) {
         RebuildReference(reference, newest);
         ClearLearnMap(newest);
         FFrameDifference = 0.0;
+        FZoneCheckDue = true;
       }
       raw = CompareWithReference(newest, reference);
     }
+    // While a change is being timed the reference is held, so the raw rate adds up all the
+    // change since it began: what this frame brought is its rise since the frame before.
+    const double previousRaw = FLastRawRate;
+    const double ownRate = FReferenceHeld && !rebuilt ? raw - previousRaw : raw;
     FLastRawRate = raw;
     ++FAnalysedFrames;
-    if (!GuardLight(raw, newest, reference)) {
+    if (!GuardLight(ownRate, raw, newest, reference)) {
       FOldFrameDifference = (FOldFrameDifference + raw) / 2;
       FFrameDifference = FOldFrameDifference;
       UpdateAlterState();
     }
+    // The step holds the reference by sending the next frame into the same bitmap again.
+    FReferenceHeld = ODDComp == intoEven;
   }
   ++Interval;
 }
 
-bool TDetectionCore::GuardLight(double raw, TBitmap& newest, TBitmap& reference) {
+bool TDetectionCore::GuardLight(double ownRate, double raw, TBitmap& newest, TBitmap& reference) {
   const int guard = FLightGuard;
-  const bool light = guard > 0 && raw >= guard;
-  const bool streak = FLastFrameWasLightChange.exchange(light);
-  if (!light) return false;
-  // The new light is the scene from now on, and what was learned under the old one says
-  // nothing about the noise under the new.
+  const bool light = guard > 0 && ownRate >= guard;
+  FLastFrameWasLightChange = light;
+  const int since = FLightSettleCount;
+  if (!light) {
+    // The tick only counts up; a store that meets its increment loses nothing that matters.
+    if (since > kLightSettleTicks) FLightSettleCount = -1;
+    return false;
+  }
+  FLightSettleCount = 0;
+  // The new light is the scene from now on. The learned levels stay: this frame's learning
+  // has just raised them where the light changed, so the frames after it, while the camera
+  // settles to the new light, are not taken for changes (nor for more light changes) and
+  // the levels fall back by a third at each frame. Cleared, every settling frame would be
+  // compared against a level of 0.
   RebuildReference(reference, newest);
-  ClearLearnMap(newest);
-  if (!streak) {
+  if (since < 0 || since > kLightSettleTicks) {
     ++FLightChanges;
     if (FLightChangeEvent) FLightChangeEvent(raw);
   }
@@ -228,6 +245,22 @@ TDetectionCore::TGrid TDetectionCore::GridOf(int W, int H, int X, int Y) const {
   return grid;
 }
 
+// A zone is checked where it is drawn, on the frames coming then; a stored zone, another
+// frame size (a new format, a camera back in another one) or a wider spacing can leave it
+// without a point, and its rate at 0 for good. So it is checked again at each run's first
+// frame and whenever the grid changes, and said so each time it holds none.
+void TDetectionCore::CheckZoneGrid(const TGrid& grid) {
+  if (!FZone) {
+    FZoneWithoutPoint = false;
+    return;
+  }
+  if (!FZoneCheckDue && grid == FCheckedGrid) return;
+  FZoneCheckDue = false;
+  FCheckedGrid = grid;
+  FZoneWithoutPoint = grid.PerRow() == 0 || grid.Rows() == 0;
+  if (FZoneWithoutPoint && FZoneWithoutPointEvent) FZoneWithoutPointEvent(grid.W, grid.H, grid.X, grid.Y);
+}
+
 // Room for one 16-byte load or store past the last sample of a grid row.
 constexpr size_t kSampleSlack = 16;
 
@@ -276,6 +309,7 @@ double TDetectionCore::CompareWithReference(TBitmap& newest, const TBitmap& refe
   const int F = FSamplingColorFluctuate;
   const bool learn = LearnEnabled;
   const TGrid grid = GridOf(W, H, X, Y);
+  CheckZoneGrid(grid);
 
   // The samples of the reference and of the map, taken afresh only when the grid changed
   // or the bitmap was changed since (a reset, the back picture).
@@ -322,13 +356,16 @@ double TDetectionCore::CompareWithReference(TBitmap& newest, const TBitmap& refe
   now.Valid = true;
   if (learn && sampled) FMapAhead = true;
 
-  // The rate is a share of the sampled window's area. An empty frame (nothing ever copied)
-  // or a zone without a pixel has no area: it counts as no change.
-  long long area = static_cast<long long>(W) * H;
+  // With a zone, the share of its sample points that changed. As a share of its area, in
+  // blocks of X x Y pixels, a zone that changed wholly would read anything from a half to
+  // twice 100 % by where it sits against the grid. A zone without a point reads no change.
   if (FZone) {
-    const TZonePixels zone = ZonePixels(*FZone, W, H);
-    area = static_cast<long long>(zone.Width()) * zone.Height();
+    const long long points = static_cast<long long>(grid.PerRow()) * grid.Rows();
+    return points > 0 ? 100.0 * static_cast<double>(count) / static_cast<double>(points) : 0.0;
   }
+  // The share of the frame's area covered by changed blocks. An empty frame (nothing ever
+  // copied) has no area: it counts as no change.
+  const long long area = static_cast<long long>(W) * H;
   return area > 0 ? static_cast<double>(X * count * Y * 100) / static_cast<double>(area) : 0.0;
 }
 
