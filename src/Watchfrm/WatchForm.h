@@ -124,6 +124,7 @@ enum class TMessageText : int {
   AlarmCommandMissing,     // event lines of the command run on each alarm, before the program
   AlarmCommandFailed,      // ... or its exit status
   AlarmCommandTimedOut,    // ... or its time limit
+  MqttPrefixRefused,       // notice: the topic prefix typed is refused, before it
 };
 
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
@@ -431,6 +432,13 @@ class TWatchForm : public toolkit::TForm {
   void TimedSoundStarted(int AgoMs);
   std::unique_ptr<TAlertSounds> FSounds;
   bool FSoundTimerAwaitsSound = false;  // SoundTimer starts when the built-in sound just requested does
+  // The alarm's greeting: asked for by VWVideoAlter, started by WMStartSound, recorded in
+  // the alarm cycle once its player reports that it plays or why not.
+  enum class TGreetingSound : uint8_t { None, Asked, Awaited };
+  TGreetingSound FGreetingSound = TGreetingSound::None;
+  void GreetingSoundAwaited();
+  void GreetingSoundStarted();
+  void GreetingSoundReported(TGreetingOutcome Outcome, const QString& Error = {});
   // Cameras that go and come back: the control's events, and the stored camera awaited
   // at start-up (its settings kept until it appears or the user picks a camera).
   void BindDeviceEvents();

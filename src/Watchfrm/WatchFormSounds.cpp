@@ -34,7 +34,12 @@ std::string TWatchForm::SoundSink = TWavePlayer::kDefaultSink;
 
 void TWatchForm::CreateSoundPlayers() {
   FSounds = std::make_unique<TAlertSounds>(SoundSink);
-  FSounds->OnStarted = [this](int AgoMs) { Guarded([&] { TimedSoundStarted(AgoMs); }); };
+  FSounds->OnStarted = [this](int AgoMs) {
+    Guarded([&] {
+      TimedSoundStarted(AgoMs);
+      GreetingSoundStarted();
+    });
+  };
   SoundTimer->SetPrecise(true);  // its intervals end a few tens of milliseconds after the sound
   UseGstMediaBackend(*CustomSoundPlayer, SoundSink);
 }
@@ -50,7 +55,11 @@ void TWatchForm::WMStartSound() {
   if (CustomSoundPlayer->Mode() == TMediaPlayer::mpOpen) CustomSoundPlayer->Close();
   FSounds->Stop();
   FSoundTimerAwaitsSound = false;
-  if (SysSoundButtun->isChecked()) return FSounds->PlaySystemSound();
+  if (SysSoundButtun->isChecked()) {
+    FSounds->PlaySystemSound();
+    // The theme's sound tells when it plays; the window system's beep sounds at once.
+    return FSounds->Playing() ? GreetingSoundAwaited() : GreetingSoundReported(TGreetingOutcome::Played);
+  }
   TestSoundButton->setEnabled(false);
   StopSoundButton->setEnabled(true);
 
@@ -65,10 +74,11 @@ void TWatchForm::WMStartSound() {
       AddErrorLine(Message(TMessageText::CannotPlaySoundFile) + file + QStringLiteral(": ") +
                    QString::fromUtf8(e.what()));
       UpdateSoundControls();
+      GreetingSoundReported(TGreetingOutcome::Failed, QString::fromUtf8(e.what()));
       return;
     }
     CustomSoundPlayer->Play();
-    return;
+    return GreetingSoundReported(TGreetingOutcome::Played);  // opened: the file plays
   }
 
   SoundTimer->SetEnabled(false);
@@ -85,6 +95,8 @@ void TWatchForm::WMStartSound() {
     SoundTimer->SetInterval(kMusicMs);
     StartTimedSound(QStringLiteral("MUSIC"), false);
   }
+  if (FSoundTimerAwaitsSound) return GreetingSoundAwaited();
+  GreetingSoundReported(TGreetingOutcome::Failed, CustomSoundButton->isChecked() ? "cannot read " + file : "no such sound");
 }
 
 // Timer2's interval is the sound's length, so it runs from the moment the sound really
