@@ -25,7 +25,7 @@ namespace {
 TEST(MqttSettingsFile, EveryKeyReadsBackAndAPasswordInTheFileIsKnown) {
   unsetenv("DBUS_SESSION_BUS_ADDRESS");  // no secret service: the file keeps the password
   TExtensionSettings s;
-  s.Mqtt = {true, "broker.lan", 8883, true, "/etc/ca.pem", "greeter", "s3cret", "shop", "door-pc"};
+  s.Mqtt = {true, "broker.lan", 8883, true, "/etc/ca.pem", "greeter", "s3cret", "shop", "door-pc", "", true};
   s.AlarmCommand = "/usr/bin/lamp \"on now\"";
   TIniFile ini;
   WriteExtensionSettings(ini, s);
@@ -254,6 +254,7 @@ TEST_F(WatchFormMqtt, HostThatNeverAnswersLeavesTheWindowPainting) {
   EXPECT_GE(remote.WaitFor(Is("shop/available", "online")), 0) << "the new publisher is on the broker";
 
   // Back to the silent host, and the window closes.
+  ASSERT_TRUE(WaitUntil([&] { return !host.ConnectWaiting(); })) << "the old publisher is gone";
   form->MqttPortEdit->setText(QString::number(host.Port()));
   form->MqttEditExit(form->MqttPortEdit);
   ASSERT_TRUE(WaitUntil([&] { return host.ConnectWaiting(); }));

@@ -197,7 +197,7 @@ class TRunReport : private IWatchSessionEvents {
   const TWallTime FRunStart;
   double FStreamClock = 0.0;  // a file: the stream time of the tick or frame being handled
   std::mutex FOutput;
-  std::function<void(TAlterState, double)> FObserveAlter;
+  std::function<void(TAlterState, double, TWallTime)> FObserveAlter;
 };
 
 
