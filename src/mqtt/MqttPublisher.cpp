@@ -181,6 +181,13 @@ bool TMqttPublisher::Connected() const {
 // ---- The network thread ----
 
 void TMqttPublisher::Run() {
+  // A publisher this one replaces may still be saying "offline" on the same topic (under
+  // another client id the broker keeps both): it goes first, so that "online" is the last
+  // word. It takes a fifth of a second unless its broker is slow; this waits 3 s at most.
+  for (int i = 0; i < 30 && !WaitRetired(std::chrono::milliseconds(100)); ++i) {
+    std::lock_guard lock(FMutex);
+    if (FStopping) return;
+  }
   for (;;) {
     {
       std::lock_guard lock(FMutex);

@@ -45,7 +45,8 @@ class TMqttPublisher : public IAlarmCycleListener {
   TMqttPublisher(const TMqttPublisher&) = delete;
   TMqttPublisher& operator=(const TMqttPublisher&) = delete;
 
-  // Starts the network thread; the first connection is made there.
+  // Starts the network thread; the first connection is made there, once the publishers
+  // retired before have said "offline" (3 s at most).
   void Start();
   // A clean exit: "offline" and what is still queued are sent (waiting at most `wait` for
   // the broker), then the connection is closed and the thread ends. Not connected, it
