@@ -1,6 +1,7 @@
 #pragma once
-// A Mosquitto broker of the test's own on a free loopback port, and a subscriber on
-// libmosquitto that records what it receives.
+// A Mosquitto broker of the test's own on a free loopback port, a subscriber on
+// libmosquitto that records what it receives, a host that swallows connections and the
+// log of the MQTT connection as the tests read it.
 #include <mosquitto.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace mqtt_test {
@@ -59,7 +62,8 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::millisecon
 }
 
 // mosquitto -c FILE; its persistence file in the folder, so a restart keeps the sessions
-// and their queued messages. `extra` holds more lines for the listener (TLS).
+// and their queued messages. `extra` holds more lines for the listener (TLS, a password
+// file with "allow_anonymous false"); anonymous clients are allowed unless it says otherwise.
 class TBroker {
  public:
   explicit TBroker(std::string extra = "") : FPort(FreePort()), FExtra(std::move(extra)) {}
@@ -72,8 +76,9 @@ class TBroker {
     QFile file(conf);
     if (!file.open(QIODevice::WriteOnly)) return false;
     const passwd* me = getpwuid(getuid());
-    file.write(("listener " + std::to_string(FPort) + " 127.0.0.1\n" + FExtra +
-                "allow_anonymous true\npersistence true\npersistence_location " + FDir.path().toStdString() +
+    const std::string anonymous = FExtra.find("allow_anonymous") == std::string::npos ? "allow_anonymous true\n" : "";
+    file.write(("listener " + std::to_string(FPort) + " 127.0.0.1\n" + FExtra + anonymous +
+                "persistence true\npersistence_location " + FDir.path().toStdString() +
                 "/\nlog_dest file " + FDir.path().toStdString() + "/mosquitto.log\nuser " +
                 (me ? me->pw_name : "root") + "\n")
                    .c_str());
@@ -87,6 +92,9 @@ class TBroker {
     }
     return WaitUntil([this] { return PortAnswers(FPort); }, std::chrono::seconds(10));
   }
+
+  // While stopped: the broker starts again with nothing kept, as after a crash of its own.
+  void ForgetStore() { QFile::remove(FDir.filePath("mosquitto.db")); }
 
   // SIGTERM: the broker writes its persistence file and ends.
   void Stop() {
@@ -171,8 +179,8 @@ class TSubscriber {
     WaitUntil([&] { return (index = Find(match, from)) >= 0; }, wait);
     return index;
   }
-  void Publish(const std::string& topic, const std::string& payload) {
-    mosquitto_publish(FMosq, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, false);
+  void Publish(const std::string& topic, const std::string& payload, bool retain = false) {
+    mosquitto_publish(FMosq, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain);
   }
 
  private:
@@ -181,6 +189,120 @@ class TSubscriber {
   std::mutex FMutex;
   int FSubscribed = 0;
   std::vector<TReceived> FMessages;
+};
+
+// A host that takes no connection and never answers: a listening socket whose one place
+// in the backlog is taken, so the kernel drops every further SYN and a connect waits until
+// it gives up (about two minutes), as towards a host that is switched off.
+class TSwallowingHost {
+ public:
+  TSwallowingHost() {
+    FListener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(FListener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(FListener, 0);
+    socklen_t n = sizeof a;
+    getsockname(FListener, reinterpret_cast<sockaddr*>(&a), &n);
+    FPort = ntohs(a.sin_port);
+    FFiller = socket(AF_INET, SOCK_STREAM, 0);
+    connect(FFiller, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  ~TSwallowingHost() {
+    {
+      std::lock_guard lock(FMutex);
+      FEnding = true;
+    }
+    FEnd.notify_all();
+    if (FWatchdog.joinable()) FWatchdog.join();
+    Release();
+  }
+  int Port() const { return FPort; }
+
+  // Lets go: a connect still waiting is refused at its next try.
+  void Release() {
+    std::lock_guard lock(FMutex);
+    for (int* fd : {&FFiller, &FListener})
+      if (*fd >= 0) close(std::exchange(*fd, -1));
+  }
+  bool Released() {
+    std::lock_guard lock(FMutex);
+    return FListener < 0;
+  }
+  // A watchdog for code that would wait for the host for ever: it lets go after `wait`.
+  void ReleaseAfter(std::chrono::seconds wait) {
+    FWatchdog = std::thread([this, wait] {
+      {
+        std::unique_lock lock(FMutex);
+        if (FEnd.wait_for(lock, wait, [this] { return FEnding; })) return;
+      }
+      Release();
+    });
+  }
+  // Someone's connect to the host waits for an answer (a socket in SYN-SENT towards it).
+  bool ConnectWaiting() const {
+    QFile table("/proc/net/tcp");
+    if (!table.open(QIODevice::ReadOnly)) return false;
+    char port[8];
+    std::snprintf(port, sizeof port, ":%04X", FPort);
+    for (const QByteArray& line : table.readAll().split('\n')) {
+      const QList<QByteArray> f = line.simplified().split(' ');
+      if (f.size() > 3 && f[2].endsWith(port) && f[3] == "02") return true;
+    }
+    return false;
+  }
+
+ private:
+  std::mutex FMutex;
+  std::condition_variable FEnd;
+  bool FEnding = false;
+  std::thread FWatchdog;
+  int FListener = -1, FFiller = -1;
+  int FPort = 0;
+};
+
+// The lines of "qelvane.mqtt", debug included, while it lives; other messages go on as before.
+class TMqttLog {
+ public:
+  TMqttLog() {
+    QLoggingCategory::setFilterRules("qelvane.mqtt.debug=true");
+    Instance() = this;
+    FPrevious = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+      TMqttLog* log = Instance();
+      if (log && context.category && std::string(context.category) == "qelvane.mqtt") {
+        std::lock_guard lock(log->FMutex);
+        log->FLines.push_back(text.toStdString());
+      } else if (log && log->FPrevious) {
+        log->FPrevious(type, context, text);
+      }
+    });
+  }
+  ~TMqttLog() {
+    qInstallMessageHandler(FPrevious);
+    Instance() = nullptr;
+    QLoggingCategory::setFilterRules("");
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(FMutex);
+    return FLines;
+  }
+  // The lines holding `text`.
+  std::vector<std::string> With(const std::string& text) {
+    std::vector<std::string> found;
+    for (const std::string& line : Lines())
+      if (line.find(text) != std::string::npos) found.push_back(line);
+    return found;
+  }
+
+ private:
+  static TMqttLog*& Instance() {
+    static TMqttLog* instance = nullptr;
+    return instance;
+  }
+  std::mutex FMutex;
+  std::vector<std::string> FLines;
+  QtMessageHandler FPrevious = nullptr;
 };
 
 inline std::function<bool(const TReceived&)> Is(const std::string& topic, const std::string& payload = "",

@@ -1,7 +1,8 @@
 // The MQTT publisher against a real Mosquitto broker of the test's own: a cycle's messages
 // in order with their payloads, the retained state a newcomer sees, Home Assistant
-// discovery, the controls, a broker that goes away or is not there at start, the last will
-// of a killed program and TLS with a certificate authority made here.
+// discovery and a camera changed, the controls, a broker that goes away, forgets or is not
+// there at start, a refused log-in, a host that never answers, the log's reasons, the last
+// will of a killed program and TLS with a certificate authority made here.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -9,6 +10,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "MqttPublisher.h"
 #include "mqtt_broker_fixture.h"
@@ -81,6 +86,13 @@ TEST(MqttNamesTest, TopicSafeNamesAndHostPort) {
   }
 }
 
+// Prefixes that cannot begin a published topic, refused where they are entered.
+TEST(MqttNamesTest, TopicPrefixesWithWildcardsOrEmptyLevelsAreRefused) {
+  for (const char* good : {"qelvane", "shop/front", "商店/门", "a-b_c.d e"}) EXPECT_EQ(TopicPrefixProblem(good), "") << good;
+  for (const char* bad : {"", "shop/+", "#", "shop/#/x", "sh+op", "/shop", "shop/", "shop//front", "/", "$SYS/x", "\xff\xfe"})
+    EXPECT_NE(TopicPrefixProblem(bad), "") << bad;
+}
+
 class MqttPublisherTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(FBroker.Start()); }
@@ -118,7 +130,8 @@ TEST_F(MqttPublisherTest, CycleGivesAvailableMotionEventsAndSnapshotInOrder) {
     else if (m.Topic == "shop/Front_door_1/snapshot") order.push_back(m.Payload == bytes ? "snapshot" : "other picture");
     else if (m.Topic == "shop/available") order.push_back(m.Payload);
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"online", "motion ON", "event new", "event update", "event update",
+  // The motion as it is at the connection (none yet), then the cycle's.
+  EXPECT_EQ(order, (std::vector<std::string>{"online", "motion OFF", "motion ON", "event new", "event update", "event update",
                                              "snapshot", "event update", "motion OFF", "event end"}));
 
   const auto events = Events(live, "shop");
@@ -139,8 +152,9 @@ TEST_F(MqttPublisherTest, CycleGivesAvailableMotionEventsAndSnapshotInOrder) {
   EXPECT_DOUBLE_EQ(end["end_time"].toDouble(), 1765600006.25);
   EXPECT_DOUBLE_EQ(end["peak_rate"].toDouble(), 23.4);
   EXPECT_EQ(end["snapshot"].toString().toStdString(), jpeg);
-  EXPECT_EQ(end.keys(), (QStringList{"alarm_time", "camera", "end_time", "greeted", "id", "peak_rate", "snapshot",
-                                     "start_time", "type", "zone"}));
+  EXPECT_TRUE(end["greeting_error"].isNull());
+  EXPECT_EQ(end.keys(), (QStringList{"alarm_time", "camera", "end_time", "greeted", "greeting_error", "id", "peak_rate",
+                                     "snapshot", "start_time", "type", "zone"}));
 
   // A newcomer finds the state kept on the broker: online, no motion, the picture.
   TSubscriber late(FBroker.Port(), {"shop/#"});
@@ -293,7 +307,155 @@ TEST_F(MqttPublisherTest, BrokerDownAtStartKeepsTheNewestOfAFullQueue) {
       seen.push_back(m.Topic == "late/events" ? Json(m.Payload)["type"].toString().toStdString() + " " +
                                                     std::to_string(int(Json(m.Payload)["start_time"].toDouble() - 1765600000))
                                               : m.Topic + " " + m.Payload);
-  EXPECT_EQ(seen, (std::vector<std::string>{"update 60", "update 60", "late/door/motion OFF", "end 60"}));
+  // The motion as it is now comes with the connection, before the queue.
+  EXPECT_EQ(seen, (std::vector<std::string>{"late/door/motion OFF", "update 60", "update 60", "late/door/motion OFF",
+                                            "end 60"}));
+}
+
+// A program that died during a visit left "ON" on the broker, and a broker that lost its
+// store forgot an open visit: each connection sends the motion as it is now, retained.
+TEST_F(MqttPublisherTest, EveryConnectionSendsTheMotionAsItIsNow) {
+  {
+    TMqttPublisher died(Options(FBroker.Port(), "m"));
+    died.SetCamera("door");
+    died.Start();
+    TAlarmCycleTracker tracker;
+    tracker.AddListener(&died);
+    tracker.SetCamera("door");
+    tracker.AlterChanged(asBegin, 9.5, kStart);
+    ASSERT_TRUE(died.WaitSent(10s));
+  }  // gone with its cycle open
+  {
+    TSubscriber look(FBroker.Port(), {"m/door/motion"});
+    ASSERT_GE(look.WaitFor(Is("m/door/motion", "ON", false)), 0);
+  }
+  TMqttPublisher publisher(Options(FBroker.Port(), "m"));
+  publisher.SetCamera("door");
+  publisher.Start();
+  ASSERT_TRUE(publisher.WaitSent(10s));
+  {
+    TSubscriber look(FBroker.Port(), {"m/door/motion"});
+    EXPECT_GE(look.WaitFor(Is("m/door/motion", "OFF", false)), 0) << "the ghost visit is over";
+  }
+
+  TAlarmCycleTracker tracker;
+  tracker.AddListener(&publisher);
+  tracker.SetCamera("door");
+  tracker.AlterChanged(asBegin, 9.5, kStart);
+  ASSERT_TRUE(publisher.WaitSent(10s));
+  FBroker.Stop();
+  FBroker.ForgetStore();
+  ASSERT_TRUE(FBroker.Start());
+  ASSERT_TRUE(WaitUntil([&] { return publisher.Connected(); }, 20s));
+  ASSERT_TRUE(publisher.WaitSent(10s));
+  TSubscriber look(FBroker.Port(), {"m/door/motion"});
+  EXPECT_GE(look.WaitFor(Is("m/door/motion", "ON", false)), 0) << "the open visit told again";
+}
+
+// Another camera: Home Assistant is told to forget the last one's device (empty retained
+// configurations), at once when connected, on the next connection when not.
+TEST_F(MqttPublisherTest, AnotherCameraTakesTheLastOnesDeviceOff) {
+  const auto configs = [&] {
+    TSubscriber ha(FBroker.Port(), {"homeassistant/#"});
+    EXPECT_TRUE(ha.WaitSubscribed());
+    // The retained ones come before anything published after the subscription.
+    ha.Publish("homeassistant/marker", "");
+    EXPECT_GE(ha.WaitFor(Is("homeassistant/marker")), 0);
+    std::vector<std::string> devices;
+    for (const TReceived& m : ha.Messages())
+      if (m.Retained) devices.push_back(m.Topic.substr(0, m.Topic.find('/', m.Topic.find('/', 14) + 1)));
+    std::sort(devices.begin(), devices.end());
+    devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
+    return devices;
+  };
+  TMqttPublisher publisher(Options(FBroker.Port(), "qelvane"));
+  publisher.SetCamera("Front");
+  publisher.Start();
+  ASSERT_TRUE(publisher.WaitSent(10s));
+  publisher.SetCamera("Back");
+  ASSERT_TRUE(publisher.WaitSent(10s));
+  const std::vector<std::string> back{"homeassistant/binary_sensor/qelvane_Back", "homeassistant/camera/qelvane_Back",
+                                      "homeassistant/sensor/qelvane_Back", "homeassistant/switch/qelvane_Back"};
+  EXPECT_EQ(configs(), back);
+
+  FBroker.Stop();
+  ASSERT_TRUE(WaitUntil([&] { return !publisher.Connected(); }));
+  publisher.SetCamera("Side");
+  ASSERT_TRUE(FBroker.Start());
+  ASSERT_TRUE(WaitUntil([&] { return publisher.Connected(); }, 20s));
+  ASSERT_TRUE(publisher.WaitSent(10s));
+  const std::vector<std::string> side{"homeassistant/binary_sensor/qelvane_Side", "homeassistant/camera/qelvane_Side",
+                                      "homeassistant/sensor/qelvane_Side", "homeassistant/switch/qelvane_Side"};
+  EXPECT_EQ(configs(), side);
+}
+
+// A refused log-in is tried again after pauses that grow as for a broker that is away: the
+// pause starts afresh only when the broker takes the connection, not when the socket does.
+TEST(MqttLoginTest, RefusedLogInWaitsLongerEachTime) {
+  QTemporaryDir dir;
+  const std::string passwords = dir.filePath("passwords").toStdString();
+  QProcess make;
+  make.start("mosquitto_passwd", {"-b", "-c", QString::fromStdString(passwords), "greeter", "right"});
+  ASSERT_TRUE(make.waitForFinished(10000));
+  ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+  TBroker broker("password_file " + passwords + "\nallow_anonymous false\n");
+  ASSERT_TRUE(broker.Start());
+  TMqttLog log;
+  TMqttOptions options = Options(broker.Port(), "login");
+  options.User = "greeter";
+  options.Password = "wrong";
+  TMqttPublisher publisher(options);
+  publisher.Start();
+  ASSERT_TRUE(WaitUntil([&] { return log.With("trying the MQTT broker again").size() >= 3; }, 20s));
+  const auto pauses = log.With("trying the MQTT broker again");
+  EXPECT_EQ(std::vector<std::string>(pauses.begin(), pauses.begin() + 3),
+            (std::vector<std::string>{"trying the MQTT broker again in 1 s", "trying the MQTT broker again in 2 s",
+                                      "trying the MQTT broker again in 4 s"}));
+  EXPECT_EQ(log.With("refused the connection").size(), 1u) << "said once, not at every try";
+  EXPECT_FALSE(publisher.Connected());
+}
+
+// The log says why in the system's words for the failure itself, and a topic the library
+// cannot carry is logged rather than passed over.
+TEST(MqttLogTest, LogGivesTheReasonOfEachFailure) {
+  {
+    TMqttLog log;
+    TMqttPublisher publisher(Options(FreePort(), "gone"));  // nobody listens there
+    publisher.Start();
+    ASSERT_TRUE(WaitUntil([&] { return !log.With("MQTT broker 127.0.0.1").empty(); }));
+    const std::string line = log.With("MQTT broker 127.0.0.1").front();
+    EXPECT_NE(line.find(std::strerror(ECONNREFUSED)), std::string::npos) << line;
+  }
+  TBroker broker;
+  ASSERT_TRUE(broker.Start());
+  TMqttLog log;
+  TMqttPublisher publisher(Options(broker.Port(), "shop/+"));
+  publisher.Start();
+  ASSERT_TRUE(WaitUntil([&] { return !log.With("cannot publish to shop/+/available").empty(); }));
+  EXPECT_FALSE(log.With("no last will on shop/+/available").empty());
+}
+
+// A host that never answers holds up no stop: a publisher whose connect waits for it stops
+// while the host still swallows the connection (it is let go after a minute at most).
+TEST(MqttSwallowTest, StopDoesNotWaitForAHostThatNeverAnswers) {
+  TSwallowingHost host;
+  host.ReleaseAfter(60s);
+  {
+    TMqttPublisher publisher(Options(host.Port(), "swallow"));
+    publisher.Start();
+    ASSERT_TRUE(WaitUntil([&] { return host.ConnectWaiting(); })) << "the connect is under way";
+    publisher.Stop();
+    EXPECT_FALSE(host.Released()) << "the stop waited until the host let go";
+  }  // its socket goes with it
+  ASSERT_TRUE(WaitUntil([&] { return !host.ConnectWaiting(); }));
+
+  // Retired, it is gone while the host still swallows.
+  auto retired = std::make_unique<TMqttPublisher>(Options(host.Port(), "retired"));
+  retired->Start();
+  ASSERT_TRUE(WaitUntil([&] { return host.ConnectWaiting(); }));
+  TMqttPublisher::Retire(std::move(retired));
+  EXPECT_TRUE(TMqttPublisher::WaitRetired(50s));
+  EXPECT_FALSE(host.Released());
 }
 
 // A program killed without a word leaves "offline" through its last will.

@@ -17,5 +17,8 @@ int main(int argc, char** argv) {
   QTemporaryDir history;
   qelvane::TWatchForm::HistoryFile = [&] { return history.filePath("history.sqlite"); };
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // As the program's end: the windows' MQTT publishers stop on threads of their own.
+  qelvane::TMqttPublisher::WaitRetired(std::chrono::seconds(10));
+  return result;
 }

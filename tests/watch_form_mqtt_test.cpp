@@ -1,11 +1,14 @@
 // The window's neighbours: the MQTT settings in "[扩展]" (the password kept in a file made
-// its owner's alone when no secret service takes it), the window on a broker of the test's
-// own: discovery under the camera's id, the switches that pause, start and mute; and the
-// command on each alarm as the window closes.
+// its owner's alone when no secret service takes it), and the window on a broker of the
+// test's own: discovery under the camera's id, the switches that pause, start and mute, a
+// prefix refused where it is typed, the greeting's outcome as the player reports it,
+// qelvane-watch beside it, and a broker host that never answers; and the command on each
+// alarm as the window closes.
 #include <sys/stat.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include "ExtensionSettings.h"
 #include "IniFile.h"
@@ -23,7 +26,7 @@ namespace {
 TEST(MqttSettingsFile, EveryKeyReadsBackAndAPasswordInTheFileIsKnown) {
   unsetenv("DBUS_SESSION_BUS_ADDRESS");  // no secret service: the file keeps the password
   TExtensionSettings s;
-  s.Mqtt = {true, "broker.lan", 8883, true, "/etc/ca.pem", "greeter", "s3cret", "shop", "door-pc"};
+  s.Mqtt = {true, "broker.lan", 8883, true, "/etc/ca.pem", "greeter", "s3cret", "shop", "door-pc", "", true};
   s.AlarmCommand = "/usr/bin/lamp \"on now\"";
   TIniFile ini;
   WriteExtensionSettings(ini, s);
@@ -39,7 +42,25 @@ TEST(MqttSettingsFile, EveryKeyReadsBackAndAPasswordInTheFileIsKnown) {
   const TExtensionSettings odd = ReadExtensionSettings(TIniFile::FromBytes("[扩展]\nMQTT主题前缀=\nMQTT端口=0\n"));
   EXPECT_EQ(odd.Mqtt.Prefix, "qelvane");
   EXPECT_EQ(odd.Mqtt.Port, 1883);
+  // A prefix no topic can begin with, written by hand, reads as the default too.
+  EXPECT_EQ(ReadExtensionSettings(TIniFile::FromBytes("[扩展]\nMQTT主题前缀=shop/#\n")).Mqtt.Prefix, "qelvane");
 }
+
+// Paint events of a widget, counted.
+class TPaints : public QObject {
+ public:
+  explicit TPaints(QWidget* widget) { widget->installEventFilter(this); }
+  int Count() const { return FCount; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++FCount;
+    return false;
+  }
+
+ private:
+  int FCount = 0;
+};
 
 class WatchFormMqtt : public WatchFormFixture {
  protected:
@@ -47,10 +68,11 @@ class WatchFormMqtt : public WatchFormFixture {
     WatchFormFixture::SetUp();
     ASSERT_TRUE(broker.Start());
   }
-  QByteArray Settings(const std::string& extra = "") const {
-    return QByteArray::fromStdString("[设置]\n摄像头=Qelvane虚拟摄像头\n摄像头编号=0\n分辨率=0\n允许拍照=1\n[扩展]\nMQTT推送=1\n"
-                                     "MQTT服务器=127.0.0.1\nMQTT端口=" + std::to_string(broker.Port()) +
-                                     "\nMQTT主题前缀=shop\n" + extra);
+  QByteArray Settings(const std::string& extra = "", int port = 0, bool camera = true) const {
+    return QByteArray::fromStdString(
+        (camera ? "[设置]\n摄像头=Qelvane虚拟摄像头\n摄像头编号=0\n分辨率=0\n允许拍照=1\n" : "") +
+        std::string("[扩展]\nMQTT推送=1\nMQTT服务器=127.0.0.1\nMQTT端口=") + std::to_string(port ? port : broker.Port()) +
+        "\nMQTT主题前缀=shop\n" + extra);
   }
   TBroker broker;
 };
@@ -136,6 +158,110 @@ TEST_F(WatchFormMqtt, PageEditsApplyAndAreSaved) {
   EXPECT_TRUE(ReadIni().contains("MQTT推送=0"));
   EXPECT_TRUE(ReadIni().contains("MQTT主题前缀=page"));
 }
+
+// A prefix that cannot begin a topic is refused as the field is left: the notice names it,
+// and the prefix in effect is back in the field and on the broker.
+TEST_F(WatchFormMqtt, PrefixThatCannotBeginATopicIsRefusedWhereItIsTyped) {
+  TSubscriber remote(broker.Port(), {"#"});
+  ASSERT_TRUE(remote.WaitSubscribed());
+  WriteIni(Settings("", 0, false));
+  Start();
+  ASSERT_GE(remote.WaitFor(Is("shop/available", "online")), 0);
+  const size_t before = remote.Messages().size();
+  size_t asked = dialogs->Asked.size();
+  for (const QString bad : {"shop/+", "#", "shop//door", "/shop", "$SYS"}) {
+    dialogs->Answers.push_back(TModalResult::Ok);
+    form->MqttPrefixEdit->setText(bad);
+    form->MqttEditExit(form->MqttPrefixEdit);
+    EXPECT_EQ(form->MqttPrefixEdit->text(), "shop") << bad.toStdString();
+    ASSERT_EQ(dialogs->Asked.size(), ++asked) << bad.toStdString();
+    EXPECT_EQ(dialogs->Asked.back().Text, form->Message(TMessageText::MqttPrefixRefused) + bad);
+  }
+  EXPECT_FALSE(form->Message(TMessageText::MqttPrefixRefused).isEmpty());
+  // The publisher was never remade: no "offline" went out.
+  form->SaveButton->Click();
+  EXPECT_TRUE(ReadIni().contains("MQTT主题前缀=shop\n"));
+  EXPECT_LT(remote.Find(Is("shop/available", "offline"), before), 0);
+}
+
+// The greeting is recorded as its player reports it: "played" once it plays, "failed" with
+// the sound system's reason when it cannot.
+TEST_F(WatchFormMqtt, GreetingOutcomeIsWhatThePlayerReports) {
+  struct TCase {
+    const char* Sink;
+    const char* Greeted;
+    bool Error;
+  };
+  for (const TCase& c : {TCase{"fakesink", "played", false}, TCase{"no-such-sink-element", "failed", true}}) {
+    SCOPED_TRACE(c.Sink);
+    TWatchForm::SoundSink = c.Sink;
+    TSubscriber remote(broker.Port(), {"shop/events"});
+    ASSERT_TRUE(remote.WaitSubscribed());
+    WriteIni(Settings("", 0, false));
+    Restart();
+    ASSERT_TRUE(form->WelcomeButton->isChecked()) << "the greeting is the sound of the designed state";
+    form->VWAlterChange(asBegin);
+    form->VWAlterChange(asAlter);
+    form->VWVideoAlter(form->VW);
+    const int greeted = remote.WaitFor([](const TReceived& m) {
+      return m.Payload.find("\"greeted\":\"pending\"") == std::string::npos;
+    });
+    ASSERT_GE(greeted, 0);
+    const QJsonObject event = QJsonDocument::fromJson(QByteArray::fromStdString(remote.Messages()[greeted].Payload)).object();
+    EXPECT_EQ(event["greeted"].toString(), c.Greeted);
+    EXPECT_EQ(event["greeting_error"].isString(), c.Error) << remote.Messages()[greeted].Payload;
+    form->VWAlterChange(asEnd);
+  }
+}
+
+// qelvane-watch beside the window on one broker: it says "online" and "offline" on a topic
+// of its own, and the window's entities stay available when it ends.
+TEST_F(WatchFormMqtt, CompanionOnTheSameBrokerLeavesTheWindowAvailable) {
+  TSubscriber remote(broker.Port(), {"shop/#"});
+  ASSERT_TRUE(remote.WaitSubscribed());
+  WriteIni(Settings("", 0, false));
+  Start();
+  ASSERT_GE(remote.WaitFor(Is("shop/available", "online")), 0);
+  QProcess watch;
+  watch.start(QELVANE_WATCH, {"--mqtt", "127.0.0.1:" + QString::number(broker.Port()), "--mqtt-prefix", "shop"});
+  ASSERT_TRUE(watch.waitForFinished(120000));
+  EXPECT_EQ(watch.exitCode(), 0) << watch.readAllStandardError().toStdString();
+  EXPECT_GE(remote.WaitFor(Is("shop/qelvane-watch/available", "online")), 0);
+  EXPECT_GE(remote.WaitFor(Is("shop/qelvane-watch/available", "offline")), 0);
+  EXPECT_GE(remote.WaitFor(Is("shop/events")), 0) << "its visits are published";
+  EXPECT_LT(remote.Find(Is("shop/available", "offline")), 0);
+  TSubscriber late(broker.Port(), {"shop/available"});
+  EXPECT_GE(late.WaitFor(Is("shop/available", "online", false)), 0);
+}
+
+// A broker host that never answers (it lets go after a minute, should anything wait for
+// it): a field changed and left, and the window closed, while the publisher's connect waits
+// for that host, leave the window painting before the host lets go.
+TEST_F(WatchFormMqtt, HostThatNeverAnswersLeavesTheWindowPainting) {
+  TSwallowingHost host;
+  host.ReleaseAfter(60s);
+  TSubscriber remote(broker.Port(), {"shop/available"});
+  ASSERT_TRUE(remote.WaitSubscribed());
+  WriteIni(Settings("", host.Port(), false));
+  Start();
+  ASSERT_TRUE(form->isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return host.ConnectWaiting(); })) << "the publisher's connect is under way";
+  TPaints paints(form.get());
+  form->MqttPortEdit->setText(QString::number(broker.Port()));
+  form->MqttEditExit(form->MqttPortEdit);
+  form->update();
+  ASSERT_TRUE(WaitUntil([&] { return paints.Count() > 0; }));
+  EXPECT_FALSE(host.Released()) << "the window waited for the host";
+  EXPECT_GE(remote.WaitFor(Is("shop/available", "online")), 0) << "the new publisher is on the broker";
+
+  // Back to the silent host, and the window closes.
+  ASSERT_TRUE(WaitUntil([&] { return !host.ConnectWaiting(); })) << "the old publisher is gone";
+  form->MqttPortEdit->setText(QString::number(host.Port()));
+  form->MqttEditExit(form->MqttPortEdit);
+  ASSERT_TRUE(WaitUntil([&] { return host.ConnectWaiting(); }));
+  form.reset();
+  EXPECT_TRUE(TMqttPublisher::WaitRetired(50s));
+  EXPECT_FALSE(host.Released()) << "the end waited for the host";
 
 std::vector<std::string> g_hook;
 void CaptureHook(QtMsgType, const QMessageLogContext& context, const QString& text) {

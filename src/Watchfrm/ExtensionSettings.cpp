@@ -99,6 +99,7 @@ const TKey kKeys[] = {
      [](const std::string& t, TExtensionSettings& s) { return s.Mqtt.Password = t, true; }},
     {&ExtensionKey::MqttPrefix, [](const TExtensionSettings& s) { return s.Mqtt.Prefix; },
      [](const std::string& t, TExtensionSettings& s) {
+       if (!t.empty() && !TopicPrefixProblem(t).empty()) return false;
        s.Mqtt.Prefix = t.empty() ? kMqttDefaultPrefix : t;
        return true;
      }},

@@ -131,6 +131,7 @@ enum class TMessageText : int {
   HistoryDropped,          // event line: visits dropped while the record cannot be written, then how many
   ZoneWithoutPoint,        // event line: the zone sees nothing on these frames
   AskFewZonePoints,        // a zone drawn with only a few sample points: take it?
+  MqttPrefixRefused,       // notice: the topic prefix typed is refused, before it
 };
 
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
@@ -450,6 +451,13 @@ class TWatchForm : public toolkit::TForm {
   bool FSoundTimerAwaitsSound = false;  // SoundTimer starts when the built-in sound just requested does
   bool FTimedSoundOut = false;          // a built-in sound timed by SoundTimer is asked for or playing
   QElapsedTimer FTimedSoundSince;       // since that sound started
+  // The alarm's greeting: asked for by VWVideoAlter, started by WMStartSound, recorded in
+  // the alarm cycle once its player reports that it plays or why not.
+  enum class TGreetingSound : uint8_t { None, Asked, Awaited };
+  TGreetingSound FGreetingSound = TGreetingSound::None;
+  void GreetingSoundAwaited();
+  void GreetingSoundStarted();
+  void GreetingSoundReported(TGreetingOutcome Outcome, const QString& Error = {});
   // Cameras that go and come back: the control's events, and the stored camera awaited
   // at start-up (its settings kept until it appears or the user picks a camera).
   void BindDeviceEvents();

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "AlertSounds.h"
+#include "Logging.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
 
@@ -75,9 +77,14 @@ void TWatchForm::VWVideoAlter(QObject*) {
   const QString closed = open ? QString() : Message(TMessageText::OutsideOpeningHours);
   AppendLogItem(Message(TMessageText::AlarmLine) + FormatRate(rate) + closed, 0);
   if (open && !FGreetingMuted) PostStartSound();
-  FAlarmCycles.Greeted(!open                                                 ? TGreetingOutcome::OutsideOpeningHours
-                       : NotSoundRadioButton->isChecked() || FGreetingMuted ? TGreetingOutcome::Silent
-                                                                             : TGreetingOutcome::Played);
+  // A greeting to play is recorded as the player reports it (GreetingSoundReported).
+  FGreetingSound = TGreetingSound::None;
+  if (!open)
+    FAlarmCycles.Greeted(TGreetingOutcome::OutsideOpeningHours);
+  else if (NotSoundRadioButton->isChecked() || FGreetingMuted)
+    FAlarmCycles.Greeted(TGreetingOutcome::Silent);
+  else
+    FGreetingSound = TGreetingSound::Asked;
   if (TrayHintCheckBox->isChecked()) {
     TrayIcon->ShowBalloonHint(Message(TMessageText::TrayTitle),
                                Message(TMessageText::AlarmBalloon) + QChar('\r') + now + QChar('\r') + FormatRate(rate),
@@ -85,6 +92,28 @@ void TWatchForm::VWVideoAlter(QObject*) {
     HideTrayHintTime = kAlarmBalloonTicks;
   }
   AlarmCountLabel->SetCaption(QString::number(AlarmCountLabel->Caption().toLongLong() + 1));
+}
+
+// WMStartSound started the alarm's sound, whose player tells when it plays (GreetingSoundStarted).
+void TWatchForm::GreetingSoundAwaited() {
+  if (FGreetingSound == TGreetingSound::Asked) FGreetingSound = TGreetingSound::Awaited;
+}
+
+void TWatchForm::GreetingSoundStarted() {
+  if (FGreetingSound != TGreetingSound::Awaited) return;
+  const TWaveOutcome outcome = Sounds().Player().Outcome();
+  if (outcome.State == TWaveOutcome::Failed)
+    GreetingSoundReported(TGreetingOutcome::Failed, QString::fromStdString(outcome.ErrorText));
+  else
+    GreetingSoundReported(TGreetingOutcome::Played);
+}
+
+// The alarm's greeting played or failed, and why: into the cycle, once.
+void TWatchForm::GreetingSoundReported(TGreetingOutcome Outcome, const QString& Error) {
+  if (FGreetingSound == TGreetingSound::None) return;
+  FGreetingSound = TGreetingSound::None;
+  if (Outcome == TGreetingOutcome::Failed) qCWarning(lcSound).noquote() << "the greeting cannot be played:" << Error;
+  FAlarmCycles.Greeted(Outcome, Error.toStdString());
 }
 
 // The rate at the moment of the alarm being handled.

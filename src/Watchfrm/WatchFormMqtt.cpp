@@ -10,6 +10,7 @@
 
 #include "AlarmCommand.h"
 #include "Application.h"
+#include "Dialogs.h"
 #include "IniFile.h"
 #include "Logging.h"
 #include "MqttPublisher.h"
@@ -38,10 +39,11 @@ void TWatchForm::StartNeighbours() {
   FNeighboursTimer = timer;
 }
 
-// The publisher says "offline" as it goes; a command still running is ended.
+// The publisher says "offline" as it goes, on a thread of its own (the program's end waits
+// for it a while); a command still running is ended.
 void TWatchForm::StopNeighbours() {
   if (FMqtt) FAlarmCycles.RemoveListener(FMqtt.get());
-  FMqtt.reset();
+  TMqttPublisher::Retire(std::move(FMqtt));
   if (FAlarmCommand) FAlarmCycles.RemoveListener(FAlarmCommand.get());
   FAlarmCommand.reset();
 }
@@ -54,8 +56,9 @@ void TWatchForm::ApplyNeighbours(const TMqttOptions& Mqtt, const std::string& Co
   const bool wanted = Mqtt.Enabled && !Mqtt.Host.empty() && !AwaitingMqttPassword(Mqtt);
   if (Mqtt == FMqttOptions && (FMqtt != nullptr) == wanted) return;
   FMqttOptions = Mqtt;
+  // The old publisher may wait for a broker that never answers: it stops on its own thread.
   if (FMqtt) FAlarmCycles.RemoveListener(FMqtt.get());
-  FMqtt.reset();
+  TMqttPublisher::Retire(std::move(FMqtt));
   FPublishedWatching.reset();
   if (!wanted) return;
   FMqtt = std::make_unique<TMqttPublisher>(Mqtt);
@@ -105,8 +108,9 @@ TMqttOptions TWatchForm::PageMqttOptions() const {
   o.CaFile = MqttCaEdit->text().trimmed().toStdString();
   o.User = MqttUserEdit->text().trimmed().toStdString();
   o.Password = MqttPasswordEdit->text().toStdString();
-  const QString prefix = MqttPrefixEdit->text().trimmed();
-  o.Prefix = prefix.isEmpty() ? kMqttDefaultPrefix : prefix.toStdString();
+  // A prefix no topic can begin with stays the one in effect (MqttEditExit says so).
+  const std::string prefix = MqttPrefixEdit->text().trimmed().toStdString();
+  o.Prefix = prefix.empty() ? kMqttDefaultPrefix : TopicPrefixProblem(prefix).empty() ? prefix : FMqttOptions.Prefix;
   o.ClientId = MqttClientIdEdit->text().trimmed().toStdString();
   return o;
 }
@@ -151,11 +155,20 @@ void TWatchForm::MqttEditChange(QObject* Sender) {
   if (!FShowingMqtt && Sender == ActiveControl()) IniChange = true;
 }
 
-// A field takes effect when it is left; the port shows the number in effect.
+// A field takes effect when it is left; the port shows the number in effect, and so does the
+// prefix when the one typed cannot begin a topic.
 void TWatchForm::MqttEditExit(QObject*) {
   if (FShowingMqtt) return;
   const TMqttOptions options = PageMqttOptions();
   MqttPortEdit->setText(QString::number(options.Port));
+  const QString typed = MqttPrefixEdit->text().trimmed();
+  if (!typed.isEmpty() && typed.toStdString() != options.Prefix) {
+    qCInfo(lcSettings).noquote() << "MQTT topic prefix" << typed << "refused:"
+                                 << QString::fromStdString(TopicPrefixProblem(typed.toStdString()));
+    MqttPrefixEdit->setText(QString::fromStdString(options.Prefix));
+    Dialogs().MessageBox(this, Message(TMessageText::MqttPrefixRefused) + typed, Message(TMessageText::NoticeTitle),
+                         TMsgButtons::Ok, TMsgIcon::Warning);
+  }
   ApplyNeighbours(options, AlarmCommandEdit->text().trimmed().toStdString());
 }
 

@@ -42,7 +42,12 @@ std::string TWatchForm::SoundSink = TWavePlayer::kDefaultSink;
 
 void TWatchForm::CreateSoundPlayers() {
   FSounds = std::make_unique<TAlertSounds>(SoundSink);
-  FSounds->OnStarted = [this](int AgoMs) { Guarded([&] { TimedSoundStarted(AgoMs); }); };
+  FSounds->OnStarted = [this](int AgoMs) {
+    Guarded([&] {
+      TimedSoundStarted(AgoMs);
+      GreetingSoundStarted();
+    });
+  };
   FSounds->OnEnded = [this](bool, const QString&) { Guarded([&] { TimedSoundEnded(); }); };
   SoundTimer->SetPrecise(true);  // its intervals end a few tens of milliseconds after the sound
   UseGstMediaBackend(*CustomSoundPlayer, SoundSink);
@@ -58,7 +63,11 @@ void TWatchForm::WMStartSound() {
   StopMediaPlayer();
   if (CustomSoundPlayer->Mode() == TMediaPlayer::mpOpen) CustomSoundPlayer->Close();
   StopWaveSound();
-  if (SysSoundButtun->isChecked()) return FSounds->PlaySystemSound();
+  if (SysSoundButtun->isChecked()) {
+    FSounds->PlaySystemSound();
+    // The theme's sound tells when it plays; the window system's beep sounds at once.
+    return FSounds->Playing() ? GreetingSoundAwaited() : GreetingSoundReported(TGreetingOutcome::Played);
+  }
   TestSoundButton->setEnabled(false);
   StopSoundButton->setEnabled(true);
 
@@ -73,10 +82,11 @@ void TWatchForm::WMStartSound() {
       AddErrorLine(Message(TMessageText::CannotPlaySoundFile) + file + QStringLiteral(": ") +
                    QString::fromUtf8(e.what()));
       UpdateSoundControls();
+      GreetingSoundReported(TGreetingOutcome::Failed, QString::fromUtf8(e.what()));
       return;
     }
     CustomSoundPlayer->Play();
-    return;
+    return GreetingSoundReported(TGreetingOutcome::Played);  // opened: the file plays
   }
 
   SoundTimer->SetEnabled(false);
@@ -93,6 +103,8 @@ void TWatchForm::WMStartSound() {
     SoundTimer->SetInterval(kMusicMs);
     StartTimedSound(QStringLiteral("MUSIC"), false);
   }
+  if (FSoundTimerAwaitsSound) return GreetingSoundAwaited();
+  GreetingSoundReported(TGreetingOutcome::Failed, CustomSoundButton->isChecked() ? "cannot read " + file : "no such sound");
 }
 
 void TWatchForm::StopWaveSound() {

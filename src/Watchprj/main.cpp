@@ -82,10 +82,17 @@ int main(int argc, char** argv) {
   // The program's own classes in the toolkit's class table, before the layout names them.
   RegisterWatchControl();
   try {
-    TWatchForm form;
-    // Taken by the settings load, which runs once the window is on screen.
-    form.LanguageOption = languageFile;
-    return toolkit::TApplication::exec();
+    int result = 0;
+    {
+      TWatchForm form;
+      // Taken by the settings load, which runs once the window is on screen.
+      form.LanguageOption = languageFile;
+      result = toolkit::TApplication::exec();
+    }
+    // The MQTT publisher says "offline" on a thread of its own as the window goes: it may
+    // take the broker's answer, never a host that does not answer.
+    TMqttPublisher::WaitRetired(std::chrono::seconds(3));
+    return result;
   } catch (const std::exception& e) {
     // The window did not come into being: its own handler went with it.
     app.OnException = nullptr;

@@ -41,12 +41,14 @@ std::string EventJson(TEventType type, const TAlarmCycle& cycle) {
       {"peak_rate", std::round(cycle.PeakRate * 10.0) / 10.0},
       {"zone", cycle.Zone},
       {"greeted", GreetingName(cycle.Greeting)},
+      {"greeting_error", cycle.GreetingError.empty() ? QJsonValue() : QJsonValue(Text(cycle.GreetingError))},
       {"snapshot", cycle.Snapshots.empty() ? QJsonValue() : QJsonValue(Text(cycle.Snapshots.front()))},
   };
   return Compact(event);
 }
 
 std::string AvailabilityTopic(const std::string& prefix) { return prefix + "/available"; }
+std::string CompanionAvailabilityTopic(const std::string& prefix) { return prefix + "/qelvane-watch/available"; }
 std::string EventsTopic(const std::string& prefix) { return prefix + "/events"; }
 
 std::string CameraTopic(const std::string& prefix, const std::string& camera, const std::string& leaf) {
@@ -87,6 +89,12 @@ std::vector<TMqttMessage> DiscoveryMessages(const std::string& prefix, const std
       config("switch", "watch", "Watching", onOff("watch")),
       config("switch", "greet", "Greeting", onOff("greet")),
   };
+}
+
+std::vector<TMqttMessage> DiscoveryRemovals(const std::string& prefix, const std::string& camera) {
+  std::vector<TMqttMessage> removals = DiscoveryMessages(prefix, camera);
+  for (TMqttMessage& m : removals) m.Payload.clear();
+  return removals;
 }
 
 }  // namespace qelvane

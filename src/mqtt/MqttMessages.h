@@ -2,6 +2,7 @@
 // What the publisher sends, as plain data: topics, the event JSON of an alarm cycle and the
 // Home Assistant discovery configurations. Prefix P, camera id C (TopicSafe of its name):
 //   P/available            "online" / "offline" (retained; "offline" is the last will)
+//   P/qelvane-watch/available  the same for qelvane-watch, which has no device of its own
 //   P/C/motion             "ON" / "OFF" (retained)
 //   P/events               EventJson of each step of a cycle
 //   P/C/snapshot           the alarm's first picture, JPEG (retained)
@@ -29,11 +30,13 @@ enum class TEventType { New, Update, End };
 const char* EventTypeName(TEventType type);  // "new", "update", "end"
 
 // {"type", "id", "camera", "start_time", "alarm_time", "end_time", "peak_rate", "zone",
-// "greeted", "snapshot"}: times in Unix seconds with fractions, null while not reached;
-// the snapshot is the cycle's first picture file or null.
+// "greeted", "greeting_error", "snapshot"}: times in Unix seconds with fractions, null while
+// not reached; the greeting's error is why it failed, else null; the snapshot is the
+// cycle's first picture file or null.
 std::string EventJson(TEventType type, const TAlarmCycle& cycle);
 
 std::string AvailabilityTopic(const std::string& prefix);
+std::string CompanionAvailabilityTopic(const std::string& prefix);
 std::string EventsTopic(const std::string& prefix);
 // P/C/leaf for the camera of that name.
 std::string CameraTopic(const std::string& prefix, const std::string& camera, const std::string& leaf);
@@ -41,5 +44,7 @@ std::string CameraTopic(const std::string& prefix, const std::string& camera, co
 // The retained configurations of the motion binary sensor, the rate sensor, the snapshot
 // camera and the watch and greeting switches, one device named after the program and camera.
 std::vector<TMqttMessage> DiscoveryMessages(const std::string& prefix, const std::string& camera);
+// The same topics with empty retained payloads: Home Assistant removes the device.
+std::vector<TMqttMessage> DiscoveryRemovals(const std::string& prefix, const std::string& camera);
 
 }  // namespace qelvane

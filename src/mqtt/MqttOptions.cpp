@@ -1,5 +1,6 @@
 #include "MqttOptions.h"
 
+#include <mosquitto.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -34,6 +35,17 @@ std::string TopicSafe(const std::string& name) {
   char hex[9];
   std::snprintf(hex, sizeof hex, "%08x", hash);
   return (safe.empty() ? "camera" : safe) + "_" + std::string(hex, 6);
+}
+
+std::string TopicPrefixProblem(const std::string& prefix) {
+  if (prefix.empty()) return "it is empty";
+  if (prefix.find_first_of("+#") != std::string::npos) return "\"+\" and \"#\" are wildcards, not part of a topic";
+  if (prefix.front() == '/' || prefix.back() == '/' || prefix.find("//") != std::string::npos)
+    return "a level between two \"/\" is empty";
+  if (prefix.front() == '$') return "topics beginning with \"$\" are the broker's own";
+  if (prefix.find('\0') != std::string::npos || mosquitto_validate_utf8(prefix.data(), static_cast<int>(prefix.size())) != MOSQ_ERR_SUCCESS)
+    return "it is not UTF-8 text";
+  return {};
 }
 
 bool ParseHostPort(const std::string& text, TMqttOptions& options) {

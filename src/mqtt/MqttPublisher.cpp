@@ -15,6 +15,7 @@ namespace qelvane {
 namespace {
 
 constexpr int kKeepAliveSeconds = 30;
+constexpr auto kFirstPause = std::chrono::seconds(1);
 constexpr auto kLongestPause = std::chrono::seconds(60);
 
 void InitLibrary() {
@@ -23,6 +24,24 @@ void InitLibrary() {
 }
 
 QString Where(const TMqttOptions& o) { return QString::fromStdString(o.Host) + ":" + QString::number(o.Port); }
+
+// The library's text, or the system's for MOSQ_ERR_ERRNO with the errno read right where
+// the call failed: anything in between (the log itself) may change errno.
+QString ErrorText(int rc, int error) {
+  return QString::fromLocal8Bit(rc == MOSQ_ERR_ERRNO ? std::strerror(error) : mosquitto_strerror(rc));
+}
+
+// The publishers still stopping on threads of their own. Never destroyed: a stop that
+// outlives the program's wait must still find it.
+struct TRetired {
+  std::mutex Mutex;
+  std::condition_variable Gone;
+  int Count = 0;
+};
+TRetired& Retired() {
+  static auto* retired = new TRetired;
+  return *retired;
+}
 
 std::optional<bool> OnOff(std::string payload) {
   std::transform(payload.begin(), payload.end(), payload.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -36,7 +55,10 @@ std::optional<bool> OnOff(std::string payload) {
 }  // namespace
 
 TMqttPublisher::TMqttPublisher(TMqttOptions options, size_t queueLimit)
-    : FOptions(std::move(options)), FQueueLimit(std::max<size_t>(queueLimit, 1)), FOwnerThread(new QObject) {
+    : FOptions(std::move(options)),
+      FAvailability(FOptions.Availability.empty() ? AvailabilityTopic(FOptions.Prefix) : FOptions.Availability),
+      FQueueLimit(std::max<size_t>(queueLimit, 1)),
+      FOwnerThread(new QObject) {
   InitLibrary();
   const std::string id = FOptions.ClientId.empty() ? DefaultClientId() : FOptions.ClientId;
   FMosq = mosquitto_new(id.c_str(), true, this);
@@ -47,8 +69,10 @@ TMqttPublisher::TMqttPublisher(TMqttOptions options, size_t queueLimit)
   // Our own thread runs the loop, the owner's thread publishes: the library must lock.
   mosquitto_threaded_set(FMosq, true);
   mosquitto_int_option(FMosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-  const std::string available = AvailabilityTopic(FOptions.Prefix);
-  mosquitto_will_set(FMosq, available.c_str(), 7, "offline", 1, true);
+  const int will = mosquitto_will_set(FMosq, FAvailability.c_str(), 7, "offline", 1, true);
+  if (will != MOSQ_ERR_SUCCESS)
+    qCWarning(lcMqtt).noquote() << "no last will on" << QString::fromStdString(FAvailability) << ":"
+                                << mosquitto_strerror(will);
   if (!FOptions.User.empty())
     mosquitto_username_pw_set(FMosq, FOptions.User.c_str(), FOptions.Password.empty() ? nullptr : FOptions.Password.c_str());
   if (FOptions.Tls) {
@@ -83,7 +107,7 @@ void TMqttPublisher::Stop(std::chrono::milliseconds wait) {
   bool connected = false;
   {
     std::lock_guard lock(FMutex);
-    connected = Send({AvailabilityTopic(FOptions.Prefix), "offline", true, 1});
+    connected = Send({FAvailability, "offline", true, 1});
   }
   if (connected) WaitSent(wait);
   {
@@ -111,6 +135,44 @@ bool TMqttPublisher::WaitSent(std::chrono::milliseconds wait) {
   return true;
 }
 
+void TMqttPublisher::LeaveOwner() {
+  OnWatchSet = nullptr;
+  OnGreetSet = nullptr;
+  std::unique_ptr<QObject> owner;
+  {
+    std::lock_guard lock(FMutex);
+    owner = std::move(FOwnerThread);
+  }
+  // Deleted on its own thread, with the controls still queued to it.
+  owner.reset();
+}
+
+void TMqttPublisher::Retire(std::unique_ptr<TMqttPublisher> publisher) {
+  if (!publisher) return;
+  publisher->LeaveOwner();
+  TRetired& retired = Retired();
+  {
+    std::lock_guard lock(retired.Mutex);
+    ++retired.Count;
+  }
+  std::thread([publisher = std::move(publisher)]() mutable {
+    publisher->Stop();
+    publisher.reset();
+    TRetired& retired = Retired();
+    {
+      std::lock_guard lock(retired.Mutex);
+      --retired.Count;
+    }
+    retired.Gone.notify_all();
+  }).detach();
+}
+
+bool TMqttPublisher::WaitRetired(std::chrono::milliseconds wait) {
+  TRetired& retired = Retired();
+  std::unique_lock lock(retired.Mutex);
+  return retired.Gone.wait_for(lock, wait, [&] { return retired.Count == 0; });
+}
+
 bool TMqttPublisher::Connected() const {
   std::lock_guard lock(FMutex);
   return FConnected;
@@ -119,28 +181,33 @@ bool TMqttPublisher::Connected() const {
 // ---- The network thread ----
 
 void TMqttPublisher::Run() {
-  auto pause = std::chrono::seconds(1);
+  // A publisher this one replaces may still be saying "offline" on the same topic (under
+  // another client id the broker keeps both): it goes first, so that "online" is the last
+  // word. It takes a fifth of a second unless its broker is slow; this waits 3 s at most.
+  for (int i = 0; i < 30 && !WaitRetired(std::chrono::milliseconds(100)); ++i) {
+    std::lock_guard lock(FMutex);
+    if (FStopping) return;
+  }
   for (;;) {
     {
       std::lock_guard lock(FMutex);
       if (FStopping) break;
     }
     if (mosquitto_socket(FMosq) < 0) {
-      const int rc = mosquitto_connect(FMosq, FOptions.Host.c_str(), FOptions.Port, kKeepAliveSeconds);
-      if (rc == MOSQ_ERR_SUCCESS) {
-        pause = std::chrono::seconds(1);
-        continue;
-      }
+      // Only the name lookup waits here: the socket connects, and the broker answers
+      // (OnConnect), in the loop below, which hears a stop within its timeout.
+      const int rc = mosquitto_connect_async(FMosq, FOptions.Host.c_str(), FOptions.Port, kKeepAliveSeconds);
+      const int error = errno;
+      if (rc == MOSQ_ERR_SUCCESS) continue;
       if (!FLossTold)
-        qCWarning(lcMqtt).noquote() << "the MQTT broker" << Where(FOptions) << "cannot be reached:"
-                                    << (rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc))
+        qCWarning(lcMqtt).noquote() << "the MQTT broker" << Where(FOptions) << "cannot be reached:" << ErrorText(rc, error)
                                     << "- trying again, events are kept until it answers";
       FLossTold = true;
-      WaitBeforeRetry(pause);
-      pause = std::min(pause * 2, kLongestPause);
+      WaitBeforeRetry();
       continue;
     }
     const int rc = mosquitto_loop(FMosq, 200, 1);
+    const int error = errno;
     if (rc == MOSQ_ERR_SUCCESS) continue;
     bool wasConnected = false;
     {
@@ -151,21 +218,25 @@ void TMqttPublisher::Run() {
     }
     if (!FLossTold)
       qCWarning(lcMqtt).noquote() << "the connection to the MQTT broker" << Where(FOptions)
-                                  << (wasConnected ? "was lost:" : "failed:")
-                                  << (rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc))
+                                  << (wasConnected ? "was lost:" : "failed:") << ErrorText(rc, error)
                                   << "- trying again, events are kept until it is back";
     FLossTold = true;
-    WaitBeforeRetry(pause);
-    pause = std::min(pause * 2, kLongestPause);
+    WaitBeforeRetry();
   }
-  // A clean exit: let the library write the DISCONNECT before the socket goes.
+  // A clean exit: let the library write the DISCONNECT before the socket goes. A connection
+  // the broker never took has nothing to say.
+  if (!Connected()) return;
   for (int i = 0; i < 10 && mosquitto_socket(FMosq) >= 0; ++i)
     if (mosquitto_loop(FMosq, 100, 1) != MOSQ_ERR_SUCCESS) break;
 }
 
-void TMqttPublisher::WaitBeforeRetry(std::chrono::seconds pause) {
-  std::unique_lock lock(FMutex);
-  FChanged.wait_for(lock, pause, [this] { return FStopping; });
+void TMqttPublisher::WaitBeforeRetry() {
+  qCDebug(lcMqtt) << "trying the MQTT broker again in" << FPause.count() << "s";
+  {
+    std::unique_lock lock(FMutex);
+    FChanged.wait_for(lock, FPause, [this] { return FStopping; });
+  }
+  FPause = std::min(FPause * 2, kLongestPause);
 }
 
 void TMqttPublisher::ConnectCallback(mosquitto*, void* self, int rc) { static_cast<TMqttPublisher*>(self)->OnConnect(rc); }
@@ -190,12 +261,14 @@ void TMqttPublisher::OnConnect(int rc) {
     return;
   }
   FLossTold = false;
+  // Only a connection the broker took: a refused log-in keeps its pause growing.
+  FPause = kFirstPause;
   size_t sent = 0;
   uint64_t dropped = 0;
   {
     std::lock_guard lock(FMutex);
     FConnected = true;
-    Send({AvailabilityTopic(FOptions.Prefix), "online", true, 1});
+    Send({FAvailability, "online", true, 1});
     SendCameraState();
     while (!FQueue.empty() && Send(FQueue.front())) {
       FQueue.pop_front();
@@ -216,6 +289,7 @@ void TMqttPublisher::OnMessage(const std::string& topic, const std::string& payl
     std::lock_guard lock(FMutex);
     camera = FCamera;
   }
+  if (camera.empty() || !FOptions.Device) return;
   const bool watch = topic == CameraTopic(FOptions.Prefix, camera, "watch/set");
   const bool greet = topic == CameraTopic(FOptions.Prefix, camera, "greet/set");
   if (!watch && !greet) return;
@@ -225,6 +299,8 @@ void TMqttPublisher::OnMessage(const std::string& topic, const std::string& payl
                                 << QString::fromStdString(payload).left(40);
     return;
   }
+  std::lock_guard lock(FMutex);
+  if (!FOwnerThread) return;
   QMetaObject::invokeMethod(FOwnerThread.get(), [this, watch, value = *on] {
     const auto& handler = watch ? OnWatchSet : OnGreetSet;
     if (handler) handler(value);
@@ -237,13 +313,24 @@ bool TMqttPublisher::Send(const TMqttMessage& m) {
   if (!FConnected) return false;
   const int rc = mosquitto_publish(FMosq, nullptr, m.Topic.c_str(), static_cast<int>(m.Payload.size()),
                                    m.Payload.data(), m.Qos, m.Retain);
-  if (rc != MOSQ_ERR_SUCCESS) return false;
-  ++FInFlight;
+  if (rc == MOSQ_ERR_SUCCESS) {
+    ++FInFlight;
+    return true;
+  }
+  if (rc == MOSQ_ERR_NO_CONN || rc == MOSQ_ERR_NOMEM) return false;
+  if (m.Topic != FRefusedTopic)
+    qCWarning(lcMqtt).noquote() << "cannot publish to" << QString::fromStdString(m.Topic) << ":" << mosquitto_strerror(rc)
+                                << "- the message is dropped";
+  FRefusedTopic = m.Topic;
   return true;
 }
 
 void TMqttPublisher::SendCameraState() {
-  if (FCamera.empty()) return;
+  for (const std::string& stale : FStaleCameras)
+    for (const TMqttMessage& m : DiscoveryRemovals(FOptions.Prefix, stale)) Send(m);
+  FStaleCameras.clear();
+  for (const auto& [camera, on] : FMotion) Send({CameraTopic(FOptions.Prefix, camera, "motion"), on ? "ON" : "OFF", true, 1});
+  if (FCamera.empty() || !FOptions.Device) return;
   for (const TMqttMessage& m : DiscoveryMessages(FOptions.Prefix, FCamera)) Send(m);
   for (const char* leaf : {"watch/set", "greet/set"})
     mosquitto_subscribe(FMosq, nullptr, CameraTopic(FOptions.Prefix, FCamera, leaf).c_str(), 1);
@@ -269,10 +356,16 @@ void TMqttPublisher::Post(TMqttMessage message, bool queued) {
 void TMqttPublisher::SetCamera(const std::string& name) {
   std::lock_guard lock(FMutex);
   if (name == FCamera) return;
-  if (FConnected && !FCamera.empty())
-    for (const char* leaf : {"watch/set", "greet/set"})
-      mosquitto_unsubscribe(FMosq, nullptr, CameraTopic(FOptions.Prefix, FCamera, leaf).c_str());
-  FCamera = name;
+  const std::string id = TopicSafe(name);
+  const std::string old = std::exchange(FCamera, name);
+  FMotion.try_emplace(id, false);
+  if (FOptions.Device && !old.empty() && TopicSafe(old) != id) {
+    if (FConnected)
+      for (const char* leaf : {"watch/set", "greet/set"})
+        mosquitto_unsubscribe(FMosq, nullptr, CameraTopic(FOptions.Prefix, old, leaf).c_str());
+    FStaleCameras.insert(TopicSafe(old));
+  }
+  FStaleCameras.erase(id);
   if (FConnected) SendCameraState();
 }
 
@@ -312,8 +405,16 @@ void TMqttPublisher::PostEvent(TEventType type, const TAlarmCycle& cycle) {
   Post({EventsTopic(FOptions.Prefix), EventJson(type, cycle), false, 1});
 }
 
+void TMqttPublisher::PostMotion(const std::string& camera, bool on) {
+  {
+    std::lock_guard lock(FMutex);
+    FMotion[TopicSafe(camera)] = on;
+  }
+  Post({CameraTopic(FOptions.Prefix, camera, "motion"), on ? "ON" : "OFF", true, 1});
+}
+
 void TMqttPublisher::CycleFound(const TAlarmCycle& cycle) {
-  Post({CameraTopic(FOptions.Prefix, cycle.Camera, "motion"), "ON", true, 1});
+  PostMotion(cycle.Camera, true);
   PostEvent(TEventType::New, cycle);
 }
 
@@ -333,7 +434,7 @@ void TMqttPublisher::SnapshotWritten(const TAlarmCycle& cycle, const std::string
 }
 
 void TMqttPublisher::CycleEnded(const TAlarmCycle& cycle) {
-  Post({CameraTopic(FOptions.Prefix, cycle.Camera, "motion"), "OFF", true, 1});
+  PostMotion(cycle.Camera, false);
   PostEvent(TEventType::End, cycle);
 }
 

@@ -5,19 +5,24 @@
 namespace qelvane {
 
 TWatchMqtt::TWatchMqtt(const TMqttOptions& options, const std::string& camera) : FPublisher(options) {
+  FPublisher.SetCamera(camera);
   FTracker.SetCamera(camera);
   FTracker.AddListener(&FPublisher);
   FPublisher.Start();
 }
 
 void TWatchMqtt::Attach(TRunOptions& run) {
-  run.OnAlterChange = [this](TAlterState state, double rate) {
+  run.OnAlterChange = [this](TAlterState state, double rate, TWallTime at) {
     std::lock_guard lock(FMutex);
-    FTracker.AlterChanged(state, rate);
+    FTracker.AlterChanged(state, rate, at);
   };
   run.OnSnapshot = [this](const std::string& file) {
     std::lock_guard lock(FMutex);
     FTracker.SnapshotWritten(file);
+  };
+  run.OnEnd = [this](TWallTime at) {
+    std::lock_guard lock(FMutex);
+    FTracker.Stopped(at);
   };
 }
 

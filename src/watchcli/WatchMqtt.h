@@ -1,6 +1,7 @@
 #pragma once
 // qelvane-watch --mqtt: the run's alarm cycles published as the window publishes them, so
-// an automation can be tried on recorded footage.
+// an automation can be tried on recorded footage. Its "online" and "offline" go to a topic
+// of its own (the options say which): the window's entities stay available when it ends.
 #include <mutex>
 #include <string>
 
@@ -13,9 +14,9 @@ namespace qelvane {
 class TWatchMqtt {
  public:
   TWatchMqtt(const TMqttOptions& options, const std::string& camera);
-  // Hooks the run's alter events and snapshots to the cycles.
+  // Hooks the run's alter events, snapshots and end to the cycles, at the run's times.
   void Attach(TRunOptions& run);
-  // The run is over: an open cycle ends, and what is queued is sent (at most `wait`).
+  // The run is over: a cycle still open ends, and what is queued is sent (at most `wait`).
   void Finish(std::chrono::milliseconds wait = std::chrono::seconds(5));
 
  private:

@@ -35,7 +35,7 @@ int Fail(const std::string& text) {
 class TRunReport : private IWatchSessionEvents {
  public:
   TRunReport(const TDetectionOptions& options, const std::string& snapshotFolder)
-      : FOptions(options), FCore(FSession.Core()) {
+      : FOptions(options), FCore(FSession.Core()), FRunStart(std::chrono::system_clock::now()) {
     options.ApplyTo(FCore);
     FCore.SetEnabledWatch(true);
     FCore.SetWatchState(wsWatch);
@@ -43,7 +43,7 @@ class TRunReport : private IWatchSessionEvents {
     FCore.FAlterChangeEvent = [this](TAlterState s) {
       PrintEvent(s);
       FTrace.OnEvent(s);
-      if (FObserveAlter) FObserveAlter(s, FCore.FrameDifference());
+      if (FObserveAlter) FObserveAlter(s, FCore.FrameDifference(), Clock());
     };
     // An assigned alarm handler keeps the core from asking for its sound file.
     FCore.FVideoAlterEvent = [](TDetectionCore&) {};
@@ -81,6 +81,12 @@ class TRunReport : private IWatchSessionEvents {
     FCore.FSnapshotWrittenEvent = run.OnSnapshot;
   }
   bool SeenFrames() const { return FFrames > 0; }
+  // Now on the run's clock: a file's start plus the stream time of the tick or frame at
+  // hand, or the wall clock for a camera.
+  TWallTime Clock() const {
+    if (!FStreamTicks) return std::chrono::system_clock::now();
+    return FRunStart + std::chrono::duration_cast<TWallTime::duration>(std::chrono::duration<double>(FStreamClock));
+  }
   // Why the zone was refused; read once the frames have stopped.
   const std::string& ZoneError() const { return FZoneError; }
   // Complete once the frames have stopped coming.
@@ -113,11 +119,14 @@ class TRunReport : private IWatchSessionEvents {
     if (FFrames == 0 && !ZoneFits(frame.Format)) return false;
     if (FFrames++ == 0) FFirstTime = frame.SampleTime;
     FTime = frame.SampleTime - FFirstTime;
-    if (FStreamTicks)
+    if (FStreamTicks) {
       while ((FTicks + 1) * kTickSeconds <= FTime + 1e-9) {
+        FStreamClock = (FTicks + 1) * kTickSeconds;
         FSession.Tick();
         ++FTicks;
       }
+      FStreamClock = FTime;
+    }
     return true;
   }
 
@@ -192,8 +201,10 @@ class TRunReport : private IWatchSessionEvents {
   int FResult = 0;
   bool FStreamTicks = false;  // a file: ticks follow the stream's clock
   long FTicks = 0;
+  const TWallTime FRunStart;
+  double FStreamClock = 0.0;  // a file: the stream time of the tick or frame being handled
   std::mutex FOutput;
-  std::function<void(TAlterState, double)> FObserveAlter;
+  std::function<void(TAlterState, double, TWallTime)> FObserveAlter;
 };
 
 
@@ -286,6 +297,7 @@ int RunWatch(const TDetectionOptions& options, const TRunOptions& run) {
   TRunReport report(options, run.SnapshotFolder);
   report.Observe(run);
   const int result = run.Camera.empty() ? RunFile(report, run.File) : RunCamera(report, run);
+  if (run.OnEnd) run.OnEnd(report.Clock());
   if (result != 0) return result;
   report.PrintSummary();
   if (run.PlotFile.empty()) return 0;

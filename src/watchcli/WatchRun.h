@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 
+#include "AlarmCycle.h"
 #include "DetectionCore.h"
 #include "DetectionOptions.h"
 
@@ -16,9 +17,12 @@ struct TRunOptions {
   std::string SnapshotFolder;  // pictures on alarm go here; empty: none
   std::string PlotFile;        // the tuning picture of the run (.png or .svg); empty: none
   // Each alter event with the rate, and each snapshot written, on the thread that raised
-  // it (the frames' or the ticks'): the MQTT publisher of --mqtt listens here.
-  std::function<void(TAlterState state, double rate)> OnAlterChange;
+  // it (the frames' or the ticks'), and the run's end: the MQTT publisher of --mqtt listens
+  // here. The times are the stream's for a file (the run's start plus the stream position,
+  // so a replay faster than real time reads as it happened), the clock's for a camera.
+  std::function<void(TAlterState state, double rate, TWallTime at)> OnAlterChange;
   std::function<void(const std::string& file)> OnSnapshot;
+  std::function<void(TWallTime at)> OnEnd;
 };
 
 // Runs the detection and prints the events; returns the process exit code

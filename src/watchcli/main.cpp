@@ -59,7 +59,8 @@ const char kUsage[] =
     "                        phases of the whole run into FILE (.png or .svg)\n"
     "  --mqtt HOST[:PORT]    publish the alarm cycles to an MQTT broker (port 1883) as the\n"
     "                        window does; at the end wait until they are sent (at most 5 s)\n"
-    "  --mqtt-prefix P       the prefix of the MQTT topics (qelvane)\n"
+    "  --mqtt-prefix P       the prefix of the MQTT topics (qelvane); its availability is\n"
+    "                        P/qelvane-watch/available, the window's stays its own\n"
     "  --help                this text\n";
 
 int BadOption(const std::string& text) {
@@ -119,7 +120,11 @@ int main(int argc, char** argv) {
         mqtt.emplace();
         if (!ParseHostPort(optarg, *mqtt)) return BadOption(std::string("--mqtt takes HOST or HOST:PORT: ") + optarg);
         break;
-      case kMqttPrefix: mqttPrefix = optarg; break;
+      case kMqttPrefix:
+        if (const std::string problem = TopicPrefixProblem(optarg); !problem.empty())
+          return BadOption(std::string("--mqtt-prefix ") + optarg + " cannot begin a topic: " + problem);
+        mqttPrefix = optarg;
+        break;
       case kPlot:
         if (!IsPlotFileName(optarg)) return BadOption(std::string("the plot must be a .png or .svg file: ") + optarg);
         run.PlotFile = optarg;
@@ -185,6 +190,9 @@ int main(int argc, char** argv) {
   if (!mqtt) return RunWatch(options, run);
   mqtt->Enabled = true;
   mqtt->Prefix = mqttPrefix;
+  // Its own availability, no device: its end must not mark the window's entities unavailable.
+  mqtt->Availability = CompanionAvailabilityTopic(mqttPrefix);
+  mqtt->Device = false;
   // Beside a window on the same machine: a client id of its own, or the broker would
   // drop one of the two.
   mqtt->ClientId = DefaultClientId() + "-watch-" + std::to_string(getpid());

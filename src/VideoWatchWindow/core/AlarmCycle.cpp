@@ -5,6 +5,8 @@
 #include <string>
 
 #include "NumberText.h"
+#include <cstdio>
+#include <utility>
 
 namespace qelvane {
 
@@ -74,9 +76,10 @@ void TAlarmCycleTracker::RateSeen(double rate) {
   if (FCurrent) FCurrent->PeakRate = std::max(FCurrent->PeakRate, rate);
 }
 
-void TAlarmCycleTracker::Greeted(TGreetingOutcome greeting) {
+void TAlarmCycleTracker::Greeted(TGreetingOutcome greeting, std::string error) {
   if (!FCurrent || !FCurrent->Alarm) return;
   FCurrent->Greeting = greeting;
+  FCurrent->GreetingError = std::move(error);
   Tell([](IAlarmCycleListener& l, const TAlarmCycle& c) { l.CycleGreeted(c); });
 }
 

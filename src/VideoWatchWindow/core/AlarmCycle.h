@@ -23,7 +23,7 @@ double UnixSeconds(TWallTime t);
 // Whether the alarm's greeting was played, and why not.
 enum class TGreetingOutcome : uint8_t {
   Pending,              // no alarm yet
-  Played,               // the greeting (or the chosen alert sound) was started
+  Played,               // the greeting (or the chosen alert sound) started playing
   Silent,               // the sound choice is "none", or the greeting is muted
   OutsideOpeningHours,  // the alarm came while the shop was closed
   Failed,               // the sound could not be played
@@ -40,6 +40,7 @@ struct TAlarmCycle {
   double PeakRate = 0.0;           // the highest change rate seen in the cycle, percent
   bool Zone = false;               // a door zone limited the detection
   TGreetingOutcome Greeting = TGreetingOutcome::Pending;
+  std::string GreetingError;       // for Failed: why, in the sound system's words
   std::vector<std::string> Snapshots;  // files written during the cycle, oldest first
 
   // Only a cycle that reached the alarm is a visit; a change that went away is not.
@@ -73,7 +74,8 @@ class TAlarmCycleTracker {
   void AlterChanged(TAlterState state, double rate, TWallTime now = std::chrono::system_clock::now());
   // A rate seen while a cycle is open (the peak is kept).
   void RateSeen(double rate);
-  void Greeted(TGreetingOutcome greeting);
+  // The outcome the sound player reported, or the reason none was played.
+  void Greeted(TGreetingOutcome greeting, std::string error = {});
   // A snapshot outside a cycle belongs to none and is not reported.
   void SnapshotWritten(const std::string& file);
   // Watching stopped: an open cycle ends now.
