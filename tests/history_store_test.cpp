@@ -200,6 +200,30 @@ TEST_F(History, VisitsThatCouldNotBeWrittenStayQueuedAndAreWrittenInOrderWhenThe
   }
 }
 
+// Visits written before the prune of the same round fails are in the file: not queued and
+// written again.
+TEST_F(History, AVisitWrittenIsNotWrittenAgainWhenThePruneAfterItFails) {
+  const double now = UnixSeconds(system_clock::now());
+  {
+    TVisitStore store(File());
+    store.Add(VisitAt(now - 10 * 86400.0));
+    store.Database().Exec("CREATE TRIGGER kept BEFORE DELETE ON visits BEGIN SELECT RAISE(FAIL, 'read-only'); END");
+  }
+  {
+    std::atomic<int> reports = 0;
+    TVisitWriter writer(File(), 1, [&](const std::string&) { ++reports; }, nullptr, {seconds(30), seconds(30)});
+    writer.Flush();  // the first prune failed; the next try waits half a minute
+    ASSERT_EQ(reports, 1);
+    writer.Append(VisitAt(now));
+    writer.SetRetentionDays(1);  // a prune due at once: the visit and the prune in one round
+    writer.Flush();
+    EXPECT_EQ(writer.Queued(), 0u);
+    TSqlite(File(), false).Exec("DROP TRIGGER kept");
+  }  // anything still queued would be written now
+  TVisitStore store(File());
+  EXPECT_EQ(store.FoundTimes(0, 1e12), (std::vector<double>{now - 10 * 86400.0, now}));
+}
+
 // The disk never comes back: what the queue cannot hold is dropped and told, the first at
 // once; what it held is told as the writer ends.
 TEST_F(History, VisitsPastTheBoundOfTheQueueAreDroppedAndCounted) {

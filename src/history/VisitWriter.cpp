@@ -118,6 +118,7 @@ void TVisitWriter::Run() {
         TTransaction transaction(db);
         for (const TVisit& visit : batch) store->Add(visit);
         transaction.Commit();
+        batch.clear();  // in the file: a prune that fails now must not queue them again
       }
       if (prune && days > 0) store->PruneBefore(RetentionCutoff(days));
       FFailing = false;
