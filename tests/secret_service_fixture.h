@@ -4,9 +4,8 @@
 // makes and unlocks with a password given on its standard input.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -55,10 +54,10 @@ class TKeyring {
   // Locks the login keyring, as a screen lock or a fresh log-in leaves it: whatever is put
   // in it then needs a prompt for its password.
   bool Lock() {
-    QDBusInterface service(kService, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", FBus);
-    const QList<QDBusObjectPath> login{QDBusObjectPath("/org/freedesktop/secrets/collection/login")};
-    const QDBusMessage reply = service.call("Lock", QVariant::fromValue(login));
-    return reply.type() == QDBusMessage::ReplyMessage;
+    QDBusMessage lock =
+        QDBusMessage::createMethodCall(kService, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock");
+    lock << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath("/org/freedesktop/secrets/collection/login")});
+    return FBus.call(lock).type() == QDBusMessage::ReplyMessage;
   }
 
  private:
