@@ -2,6 +2,8 @@
 // buttons' states, the user's own file, and what reaches the sound output.
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include "ExtCtrls.h"
 #include "AlertSounds.h"
 #include "wav_file.h"
@@ -139,20 +141,35 @@ TEST_F(SoundsFormTest, Timer2CountsFromTheSoundsStartNotFromTheRequest) {
   }
 }
 
-// An output that fails: nothing is heard, and SoundTimer still brings the buttons back.
-TEST_F(SoundsFormTest, ASoundThatCannotStartStillEndsItsTime) {
+// An output that fails: nothing is heard, and SoundTimer still brings the buttons back. The
+// failure is said once in the event list, with the media system's reason, until a sound
+// plays again; "试播" shows it in a notice, an alarm does not.
+TEST_F(SoundsFormTest, ASoundThatCannotStartIsSaidOnceAndStillEndsItsTime) {
   form.reset();
   TWatchForm::SoundSink = "no-such-sink-element";
   Start();
   form->SoundTimer->Fire();
   Choose(form->WelcomeButton);
+  const QString said = form->Message(TMessageText::CannotPlaySound);
+  const auto failureLines = [&] {
+    return std::count_if(LogTexts().begin(), LogTexts().end(), [&](const QString& l) { return l.startsWith(said); });
+  };
   Test();
   EXPECT_TRUE(form->StopSoundButton->isEnabled());
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->SoundTimer->Enabled(); }, 5000));
   EXPECT_FALSE(form->Sounds().Playing());
+  ASSERT_EQ(failureLines(), 1);
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_TRUE(dialogs->Asked[0].Text.startsWith(said));
+  EXPECT_GT(dialogs->Asked[0].Text.size(), said.size()) << "the reason";
   form->SoundTimer->Fire();
   EXPECT_FALSE(form->StopSoundButton->isEnabled());
   EXPECT_TRUE(form->TestSoundButton->isEnabled());
+
+  form->PostStartSound();  // an alarm
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->SoundTimer->Enabled(); }, 5000));
+  EXPECT_EQ(failureLines(), 1) << "said once";
+  EXPECT_EQ(dialogs->Asked.size(), 1u) << "no box for an alarm";
 }
 
 TEST_F(SoundsFormTest, SilenceAndAMissingFilePlayNothingButShowPlaying) {

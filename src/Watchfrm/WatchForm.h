@@ -132,6 +132,7 @@ enum class TMessageText : int {
   ZoneWithoutPoint,        // event line: the zone sees nothing on these frames
   AskFewZonePoints,        // a zone drawn with only a few sample points: take it?
   MqttPrefixRefused,       // notice: the topic prefix typed is refused, before it
+  CannotPlaySound,         // event line and notice: the sound output failed, before why
 };
 
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
@@ -447,6 +448,10 @@ class TWatchForm : public toolkit::TForm {
   void TimedSoundEnded();
   int TimedSoundLeftMs() const;
   void StopWaveSound();
+  void SoundOutputReported();
+  bool FSoundTestAsked = false;    // "试播" was pressed, its sound not yet started
+  bool FSoundFromTest = false;     // the wave sound on its way was asked for by "试播"
+  bool FSoundFailureSaid = false;  // the output's failure is in the event list, and no sound played since
   std::unique_ptr<TAlertSounds> FSounds;
   bool FSoundTimerAwaitsSound = false;  // SoundTimer starts when the built-in sound just requested does
   bool FTimedSoundOut = false;          // a built-in sound timed by SoundTimer is asked for or playing

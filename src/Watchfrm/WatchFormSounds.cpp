@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include <exception>
+#include <utility>
 
 #include "AlertSounds.h"
 #include "Application.h"
@@ -46,6 +47,7 @@ void TWatchForm::CreateSoundPlayers() {
     Guarded([&] {
       TimedSoundStarted(AgoMs);
       GreetingSoundStarted();
+      SoundOutputReported();
     });
   };
   FSounds->OnEnded = [this](bool, const QString&) { Guarded([&] { TimedSoundEnded(); }); };
@@ -63,6 +65,7 @@ void TWatchForm::WMStartSound() {
   StopMediaPlayer();
   if (CustomSoundPlayer->Mode() == TMediaPlayer::mpOpen) CustomSoundPlayer->Close();
   StopWaveSound();
+  FSoundFromTest = std::exchange(FSoundTestAsked, false);
   if (SysSoundButtun->isChecked()) {
     FSounds->PlaySystemSound();
     // The theme's sound tells when it plays; the window system's beep sounds at once.
@@ -131,6 +134,22 @@ void TWatchForm::TimedSoundStarted(int AgoMs) {
   const qint64 askedMs = FTimedSoundSince.restart() - AgoMs;
   qCDebug(lcSound) << "started" << askedMs << "ms after it was asked for; plays for" << SoundTimer->Interval() << "ms";
   SoundTimer->EnableSince(AgoMs);
+}
+
+// The output took the sound, or could not (no sound device, a server that refuses it): a
+// failure is said once in the event list until a sound plays again, and shown to whoever
+// pressed "试播", with the media system's reason.
+void TWatchForm::SoundOutputReported() {
+  const TWaveOutcome outcome = FSounds->Player().Outcome();
+  const bool test = std::exchange(FSoundFromTest, false);
+  if (outcome.State != TWaveOutcome::Failed) {
+    FSoundFailureSaid = false;
+    return;
+  }
+  const QString text = Message(TMessageText::CannotPlaySound) + QString::fromStdString(outcome.ErrorText);
+  if (!std::exchange(FSoundFailureSaid, true)) AddErrorLine(text);
+  if (test)
+    Dialogs().MessageBox(FaceWindow(), text, Message(TMessageText::NoticeTitle), TMsgButtons::Ok, TMsgIcon::Warning);
 }
 
 // The sound played to its end before its interval (the greeting's file is a little shorter),
@@ -204,7 +223,10 @@ void TWatchForm::StopSoundButtonClick(QObject*) {
   TestSoundButton->setEnabled(true);
 }
 
-void TWatchForm::TestSoundButtonClick(QObject*) { PostStartSound(); }
+void TWatchForm::TestSoundButtonClick(QObject*) {
+  FSoundTestAsked = true;
+  PostStartSound();
+}
 
 void TWatchForm::PostStartSound() {
   QCoreApplication::postEvent(this, new QEvent(kStartSoundEvent));
