@@ -203,8 +203,10 @@ TEST_F(WatchFormMqtt, GreetingOutcomeIsWhatThePlayerReports) {
     form->VWAlterChange(asBegin);
     form->VWAlterChange(asAlter);
     form->VWVideoAlter(form->VW);
+    // The update that tells the greeting (the last window's cycle may still send its end).
     const int greeted = remote.WaitFor([](const TReceived& m) {
-      return m.Payload.find("\"greeted\":\"pending\"") == std::string::npos;
+      return m.Payload.find("\"type\":\"update\"") != std::string::npos &&
+             m.Payload.find("\"greeted\":\"pending\"") == std::string::npos;
     });
     ASSERT_GE(greeted, 0);
     const QJsonObject event = QJsonDocument::fromJson(QByteArray::fromStdString(remote.Messages()[greeted].Payload)).object();
