@@ -172,7 +172,7 @@ TEST_F(History, VisitsThatCouldNotBeWrittenStayQueuedAndAreWrittenInOrderWhenThe
              "CREATE TRIGGER full BEFORE INSERT ON visits BEGIN SELECT RAISE(FAIL, 'disk full'); END");
        },
        [](const QString& Folder) {
-         TSqlite((Folder + "/history.sqlite").toStdString(), false).Exec("DROP TRIGGER full");
+         TSqlite((Folder + "/history.sqlite").toStdString(), TSqliteOpen::Existing).Exec("DROP TRIGGER full");
        }},
   };
   for (const TCase& c : cases) {
@@ -218,7 +218,7 @@ TEST_F(History, AVisitWrittenIsNotWrittenAgainWhenThePruneAfterItFails) {
     writer.SetRetentionDays(1);  // a prune due at once: the visit and the prune in one round
     writer.Flush();
     EXPECT_EQ(writer.Queued(), 0u);
-    TSqlite(File(), false).Exec("DROP TRIGGER kept");
+    TSqlite(File(), TSqliteOpen::Existing).Exec("DROP TRIGGER kept");
   }  // anything still queued would be written now
   TVisitStore store(File());
   EXPECT_EQ(store.FoundTimes(0, 1e12), (std::vector<double>{now - 10 * 86400.0, now}));
