@@ -264,6 +264,7 @@ TEST_F(WatchFormMqtt, HostThatNeverAnswersLeavesTheWindowPainting) {
   form.reset();
   EXPECT_TRUE(TMqttPublisher::WaitRetired(50s));
   EXPECT_FALSE(host.Released()) << "the end waited for the host";
+}
 
 std::vector<std::string> g_hook;
 void CaptureHook(QtMsgType, const QMessageLogContext& context, const QString& text) {
