@@ -107,18 +107,18 @@ class TDetectionCore {
   // held since before it) the raw rate's rise since the frame before, so that a visitor
   // filling the zone bit by bit is no light. The reference is rebuilt from that frame, the
   // learned levels stay, the smoothed rate keeps its value and the alter state machine does
-  // not step. Guarded frames less than kLightSettleTicks apart are one light change (the
-  // camera settling to the new light, a lamp flickering as it warms up, a visitor crossing
-  // a zone drawn tight); its first frame raises FLightChangeEvent with its raw rate. Any
-  // thread.
+  // not step. Guarded frames at most kLightSettleTicks (half a second) apart are one light
+  // change (the camera settling to the new light, a lamp flickering as it warms up, a
+  // visitor crossing a zone drawn tight); its first frame raises FLightChangeEvent with its
+  // raw rate. Any thread.
   static constexpr int kLightSettleTicks = 5;
   void SetLightGuard(int percent) { FLightGuard = percent < 0 ? 0 : percent; }
   int LightGuard() const { return FLightGuard; }
   uint64_t LightChanges() const { return FLightChanges; }  // light changes since creation
   bool LastFrameWasLightChange() const { return FLastFrameWasLightChange; }
   double LastRawRate() const { return FLastRawRate; }  // of the last analysed frame, before smoothing
-  // Called on the frame thread at the first guarded frame of a streak, with that frame's raw
-  // rate. Assign before frames flow.
+  // Called on the frame thread at the first guarded frame of a light change, with that
+  // frame's raw rate. Assign before frames flow.
   std::function<void(double RawRate)> FLightChangeEvent;
 
   // Whether the door zone holds no sample point on the frames and the grid of the last
