@@ -152,7 +152,8 @@ TEST_F(SoundsFormTest, ASoundThatCannotStartIsSaidOnceAndStillEndsItsTime) {
   Choose(form->WelcomeButton);
   const QString said = form->Message(TMessageText::CannotPlaySound);
   const auto failureLines = [&] {
-    return std::count_if(LogTexts().begin(), LogTexts().end(), [&](const QString& l) { return l.startsWith(said); });
+    const QStringList lines = LogTexts();
+    return std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(said); });
   };
   Test();
   EXPECT_TRUE(form->StopSoundButton->isEnabled());
