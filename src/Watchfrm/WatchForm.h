@@ -133,6 +133,8 @@ enum class TMessageText : int {
   AskFewZonePoints,        // a zone drawn with only a few sample points: take it?
   MqttPrefixRefused,       // notice: the topic prefix typed is refused, before it
   CannotPlaySound,         // event line and notice: the sound output failed, before why
+  FirstCameraWatched,      // event line of a first start, before the camera's name
+  TimeFormatHint,          // shown at a time editor that refused what was typed
 };
 
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
@@ -409,6 +411,10 @@ class TWatchForm : public toolkit::TForm {
   void CreateOwnComponents();
   // Settings store.
   void RestoreCamera(const class TIniFile& Ini);
+  void WatchFirstCamera();
+  void OpenStartCamera(int Index, int Format, const class TIniFile& Ini);
+  // The start-up's settings named no camera: a first start.
+  bool FNoCameraStored = false;
   bool WriteSettingsFile(const QString& Path, const class TIniFile& Ini);
   toolkit::TModalResult Ask(TMessageText Question);
   toolkit::TModalResult Ask(const QString& Question);
@@ -434,6 +440,7 @@ class TWatchForm : public toolkit::TForm {
   void SelectVideoFormat(int Index);
   void ShowWatchStopped();
   void WatchStartFailed();
+  void EnableStartButton();
   // Alarm reaction: the change rate at the moment of the alarm being handled.
   double AlarmRate() const;
   // The rate text keeps its right edge and widens to the left when its text needs more

@@ -50,6 +50,7 @@ void TWatchForm::CameraBack(const QString& Name) {
   ShowFaceList(true);
   AlterStatePanel->Brush()->SetColor(QStringLiteral("clGreen"));
   AlterStateLabel->SetCaption(Message(TMessageText::Watching));
+  EnableStartButton();
   CameraImageGroupBox->setEnabled(true);
 }
 

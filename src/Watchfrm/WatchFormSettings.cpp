@@ -205,6 +205,7 @@ void TWatchForm::RestoreCamera(const TIniFile& Ini) {
   CameraComboBox->Items()->Assign(cameras);
 
   const QString stored = TrimControls(read.Str(SettingKey::Camera, QString()));
+  FNoCameraStored = stored.isEmpty();
   int found = -1;
   for (int i = static_cast<int>(cameras.size()) - 1; i >= 0 && found < 0; --i)
     if (TrimControls(cameras[i]) == stored) found = i;
@@ -216,9 +217,25 @@ void TWatchForm::RestoreCamera(const TIniFile& Ini) {
     return;
   }
   StopAwaitingCamera();
+  OpenStartCamera(found, read.Int(SettingKey::Resolution, VideoDescriptionComboBox->currentIndex()), Ini);
+}
 
-  CameraComboBox->SetItemIndex(found);
-  VW->SetVideoInputDeviceIndex(found);
+// A first start watches the first camera in the camera's own format, so that the window
+// shows a picture without a click; the event list says which camera it took.
+void TWatchForm::WatchFirstCamera() {
+  if (CameraComboBox->Items()->Count() == 0) return;
+  const QString camera = CameraComboBox->Items()->List().first();
+  qCInfo(lcSettings) << "no camera stored: watching the first one," << camera;
+  AddErrorLine(Message(TMessageText::FirstCameraWatched) + camera);
+  OpenStartCamera(0, -1, TIniFile());
+}
+
+// Opens camera Index as a start-up does: the graph in Format (-1: the camera's own), then
+// the image values stored in Ini, each missing one as the camera has it.
+void TWatchForm::OpenStartCamera(int Index, int Format, const TIniFile& Ini) {
+  const TSettingsReader read(Ini);
+  CameraComboBox->SetItemIndex(Index);
+  VW->SetVideoInputDeviceIndex(Index);
   ApplyOptions();
   AlterStateLabel->raise();
   AlterStateLabel->SetCaption(Message(TMessageText::OpeningDevice));
@@ -227,6 +244,7 @@ void TWatchForm::RestoreCamera(const TIniFile& Ini) {
   if (VW->WatchState() == wsWatch) {
     ShowFaceList(true);
     AlterStateLabel->SetCaption(Message(TMessageText::Watching));
+    EnableStartButton();
   } else {
     WatchStartFailed();
   }
@@ -235,10 +253,9 @@ void TWatchForm::RestoreCamera(const TIniFile& Ini) {
   VW->GetVideoDescription(&formats);
   VideoDescriptionComboBox->Items()->Assign(formats);
   const int count = static_cast<int>(formats.size());
-  int format = read.Int(SettingKey::Resolution, VideoDescriptionComboBox->currentIndex());
-  if (format >= count) format = count - 1;
-  VideoDescriptionComboBox->SetItemIndex(format);
-  SelectVideoFormat(format);
+  if (Format >= count) Format = count - 1;
+  VideoDescriptionComboBox->SetItemIndex(Format);
+  SelectVideoFormat(Format);
 
   FLock = true;
   LoadCameraRanges(false);

@@ -204,6 +204,8 @@ void TWatchForm::DeferredStartup() {
                                TBalloonHintIcon::bitInfo, 10);
     HideTrayHintTime = 100;
   }
+  // After the tray: a first start keeps its window in sight.
+  if (FNoCameraStored) WatchFirstCamera();
   setWindowTitle(caption);
 }
 

@@ -47,7 +47,11 @@ void TWatchForm::ShowWatchStopped() {
   ShowFaceList(false);
   AlterStatePanel->Brush()->SetColor(QStringLiteral("clGreen"));
   AlterStateLabel->SetCaption(Message(TMessageText::WatchingPaused));
+  EnableStartButton();
 }
+
+// A start while watching would change nothing: the button offers it only when it would.
+void TWatchForm::EnableStartButton() { StartButton->setEnabled(VW->WatchState() != wsWatch); }
 
 void TWatchForm::WatchStartFailed() {
   ShowWatchStopped();
@@ -64,6 +68,7 @@ void TWatchForm::StartWatching() {
   PlayCamera();
   if (VW->WatchState() == wsWatch) ShowFaceList(true);
   else WatchStartFailed();
+  EnableStartButton();
   CameraImageGroupBox->setEnabled(true);
 }
 
