@@ -465,6 +465,35 @@ TEST(ShippedLanguages, FoundByNameOrPath) {
   EXPECT_EQ(lang::FindLanguageFile(temp.filePath("notes.txt"), "/nowhere"), temp.filePath("notes.txt"));
   EXPECT_EQ(lang::FindLanguageFile("Klingon", temp.path()), "");
   EXPECT_EQ(lang::FindLanguageFile("", temp.path()), "");
+  // A path to a shipped file of an installation that has moved away: the one here.
+  EXPECT_EQ(lang::FindLanguageFile("/old/prefix/share/qelvane/lang/English.lag", temp.path()), temp.filePath("English.lag"));
+  EXPECT_EQ(lang::FindLanguageFile("/old/prefix/share/qelvane/lang/Klingon.lag", temp.path()), "");
+  EXPECT_EQ(lang::FindLanguageFile("/old/notes.txt", temp.path()), "");
+}
+
+// The settings keep a shipped language by its name, any other file by its path.
+TEST(ShippedLanguages, StoredByNameOrPath) {
+  QTemporaryDir temp, other;
+  ASSERT_TRUE(QDir(temp.path()).mkdir("lang"));
+  const QString folder = temp.filePath("lang");
+  for (const QString& path : {folder + "/English.lag", folder + "/notes.txt", other.filePath("English.lag")}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QFile::link(folder, temp.filePath("link")));
+  const struct {
+    QString file, stored;
+  } cases[] = {
+      {folder + "/English.lag", "English"},
+      {temp.filePath("link/English.lag"), "English"},             // the same file by another way
+      {folder + "/../lang/English.lag", "English"},
+      {other.filePath("English.lag"), other.filePath("English.lag")},  // a file of the user's own
+      {folder + "/notes.txt", folder + "/notes.txt"},
+      {"/nowhere/English.lag", "/nowhere/English.lag"},         // gone: kept as it was
+      {"English", "English"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lang::StoredLanguage(c.file, folder), c.stored) << c.file.toStdString();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The page "扩展设置": the detection zone, the light-switch guard and the opening hours, in
 // the settings file's section "[扩展]", on the page, and in the window's reaction to alarms
 // and light changes.
+#include <QLineEdit>
 #include <QMenu>
+#include <QToolTip>
 
 #include <ctime>
 #include <functional>
@@ -155,6 +157,18 @@ class ExtensionsFormTest : public WatchFormFixture {
     ASSERT_EQ(form->VW->WatchState(), wsWatch);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->Core().AnalysedFrames() > 2; }, 10000));
   }
+  // A click into a time picker's text, before its character At ("09:00": 0 the hours, 3
+  // the minutes), with the page shown and the window active.
+  void ClickInto(TDateTimePicker* Picker, int At) {
+    form->MainPageControl->SetActivePage(form->ExtendTabSheet);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* text = Picker->findChild<QLineEdit*>();
+    ASSERT_TRUE(text);
+    text->setCursorPosition(At);
+    const QRect cursor = text->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(cursor.center().x() + 1, text->height() / 2));
+  }
   // The lines of the section "[扩展]" in the file, with its head.
   QString SectionOfFile() const {
     const QString text = QString::fromUtf8(ReadIni());
@@ -303,7 +317,9 @@ TEST_F(ExtensionsFormTest, ChangesOnThePageAreMarkedAndSavedOnClosing) {
       {"opening time typed", hoursOn, [&] { Type(form->OpenFromEdit, "8:30"); Leave(form->OpenFromEdit); },
        "营业开始=08:30\n"},
       {"same time typed", hoursOn, [&] { Type(form->OpenToEdit, "21:00"); Leave(form->OpenToEdit); }, nullptr},
-      {"no time typed", hoursOn, [&] { Type(form->OpenToEdit, "9pm"); Leave(form->OpenToEdit); }, nullptr},
+      {"no time typed", hoursOn, [&] { Type(form->OpenToEdit, "pm"); Leave(form->OpenToEdit); }, nullptr},
+      {"closing time stepped", hoursOn, [&] { ClickInto(form->OpenToEdit, 0); QTest::keyClick(form->OpenToEdit, Qt::Key_Up); },
+       "营业结束=22:00\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,12 +340,102 @@ TEST_F(ExtensionsFormTest, ChangesOnThePageAreMarkedAndSavedOnClosing) {
     EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::AskSaveChangedSettings));
     EXPECT_TRUE(SectionOfFile().contains(c.stored)) << ReadIni().toStdString();
   }
-  // A time typed that is none gives way to the last valid one on leaving the edit.
-  WriteIni(hoursOn);
-  Restart();
-  Type(form->OpenToEdit, "9pm");
-  Leave(form->OpenToEdit);
-  EXPECT_EQ(form->OpenToEdit->text(), "21:00");
+}
+
+// The opening hours' pickers read what is typed into them as hours and minutes; a key
+// they cannot take leaves them as they were and shows how a time is typed.
+TEST_F(ExtensionsFormTest, TimePickersReadTypedTimesAndHintAtKeysTheyRefuse) {
+  WriteIni("[扩展]\n营业时间=1\n");
+  Start();
+  const struct {
+    const char* name;
+    int clickAt;  // into the text, before this character of "09:00"; -1: all selected
+    const char* typed;
+    const char* time;  // in the picker, and taken, once it is left
+    bool hint;
+  } cases[] = {
+      {"four digits", 0, "2130", "21:30", false},
+      {"with a colon", 0, "21:30", "21:30", false},
+      {"over the whole time", -1, "2130", "21:30", false},
+      {"one digit of the hours", 0, "835", "08:35", false},
+      {"into the minutes", 3, "45", "09:45", false},
+      {"an hour of 25: the 5 is refused", 0, "25", "02:00", true},
+      {"a minute of 61: the 1 is refused", 3, "61", "09:06", true},
+      {"letters", 0, "pm", "09:00", true},
+      {"a point for the colon", 0, "21.30", "21:30", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->ShowExtensionSettings(ReadExtensionSettings(TIniFile::FromBytes("[扩展]\n营业时间=1\n")));
+    QToolTip::hideText();
+    if (c.clickAt < 0) {
+      Type(form->OpenFromEdit, c.typed);
+    } else {
+      ClickInto(form->OpenFromEdit, c.clickAt);
+      QTest::keyClicks(form->OpenFromEdit, c.typed);
+    }
+    EXPECT_EQ(QToolTip::isVisible(), c.hint);
+    if (c.hint) {
+      EXPECT_EQ(QToolTip::text(), form->Message(TMessageText::TimeFormatHint));
+    }
+    form->OpenToEdit->setFocus();
+    EXPECT_EQ(form->OpenFromEdit->text(), c.time);
+    EXPECT_EQ(QString::fromStdString(ClockText(form->OpeningHours().FromMinutes)), c.time);
+  }
+  EXPECT_EQ(form->Message(TMessageText::TimeFormatHint), "请按“时:分”输入时间，例如 21:30。");
+}
+
+// Up and Down step the section at the cursor round the clock, and the step counts at once.
+TEST_F(ExtensionsFormTest, TimePickersStepWithTheArrowKeys) {
+  WriteIni("[扩展]\n营业时间=1\n营业开始=23:59\n");
+  Start();
+  const struct {
+    int clickAt;
+    Qt::Key key;
+    const char* time;
+  } steps[] = {{0, Qt::Key_Up, "00:59"}, {0, Qt::Key_Down, "23:59"}, {3, Qt::Key_Up, "23:00"},
+               {3, Qt::Key_Down, "23:59"}, {3, Qt::Key_Down, "23:58"}};
+  for (const auto& step : steps) {
+    ClickInto(form->OpenFromEdit, step.clickAt);
+    QTest::keyClick(form->OpenFromEdit, step.key);
+    EXPECT_EQ(QString::fromStdString(ClockText(form->OpeningHours().FromMinutes)), step.time);
+  }
+  EXPECT_TRUE(form->IniChange);
+}
+
+// "从：" and "到：" name their pickers: a click on the label puts the focus there, with the
+// hours ready to be typed over; a click between the times and the week days lands nowhere.
+TEST_F(ExtensionsFormTest, TimeLabelsAreBoundToTheirPickers) {
+  WriteIni("[扩展]\n营业时间=1\n");
+  Start();
+  form->MainPageControl->SetActivePage(form->ExtendTabSheet);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  for (auto [label, picker] : {std::pair{form->OpenFromLabel, form->OpenFromEdit}, {form->OpenToLabel, form->OpenToEdit}}) {
+    SCOPED_TRACE(label->Caption().toStdString());
+    EXPECT_EQ(label->buddy(), picker);
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(2, label->height() / 2));
+    EXPECT_TRUE(picker->hasFocus());
+    QTest::keyClicks(picker, "0715");
+    form->DayCheckBox1->setFocus();
+    EXPECT_EQ(picker->text(), "07:15");
+  }
+  // Beside each picker, and in the gap below the row, from one end of the row to the other.
+  const auto days = [&] {
+    QString checked;
+    for (int day = 1; day <= 7; ++day)
+      checked += static_cast<TCheckBox*>(form->FindComponent(QString("DayCheckBox%1").arg(day)))->isChecked() ? 'x' : '-';
+    return checked;
+  };
+  QWidget* group = form->OpenFromEdit->parentWidget();
+  const QRect row = form->OpenFromLabel->geometry().united(form->OpenToEdit->geometry());
+  for (int x = row.left(); x <= row.right(); x += 4)
+    for (int y : {row.bottom() + 2, row.center().y()}) {
+      QWidget* hit = group->childAt(x, y);
+      if (!hit) continue;
+      QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(group, QPoint(x, y)));
+      ASSERT_EQ(days(), "xxxxxxx") << x << "," << y << " " << hit->metaObject()->className();
+    }
 }
 
 TEST_F(ExtensionsFormTest, ZoneThatHoldsNoSamplePointIsRefusedWithAWord) {

@@ -89,8 +89,9 @@ class WatchFormFixture : public ::testing::Test {
     ASSERT_GE(index, 0) << form->CameraComboBox->Items()->List().join(", ").toStdString();
     Pick(form->CameraComboBox, index);
   }
-  // The text typed into an edit that has the focus, on its page.
-  void Type(TEdit* Edit, const QString& Text) {
+  // The text typed over the whole of an edit or a time picker that has the focus, on its page.
+  template <class TField>
+  void Type(TField* Edit, const QString& Text) {
     for (QWidget* w = Edit; w; w = w->parentWidget())
       if (auto* page = qobject_cast<TTabSheet*>(w)) form->MainPageControl->SetActivePage(page);
     form->activateWindow();
@@ -99,7 +100,7 @@ class WatchFormFixture : public ::testing::Test {
     QTest::keyClicks(Edit, Text);
   }
   // The focus leaves the edit for another control of the window.
-  static void Leave(TEdit* Edit) {
+  static void Leave(QWidget* Edit) {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(Edit, &out);
   }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -232,6 +233,120 @@ TEST_F(WatchFormLanguageTest, CommandLineLanguageWinsOverTheStoredOneAtStartUp) 
   EXPECT_EQ(form->Message(TMessageText::Alarm), "警報");
 }
 
+// ---- The menu "语言" ----
+
+class LanguageMenuTest : public WatchFormLanguageTest {
+ protected:
+  // The entries of the menu "语言" as the user sees them.
+  QStringList Entries() const {
+    QStringList texts;
+    for (QAction* a : form->LanguageItem->SubMenu()->actions()) texts << (a->isSeparator() ? "-" : a->text());
+    return texts;
+  }
+  QAction* Entry(const QString& Text) const {
+    for (QAction* a : form->LanguageItem->SubMenu()->actions())
+      if (a->text() == Text) return a;
+    return nullptr;
+  }
+  QStringList Checked() const {
+    QStringList texts;
+    for (QAction* a : form->LanguageItem->SubMenu()->actions())
+      if (a->isChecked()) texts << a->text();
+    return texts;
+  }
+  QString StoredLanguage() const {
+    for (const QString& line : QString::fromUtf8(ReadIni()).split('\n'))
+      if (line.startsWith("语言文件=")) return line.mid(5).trimmed();
+    return "(none)";
+  }
+};
+
+TEST_F(LanguageMenuTest, InTheTrayMenuAndThePicturesMenuWithTheShippedFilesAndOther) {
+  Start();
+  for (TPopupMenu* menu : {form->TrayMenu, form->ZoneMenu})
+    EXPECT_TRUE(menu->Menu()->actions().contains(form->LanguageItem->Action()));
+  EXPECT_EQ(form->LanguageItem->Caption(), "语言");
+  EXPECT_EQ(Entries(), (QStringList{"ChineseBig5 繁體中文", "ChineseSimp 简体中文", "English", "-", "其他…"}));
+  EXPECT_EQ(Checked(), QStringList());
+  // The tray icon opens the same menu.
+  EXPECT_EQ(form->TrayMenu->Menu()->actions().first()->text(), "显示界面");
+  // The picture's right click shows it.
+  form->VW->OnContextMenu(form->VW->mapToGlobal(QPoint(20, 20)));
+  EXPECT_TRUE(form->ZoneMenu->Menu()->isVisible());
+  form->ZoneMenu->Menu()->hide();
+}
+
+TEST_F(LanguageMenuTest, AShippedLanguageAppliesAtOnceAndIsSavedByNameAlone) {
+  Start();
+  // A change not saved yet stays unsaved, and still to be asked about.
+  form->VideoAlterLimenUpDown->SetPosition(20);
+  ASSERT_TRUE(form->IniChange);
+  Entry("English")->trigger();
+  EXPECT_EQ(form->Message(TMessageText::Alarm), "Alarm");
+  EXPECT_EQ(Caption(*form, "Button1"), "&Start");
+  EXPECT_EQ(form->LanguageItem->Caption(), "Language");
+  EXPECT_EQ(form->OtherLanguageItem->Caption(), "Other…");
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(TMessageText::FacesWhileWatching));
+  EXPECT_TRUE(form->FaceComboBox->Items()->CommaText().startsWith("Normal,"));
+  EXPECT_EQ(Checked(), QStringList{"English"});
+  EXPECT_EQ(StoredLanguage(), "English");
+  EXPECT_FALSE(QString::fromUtf8(ReadIni()).contains("阈值="));
+  EXPECT_TRUE(form->IniChange);
+  EXPECT_TRUE(dialogs->Asked.empty());
+
+  Entry("ChineseBig5 繁體中文")->trigger();
+  EXPECT_EQ(form->Message(TMessageText::Alarm), "警報");
+  EXPECT_EQ(Checked(), QStringList{"ChineseBig5 繁體中文"});
+  EXPECT_EQ(StoredLanguage(), "ChineseBig5");
+  Restart();
+  EXPECT_EQ(form->Message(TMessageText::Alarm), "警報");
+  EXPECT_EQ(form->LanguageFileName, lang::FindLanguageFile("ChineseBig5"));
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 8);
+}
+
+TEST_F(LanguageMenuTest, OtherTakesAFileByTheDialogAndKeepsItsPath) {
+  WriteAll(File("mine.lag"), "WatchForm.message14.Caption=Alarm!\r\n");
+  Start();
+  dialogs->Choices = {""};  // cancelled: nothing changes
+  form->OtherLanguageItem->Action()->trigger();
+  EXPECT_EQ(form->LanguageFileDialog->Filter(), "Language files|*.lag");
+  EXPECT_FALSE(QFile::exists(IniPath()));
+  dialogs->Choices = {File("mine.lag")};
+  form->OtherLanguageItem->Action()->trigger();
+  EXPECT_EQ(form->Message(TMessageText::Alarm), "Alarm!");
+  EXPECT_EQ(Checked(), QStringList());
+  EXPECT_EQ(StoredLanguage(), File("mine.lag"));
+  Restart();
+  EXPECT_EQ(form->Message(TMessageText::Alarm), "Alarm!");
+}
+
+// What the settings file names, and what saving writes back: a shipped language by its
+// name, in either form it was stored; a file of the user's by its path, also while it is gone.
+TEST_F(LanguageMenuTest, StoredAsANameOrAPathAndSavedBack) {
+  WriteAll(File("mine.lag"), "WatchForm.message14.Caption=Alarm!\r\n");
+  const struct {
+    const char* name;
+    QString stored;
+    const char* alarm;  // the text the alarm status shows
+    QString saved;
+  } cases[] = {
+      {"name", "English", "Alarm", "English"},
+      {"name in other letters", "english", "Alarm", "English"},
+      {"path of the shipped file", lang::FindLanguageFile("ChineseBig5"), "警報", "ChineseBig5"},
+      {"path of an installation moved away", "/opt/old/share/qelvane/lang/English.lag", "Alarm", "English"},
+      {"file of the user's", File("mine.lag"), "Alarm!", File("mine.lag")},
+      {"file of the user's that is gone", "/media/stick/mine.lag", "警报", "/media/stick/mine.lag"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreLanguage(c.stored);
+    Restart();
+    EXPECT_EQ(form->Message(TMessageText::Alarm), c.alarm);
+    form->SaveButton->Click();
+    EXPECT_EQ(StoredLanguage(), c.saved);
+  }
+}
+
 // ---- The shipped languages ----
 
 // Lines of an export that hold the window's data rather than its texts (values, folders,
@@ -239,7 +354,7 @@ TEST_F(WatchFormLanguageTest, CommandLineLanguageWinsOverTheStoredOneAtStartUp) 
 bool IsDataLine(const QString& Line) {
   static const QRegularExpression data(
       R"(^WatchForm\.(Label(2|13|14|19)\.Caption|(Edit\d+|DingDangCountEdit|CapPathEdit|SoundFileNameEdit)\.Text|)"
-      R"((Zone\w+Edit|LightGuardEdit|OpenFromEdit|OpenToEdit|HistoryDaysEdit|SnapshotDaysEdit|FreeSpaceEdit|Mqtt\w+Edit|AlarmCommandEdit)\.Text|)"
+      R"((Zone\w+Edit|LightGuardEdit|HistoryDaysEdit|SnapshotDaysEdit|FreeSpaceEdit|Mqtt\w+Edit|AlarmCommandEdit)\.Text|)"
       R"(FaceComboBox\..*|(CameraComboBox|VideoDescriptionComboBox)\.(Text|Items\.Text))=)");
   return data.match(Line).hasMatch();
 }

@@ -39,7 +39,7 @@ const QSet<QString> kHandlers = {
     "DingDangCountUpDownChanging", "TrayHintCheckBoxClick", "OnlyShowAlarmCheckBoxClick", "EnCapCheckBoxClick",
     "CapPathButtonClick", "CapPathEditExit", "Shape3MouseDown", "Shape1MouseDown", "L7834234MouseDown",
     "ClearZoneButtonClick", "LightGuardUpDownChanging", "LightGuardEditChange", "OpeningHoursCheckBoxClick",
-    "OpeningTimeEditChange", "OpeningTimeEditExit", "StatisticsButtonClick", "KeepUpDownChanging", "KeepEditChange",
+    "OpeningTimeEditChange", "OpeningTimeEditRefuse", "StatisticsButtonClick", "KeepUpDownChanging", "KeepEditChange",
     "KeepEditExit", "MqttCheckBoxClick", "MqttEditChange", "MqttEditExit"};
 
 struct Placed {
@@ -210,8 +210,10 @@ const Expected kInventory[] = {
     {"LightGuardEdit", "TEdit", "GroupBox9", "0", "一帧的变化率达到这个值就当作光线突变；0 为关闭。"},
     {"GroupBox10", "TGroupBox", "ExtendTabSheet", "营业时间", "营业时间外照常监控和记录，只是不播放迎宾声。"},
     {"OpeningHoursCheckBox", "TCheckBox", "GroupBox10", "营业时间外不播放迎宾声", "营业时间外照常监控和记录，只是不播放迎宾声。"},
-    {"OpenFromEdit", "TEdit", "GroupBox10", "09:00", "营业开始和结束的时间（时:分），可以跨过午夜；两者相同表示全天营业。"},
-    {"OpenToEdit", "TEdit", "GroupBox10", "21:00", "营业开始和结束的时间（时:分），可以跨过午夜；两者相同表示全天营业。"},
+    {"Label53", "TLabel", "GroupBox10", "从：", "营业开始和结束的时间（时:分），可以跨过午夜；两者相同表示全天营业。"},
+    {"OpenFromEdit", "TDateTimePicker", "GroupBox10", nullptr, "营业开始和结束的时间（时:分），可以跨过午夜；两者相同表示全天营业。"},
+    {"Label54", "TLabel", "GroupBox10", "到：", "营业开始和结束的时间（时:分），可以跨过午夜；两者相同表示全天营业。"},
+    {"OpenToEdit", "TDateTimePicker", "GroupBox10", nullptr, "营业开始和结束的时间（时:分），可以跨过午夜；两者相同表示全天营业。"},
     {"DayCheckBox1", "TCheckBox", "GroupBox10", "一", "营业时间适用的星期。"},
     {"DayCheckBox7", "TCheckBox", "GroupBox10", "日", "营业时间适用的星期。"},
     {"MqttTabSheet", "TTabSheet", "PageControl1", "消息推送", "MQTT 推送（Home Assistant）和报警命令。"},
@@ -316,6 +318,11 @@ TEST(WatchFormLayout, ReferencesNameTheirTargets) {
     EXPECT_EQ(ParentOf(buddy), placed.parent);
   }
   EXPECT_EQ(upDowns, 3 + 5 + 6 + 1 + 1 + 3);
+  // A label bound to a control names one beside it.
+  for (const auto& [label, field] : {std::pair{"Label53", "OpenFromEdit"}, {"Label54", "OpenToEdit"}}) {
+    EXPECT_EQ(TextOf(Get(label), "FocusControl"), field);
+    EXPECT_EQ(ParentOf(label), ParentOf(field));
+  }
 }
 
 TEST(WatchFormLayout, RangesAndInitialStates) {
@@ -337,6 +344,12 @@ TEST(WatchFormLayout, RangesAndInitialStates) {
     EXPECT_EQ(IntOf(o, "Min").value_or(0), r.min);
     EXPECT_EQ(IntOf(o, "Max"), r.max);
     EXPECT_EQ(IntOf(o, "Position").value_or(0), r.position);
+  }
+  // The opening hours' pickers, 09:00 to 21:00, as fractions of a day.
+  for (const auto& [name, day] : {std::pair{"OpenFromEdit", 0.375}, {"OpenToEdit", 0.875}}) {
+    const Value* time = Find(Get(name), "Time");
+    ASSERT_TRUE(time && std::holds_alternative<Date>(time->data)) << name;
+    EXPECT_EQ(std::get<Date>(time->data).days, day) << name;
   }
   const Value disabled{false};
   for (const char* name : {"GroupBox7", "StopSoundButton", "DingDangCountEdit", "DingDangCountUpDown",

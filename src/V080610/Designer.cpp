@@ -19,7 +19,8 @@ namespace {
 
 // Properties that name another component of the window; set once every object exists.
 bool IsReference(const QString& name) {
-  static const QStringList names = {"ActivePage", "Images", "SmallImages", "LargeImages", "Associate"};
+  static const QStringList names = {"ActivePage", "Images", "SmallImages", "LargeImages", "Associate",
+                                     "FocusControl"};
   return names.contains(name, Qt::CaseInsensitive);
 }
 
@@ -49,6 +50,7 @@ QVariant ToVariant(const Value& value) {
         else if constexpr (std::is_same_v<T, List>) return QVariant(Texts(v));
         else if constexpr (std::is_same_v<T, Single>) return QVariant(static_cast<double>(v.value));
         else if constexpr (std::is_same_v<T, Double>) return QVariant(v.value);
+        else if constexpr (std::is_same_v<T, Date>) return QVariant(v.days);
         else if constexpr (std::is_same_v<T, Nil>) return QVariant();
         else throw LayoutError::InvalidPropertyValue();
       },

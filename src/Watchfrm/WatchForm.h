@@ -190,7 +190,8 @@ class TWatchForm : public toolkit::TForm {
   X(TLabel, CapPathLabel) X(TCheckBox, EnCapCheckBox) X(TEdit, CapPathEdit) X(TButton, CapPathButton)            \
   X(TCheckBox, OnlyShowAlarmCheckBox) X(TTabSheet, ExtendTabSheet) X(TEdit, ZoneLeftEdit) X(TEdit, ZoneTopEdit)  \
   X(TEdit, ZoneWidthEdit) X(TEdit, ZoneHeightEdit) X(TButton, ClearZoneButton) X(TEdit, LightGuardEdit)          \
-  X(TUpDown, LightGuardUpDown) X(TCheckBox, OpeningHoursCheckBox) X(TEdit, OpenFromEdit) X(TEdit, OpenToEdit)    \
+  X(TUpDown, LightGuardUpDown) X(TCheckBox, OpeningHoursCheckBox) X(TDateTimePicker, OpenFromEdit)               \
+  X(TDateTimePicker, OpenToEdit)                                                                                 \
   X(TCheckBox, DayCheckBox1) X(TCheckBox, DayCheckBox2) X(TCheckBox, DayCheckBox3) X(TCheckBox, DayCheckBox4)    \
   X(TCheckBox, DayCheckBox5) X(TCheckBox, DayCheckBox6) X(TCheckBox, DayCheckBox7) X(TButton, StatisticsButton)  \
   X(TEdit, HistoryDaysEdit) X(TUpDown, HistoryDaysUpDown) X(TEdit, SnapshotDaysEdit)                             \
@@ -224,10 +225,14 @@ class TWatchForm : public toolkit::TForm {
   toolkit::TImageList *TabImageList, *EventImageList;
   toolkit::TTrayIcon* TrayIcon;
   toolkit::TOpenDialog *SoundFileDialog, *LanguageFileDialog;
+  // The tray icon's menu.
   toolkit::TPopupMenu* TrayMenu;
+  toolkit::TMenuItem* MuteItem;
   // The picture's context menu, shown on a right click on the watch control.
   toolkit::TPopupMenu* ZoneMenu;
   toolkit::TMenuItem* ClearZoneItem;
+  // "语言" in both menus: the shipped languages, then "其他…" for a file of the user's.
+  toolkit::TMenuItem *LanguageItem, *OtherLanguageItem;
 
   // ---- Handlers named by the layout ----
   // Start-up and closing.
@@ -276,6 +281,7 @@ class TWatchForm : public toolkit::TForm {
   Q_INVOKABLE void VWDblClick(QObject* Sender);
   Q_INVOKABLE void FaceComboBoxCloseUp(QObject* Sender);
   Q_INVOKABLE void TrayIcon1Click(QObject* Sender);
+  Q_INVOKABLE void N3Click(QObject* Sender);
   Q_INVOKABLE void Shape1MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
   Q_INVOKABLE void Shape3MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
   Q_INVOKABLE void L7834234MouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
@@ -291,13 +297,14 @@ class TWatchForm : public toolkit::TForm {
   // Language files.
   Q_INVOKABLE void DicCreateBtnClick(QObject* Sender);
   Q_INVOKABLE void LanguageLoadbtnClick(QObject* Sender);
+  Q_INVOKABLE void OtherLanguageItemClick(QObject* Sender);
   // Detection zone, light-switch guard, opening hours.
   Q_INVOKABLE void ClearZoneButtonClick(QObject* Sender);
   Q_INVOKABLE void LightGuardUpDownChanging(QObject* Sender, bool& AllowChange);
   Q_INVOKABLE void LightGuardEditChange(QObject* Sender);
   Q_INVOKABLE void OpeningHoursCheckBoxClick(QObject* Sender);
   Q_INVOKABLE void OpeningTimeEditChange(QObject* Sender);
-  Q_INVOKABLE void OpeningTimeEditExit(QObject* Sender);
+  Q_INVOKABLE void OpeningTimeEditRefuse(QObject* Sender);
   // Visit record, statistics window, snapshot pruning.
   Q_INVOKABLE void StatisticsButtonClick(QObject* Sender);
   Q_INVOKABLE void KeepUpDownChanging(QObject* Sender, bool& AllowChange);
@@ -316,6 +323,9 @@ class TWatchForm : public toolkit::TForm {
   // The fields that hold what the user set (the pages "扩展设置" and "消息推送", the keep
   // options): language files neither write nor set their values.
   void KeepUserValuesFromLanguages();
+  // A language chosen in the menu (a file's path): applied at once and written into the
+  // settings file, without the other settings.
+  void ChooseLanguage(const QString& File);
 
   // ---- Settings store ----
   void LoadSettings(bool StartUp);
@@ -410,6 +420,7 @@ class TWatchForm : public toolkit::TForm {
   void BindFields();
   void CreateOwnComponents();
   // Settings store.
+  bool SaveSetting(const struct TSettingKey& Key);
   void RestoreCamera(const class TIniFile& Ini);
   void WatchFirstCamera();
   void OpenStartCamera(int Index, int Format, const class TIniFile& Ini);
@@ -487,6 +498,11 @@ class TWatchForm : public toolkit::TForm {
   uint64_t FCameraSentOpening = 0;
   // Detection zone, light-switch guard, opening hours.
   void CreateZoneMenu();
+  // Language menu: built from the shipped files; its check follows LanguageFileName.
+  void CreateLanguageMenu();
+  void ShowLanguageChoice();
+  QString AskLanguageFile();
+  std::vector<std::pair<toolkit::TMenuItem*, QString>> FLanguageItems;  // item, file
   void BindExtensionEvents();
   // Sets the zone on the watch control; false, after saying why, when it is refused.
   bool ApplyZone(const std::optional<TDetectionZone>& Zone);
@@ -497,8 +513,8 @@ class TWatchForm : public toolkit::TForm {
   void LightChanged(double RawRate);
   void ZoneWithoutPoint();
   std::array<toolkit::TCheckBox*, 7> DayCheckBoxes() const;
-  // The opening and closing times last typed in a valid form, in minutes after midnight.
   TAlarmCycleTracker FAlarmCycles;
+  // The opening and closing times taken from their pickers, in minutes after midnight.
   int FOpenFromMinutes = TOpeningHours().FromMinutes;
   int FOpenToMinutes = TOpeningHours().ToMinutes;
   // Event log: appends an item and scrolls to it.

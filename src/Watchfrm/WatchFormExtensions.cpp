@@ -1,6 +1,8 @@
 // The page "扩展设置": the detection zone drawn on the picture, the light-switch guard and
 // the opening hours, and the watch control's events that belong to them. Each is off in the
 // designed state; the settings file keeps them in "[扩展]" (ExtensionSettings.h).
+#include <QToolTip>
+
 #include "Application.h"
 #include "Logging.h"
 #include "Properties.h"
@@ -86,8 +88,11 @@ void TWatchForm::ShowDetectionExtras(const TExtensionSettings& Settings) {
   LightGuardUpDown->SetPosition(Settings.LightGuard);
   VW->SetLightGuard(LightGuardUpDown->Position());
   OpeningHoursCheckBox->setChecked(Settings.Hours.Enabled);
-  OpenFromEdit->setText(QString::fromStdString(ClockText(Settings.Hours.FromMinutes)));
-  OpenToEdit->setText(QString::fromStdString(ClockText(Settings.Hours.ToMinutes)));
+  // Taken before the pickers show them: a time set by code is no change of the user's.
+  FOpenFromMinutes = Settings.Hours.FromMinutes;
+  FOpenToMinutes = Settings.Hours.ToMinutes;
+  OpenFromEdit->SetMinutes(FOpenFromMinutes);
+  OpenToEdit->SetMinutes(FOpenToMinutes);
   const auto days = DayCheckBoxes();
   for (size_t day = 0; day < days.size(); ++day) days[day]->setChecked(Settings.Hours.Days & (1u << day));
   EnableOpeningHours();
@@ -184,21 +189,19 @@ void TWatchForm::OpeningHoursCheckBoxClick(QObject*) {
   EnableOpeningHours();
 }
 
-// Each valid time is taken at once; one the user types differently marks the settings.
+// A time typed (once the picker is left) or stepped is taken, and marks the settings.
 void TWatchForm::OpeningTimeEditChange(QObject* Sender) {
-  auto* edit = static_cast<TEdit*>(Sender);
-  int& minutes = edit == OpenFromEdit ? FOpenFromMinutes : FOpenToMinutes;
-  int typed = 0;
-  if (!ParseClockMinutes(edit->text().toStdString(), typed) || typed == minutes) return;
-  minutes = typed;
-  if (Sender == ActiveControl()) IniChange = true;
+  auto* picker = static_cast<TDateTimePicker*>(Sender);
+  int& minutes = picker == OpenFromEdit ? FOpenFromMinutes : FOpenToMinutes;
+  if (picker->Minutes() == minutes) return;
+  minutes = picker->Minutes();
+  IniChange = true;
 }
 
-// Leaving the edit shows the time in effect: "9:5" becomes "09:05", a text that is no time
-// gives way to the last valid one.
-void TWatchForm::OpeningTimeEditExit(QObject* Sender) {
-  auto* edit = static_cast<TEdit*>(Sender);
-  edit->setText(QString::fromStdString(ClockText(edit == OpenFromEdit ? FOpenFromMinutes : FOpenToMinutes)));
+// A key the picker could not take: a word at the picker of how a time is typed.
+void TWatchForm::OpeningTimeEditRefuse(QObject* Sender) {
+  auto* picker = static_cast<TDateTimePicker*>(Sender);
+  QToolTip::showText(picker->mapToGlobal(QPoint(0, picker->height())), Message(TMessageText::TimeFormatHint), picker);
 }
 
 }  // namespace qelvane

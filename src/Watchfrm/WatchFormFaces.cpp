@@ -102,6 +102,10 @@ void TWatchForm::TrayIcon1Click(QObject*) {
   TrayIcon->SetIconVisible(false);
 }
 
+// "无声" mutes the greeting until it is clicked again: the switch the message broker
+// turns too.
+void TWatchForm::N3Click(QObject*) { RemoteGreeting(FGreetingMuted); }
+
 // A double-click on the picture enters full screen while watching, and leaves it again
 // even when the camera has gone meanwhile.
 void TWatchForm::VWDblClick(QObject*) {

@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "IniFile.h"
+#include "Language.h"
 #include "Logging.h"
 #include "SettingsSchema.h"
 #include "WatchControl.h"
@@ -65,7 +66,7 @@ using TSettingValue = std::variant<int, bool, QString>;
 // What a key holds now: its control's value, or the window's for the few kept elsewhere.
 TSettingValue CurrentValue(const TWatchForm& Form, const TSettingKey& Key) {
   if (&Key == &SettingKey::SnapshotFolder) return Form.VW->RecordFile();
-  if (&Key == &SettingKey::LanguageFile) return Form.LanguageFileName;
+  if (&Key == &SettingKey::LanguageFile) return lang::StoredLanguage(Form.LanguageFileName);
   if (&Key == &SettingKey::Left) return Form.x();
   if (&Key == &SettingKey::Top) return Form.y();
   const QObject* control = Form.findChild<QObject*>(QString::fromUtf8(Key.Control));
@@ -75,6 +76,19 @@ TSettingValue CurrentValue(const TWatchForm& Form, const TSettingKey& Key) {
   if (const auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
   const bool upDown = control->metaObject()->indexOfProperty("Position") >= 0;
   return control->property(upDown ? "Position" : "ItemIndex").toInt();
+}
+
+void WriteValue(TIniFile& Ini, const TSettingKey& Key, const TSettingValue& Value) {
+  if (auto* n = std::get_if<int>(&Value)) Ini.WriteInteger(kSettingsSection, Key.Name, *n);
+  else if (auto* b = std::get_if<bool>(&Value)) Ini.WriteBool(kSettingsSection, Key.Name, *b);
+  else Ini.WriteString(kSettingsSection, Key.Name, std::get<QString>(Value).toStdString());
+}
+
+// The language named in the file: a shipped one by its name, or a file by its path. One
+// that cannot be found now stays as it was written.
+QString StoredLanguageFile(const QString& Stored) {
+  const QString file = lang::FindLanguageFile(Stored);
+  return file.isEmpty() ? Stored : file;
 }
 
 }  // namespace
@@ -129,8 +143,9 @@ void TWatchForm::LoadSettings(bool StartUp) {
   qCInfo(lcSettings) << "reading settings from" << path;
   const TSettingsReader read(ini);
 
-  LanguageFileName =
-      StartUp && !LanguageOption.isEmpty() ? LanguageOption : read.Str(SettingKey::LanguageFile, LanguageFileName);
+  LanguageFileName = StartUp && !LanguageOption.isEmpty()
+                         ? LanguageOption
+                         : StoredLanguageFile(read.Str(SettingKey::LanguageFile, LanguageFileName));
   ApplyLanguageFile();
 
   ShowFaceList(false);
@@ -284,12 +299,8 @@ bool TWatchForm::SaveSettings(bool Explicit) {
   if (write) ApplyKeepOptions();
   // Face and window position on every save; the rest only when the save goes ahead.
   const std::span<const TSettingKey* const> keys(kSettingsKeys);
-  for (const TSettingKey* key : write ? keys : keys.last(kAlwaysWrittenKeys)) {
-    const TSettingValue value = CurrentValue(*this, *key);
-    if (auto* n = std::get_if<int>(&value)) ini.WriteInteger(kSettingsSection, key->Name, *n);
-    else if (auto* b = std::get_if<bool>(&value)) ini.WriteBool(kSettingsSection, key->Name, *b);
-    else ini.WriteString(kSettingsSection, key->Name, std::get<QString>(value).toStdString());
-  }
+  for (const TSettingKey* key : write ? keys : keys.last(kAlwaysWrittenKeys))
+    WriteValue(ini, *key, CurrentValue(*this, *key));
   ini.OrderKeys(kSettingsSection, SettingsKeyOrder());
   const TExtensionSettings extensions = ExtensionSettings();
   if (write) WriteExtensionSettings(ini, extensions);
@@ -299,6 +310,14 @@ bool TWatchForm::SaveSettings(bool Explicit) {
   if (!AutorunCheckBox->isChecked()) UnregisterAutorun();
   else if (!IsAutorunRegistered()) RegisterAutorun();
   return written;
+}
+
+// One key as it is now, the rest of the file as it was.
+bool TWatchForm::SaveSetting(const TSettingKey& Key) {
+  TIniFile ini = TIniFile::Read(IniFileToRead().toStdString()).value_or(TIniFile());
+  WriteValue(ini, Key, CurrentValue(*this, Key));
+  ini.OrderKeys(kSettingsSection, SettingsKeyOrder());
+  return WriteSettingsFile(IniFileName(), ini);
 }
 
 // A question, in a yes/no box.

@@ -97,15 +97,20 @@ void TWatchForm::CreateOwnComponents() {
   SoundFileDialog->SetName("OpenDialog1");
   LanguageFileDialog = new TOpenDialog(this);
   LanguageFileDialog->SetName("OpenDialog2");
-  // Attached to no control and without handlers; language files reach its items by name.
+  // The icon's right click: show the window, mute the greeting, and the languages.
   TrayMenu = new TPopupMenu(this);
   TrayMenu->SetName("PopupMenu1");
-  for (auto [name, caption] : {std::pair{"N1", "显示界面"}, {"N2", "-"}, {"N3", "无声"}}) {
+  for (auto [name, caption, handler] : {std::tuple{"N1", "显示界面", "TrayIcon1Click"}, {"N2", "-", ""},
+                                        {"N3", "无声", "N3Click"}}) {
     auto* item = new TMenuItem(this);
     item->SetName(name);
     item->SetCaption(caption);
+    if (*handler) BindEvent(item, "OnClick", this, handler);
     TrayMenu->Add(item);
   }
+  MuteItem = static_cast<TMenuItem*>(FindComponent("N3"));
+  connect(TrayMenu->Menu(), &QMenu::aboutToShow, this, [this] { MuteItem->SetChecked(FGreetingMuted); });
+  TrayIcon->SetPopupMenu(TrayMenu);
   CreateZoneMenu();
   setWindowIcon(QIcon(":/images/qelvane.png"));
 }
@@ -137,6 +142,7 @@ void TWatchForm::FormCreate() {
   }
   BindFields();
   KeepUserValuesFromLanguages();
+  CreateLanguageMenu();
   BindDeviceEvents();
   BindExtensionEvents();
   StartNeighbours();

@@ -82,8 +82,13 @@ QString ExportedFontLabel(toolkit::TComponent& Label);
 // The folder of the shipped language files: "lang" in the data folder (DataFolder.h).
 QString LanguageFolder();
 // A language by file path or by the name of a shipped file ("English" for English.lag,
-// without regard to case); empty when there is neither.
+// without regard to case); empty when there is neither. A path to a file that is gone and
+// bears a shipped file's name ("/old/prefix/share/qelvane/lang/English.lag", from before
+// the installation moved) finds the shipped file.
 QString FindLanguageFile(const QString& NameOrPath, const QString& Folder = LanguageFolder());
+// How the settings keep a language file: a shipped one by its name, so that a moved or
+// upgraded installation finds it again; any other as it is.
+QString StoredLanguage(const QString& File, const QString& Folder = LanguageFolder());
 // The names of the shipped languages, sorted.
 QStringList ShippedLanguages(const QString& Folder = LanguageFolder());
 

@@ -24,10 +24,21 @@ QStringList ShippedLanguages(const QString& Folder) {
 
 QString FindLanguageFile(const QString& NameOrPath, const QString& Folder) {
   if (NameOrPath.isEmpty()) return {};
-  if (QFileInfo(NameOrPath).isFile()) return QFileInfo(NameOrPath).absoluteFilePath();
+  const QFileInfo file(NameOrPath);
+  if (file.isFile()) return file.absoluteFilePath();
+  const QString wanted = file.fileName().endsWith(kExtension, Qt::CaseInsensitive) ? file.completeBaseName()
+                                                                                   : NameOrPath;
   for (const QString& name : ShippedLanguages(Folder))
-    if (name.compare(NameOrPath, Qt::CaseInsensitive) == 0) return QDir(Folder).filePath(name + kExtension);
+    if (name.compare(wanted, Qt::CaseInsensitive) == 0) return QDir(Folder).filePath(name + kExtension);
   return {};
+}
+
+QString StoredLanguage(const QString& File, const QString& Folder) {
+  const QString path = QFileInfo(File).canonicalFilePath();
+  if (path.isEmpty()) return File;
+  for (const QString& name : ShippedLanguages(Folder))
+    if (QFileInfo(QDir(Folder).filePath(name + kExtension)).canonicalFilePath() == path) return name;
+  return File;
 }
 
 }  // namespace qelvane::lang

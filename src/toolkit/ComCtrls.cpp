@@ -4,7 +4,11 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStackedWidget>
+#include <QLineEdit>
 #include <QStyle>
+
+#include <cmath>
+#include <tuple>
 
 #include "ExtCtrls.h"
 #include "StdCtrls.h"
@@ -133,6 +137,54 @@ bool TUpDown::eventFilter(QObject* Watched, QEvent* Event) {
     }
   }
   return false;
+}
+
+// ---- TDateTimePicker ----
+
+TDateTimePicker::TDateTimePicker(TComponent* AOwner, QWidget* Parent) : QTimeEdit(Parent), TControl(AOwner) {
+  InitControl(this, ieClick | ieExit);
+  DefineEvent(QStringLiteral("OnChange"), &OnChange);
+  DefineEvent(QStringLiteral("OnRefuse"), &OnRefuse);
+  setDisplayFormat(QStringLiteral("HH:mm"));
+  setWrapping(true);
+  // What is typed is taken whole, not the times passed on the way ("2" of "21" is 02:00).
+  setKeyboardTracking(false);
+  lineEdit()->installEventFilter(this);
+  connect(this, &QTimeEdit::timeChanged, this, [this] { Notify(OnChange); });
+}
+
+double TDateTimePicker::Time() const { return time().msecsSinceStartOfDay() / 86400000.0; }
+
+void TDateTimePicker::SetTime(double Value) {
+  const double day = Value - std::floor(Value);
+  setTime(QTime::fromMSecsSinceStartOfDay(static_cast<int>(std::lround(day * 1440.0)) % 1440 * 60000));
+}
+
+int TDateTimePicker::Minutes() const { return time().hour() * 60 + time().minute(); }
+
+void TDateTimePicker::SetMinutes(int Value) { setTime(QTime(0, 0).addSecs(qBound(0, Value, 1439) * 60)); }
+
+// A typed key that changed neither the text nor where the cursor is was refused.
+void TDateTimePicker::keyPressEvent(QKeyEvent* Event) {
+  const auto state = [this] {
+    return std::tuple(lineEdit()->text(), lineEdit()->cursorPosition(), lineEdit()->selectionStart());
+  };
+  const QString typed = Event->text();
+  // A digit typed over the whole time starts the time afresh from its hours.
+  if (typed.size() == 1 && typed.at(0).isDigit() && lineEdit()->selectedText() == lineEdit()->text())
+    setSelectedSection(HourSection);
+  const auto before = state();
+  QTimeEdit::keyPressEvent(Event);
+  // The colon only moves on to the minutes, where typing the hours already went.
+  const bool separator = typed == QLatin1String(":");
+  if (!typed.isEmpty() && typed.at(0).isPrint() && !separator && state() == before) Notify(OnRefuse);
+}
+
+// A click selects the section the press put the cursor in, unless it selected text itself.
+bool TDateTimePicker::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == lineEdit() && Event->type() == QEvent::MouseButtonRelease && !lineEdit()->hasSelectedText())
+    setSelectedSection(currentSection());
+  return QTimeEdit::eventFilter(Watched, Event);
 }
 
 // ---- TPageControl, TTabSheet ----

@@ -1,7 +1,8 @@
 #pragma once
-// Up-down, page control with its pages, list view.
+// Up-down, time picker, page control with its pages, list view.
 #include <QPointer>
 #include <QTabWidget>
+#include <QTimeEdit>
 #include <QToolButton>
 
 #include <QTreeWidget>
@@ -65,6 +66,35 @@ class TUpDown : public QWidget, public TControl {
   QPointer<TEdit> FAssociate;
   QToolButton* FUp;
   QToolButton* FDown;
+};
+
+// A time of day in hours and minutes (the date-time picker of the time kind, the only
+// kind the window uses). Its arrows, the arrow keys and the wheel step the section at
+// the cursor, round the clock; a click selects the section clicked, so that typing
+// replaces it, and two digits move on to the next section: "2130" is 21:30, typed over
+// the whole time too. A time typed counts when the picker is left or Enter pressed; a
+// step counts at once.
+class TDateTimePicker : public QTimeEdit, public TControl {
+  Q_OBJECT
+  // The time as a fraction of a day, as the layout stores it.
+  Q_PROPERTY(double Time READ Time WRITE SetTime)
+
+ public:
+  TDateTimePicker(TComponent* AOwner, QWidget* Parent);
+  double Time() const;
+  void SetTime(double Value);
+  // Minutes after midnight, 0 to 1439.
+  int Minutes() const;
+  void SetMinutes(int Value);
+
+  // A new time, from the user or from code.
+  TNotifyEvent OnChange;
+  // A key that typed nothing (a letter, a 25th hour): the picker stays as it was.
+  TNotifyEvent OnRefuse;
+
+ protected:
+  void keyPressEvent(QKeyEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 };
 
 class TTabSheet;

@@ -18,6 +18,14 @@ void TMenuItem::SetChecked(bool Value) {
   FAction->setChecked(Value);
 }
 
+void TMenuItem::Add(TMenuItem* Item) {
+  if (!FSubMenu) {
+    FSubMenu = std::make_unique<QMenu>();
+    FAction->setMenu(FSubMenu.get());
+  }
+  FSubMenu->addAction(Item->Action());
+}
+
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), FMenu(std::make_unique<QMenu>()) {}
 
 TPopupMenu::~TPopupMenu() = default;

@@ -31,12 +31,18 @@ class TMenuItem : public QObject, public TComponent {
   void SetEnabled(bool Value) { FAction->setEnabled(Value); }
   bool Checked() const { return FAction->isChecked(); }
   void SetChecked(bool Value);
+  // Appends a sub-item: this item then opens a menu of its sub-items. Each stays owned by
+  // its own owner.
+  void Add(TMenuItem* Item);
+  // The menu of the sub-items; null before the first is added.
+  QMenu* SubMenu() const { return FSubMenu.get(); }
 
   TNotifyEvent OnClick;
 
  private:
   QAction* FAction;
   QString FCaption;
+  std::unique_ptr<QMenu> FSubMenu;
 };
 
 class TPopupMenu : public QObject, public TComponent {

@@ -38,6 +38,7 @@ TClassTable& Classes() {
       {"TPageControl", &Make<TPageControl>},
       {"TImage", &Make<TImage>},
       {"TMediaPlayer", &Make<TMediaPlayer>},
+      {"TDateTimePicker", &Make<TDateTimePicker>},
   };
   return table;
 }

@@ -1,6 +1,7 @@
 #include "StdCtrls.h"
 
 #include <QGridLayout>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace qelvane::toolkit {
@@ -39,6 +40,12 @@ void TLabel::SetAutoSize(bool Value) {
 void TLabel::SetWordWrap(bool Value) {
   setWordWrap(Value);
   AdjustBounds();
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent* Event) {
+  QLabel::mouseReleaseEvent(Event);
+  if (buddy() && buddy()->isEnabled() && rect().contains(Event->position().toPoint()))
+    buddy()->setFocus(Qt::ShortcutFocusReason);
 }
 
 void TLabel::AdjustBounds() {

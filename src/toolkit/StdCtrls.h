@@ -23,6 +23,8 @@ class TLabel : public QLabel, public TControl {
   Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
   Q_PROPERTY(bool WordWrap READ wordWrap WRITE SetWordWrap)
   Q_PROPERTY(bool Transparent READ Transparent WRITE SetTransparent)
+  // The control the label names: a click on the label, or its "&" shortcut, focuses it.
+  Q_PROPERTY(QObject* FocusControl READ FocusControl WRITE SetFocusControl)
 
  public:
   TLabel(TComponent* AOwner, QWidget* Parent);
@@ -39,6 +41,11 @@ class TLabel : public QLabel, public TControl {
   void SetWordWrap(bool Value);
   bool Transparent() const { return !autoFillBackground(); }
   void SetTransparent(bool Value) { setAutoFillBackground(!Value); }
+  QObject* FocusControl() const { return buddy(); }
+  void SetFocusControl(QObject* Value) { setBuddy(qobject_cast<QWidget*>(Value)); }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* Event) override;
 
  private:
   void AdjustBounds();

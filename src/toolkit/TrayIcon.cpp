@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include "Menus.h"
+
 namespace qelvane::toolkit {
 
 namespace {
@@ -57,6 +59,8 @@ bool TTrayIcon::eventFilter(QObject* Watched, QEvent* Event) {
   }
   return false;
 }
+
+void TTrayIcon::SetPopupMenu(TPopupMenu* Menu) { FIcon.setContextMenu(Menu ? Menu->Menu() : nullptr); }
 
 void TTrayIcon::SetIconVisible(bool Value) {
   FIconVisible = Value;

@@ -14,6 +14,8 @@ class QWidget;
 
 namespace qelvane::toolkit {
 
+class TPopupMenu;
+
 enum class TBalloonHintIcon { bitNone, bitInfo, bitWarning, bitError };
 
 class TTrayIcon : public QObject, public TComponent {
@@ -48,6 +50,9 @@ class TTrayIcon : public QObject, public TComponent {
   bool BalloonShown() const { return FBalloonShown; }
   QString BalloonTitle() const { return FBalloonTitle; }
   QString BalloonText() const { return FBalloonText; }
+
+  // The menu the icon opens on a right click; it stays owned by its own owner.
+  void SetPopupMenu(TPopupMenu* Menu);
 
   // A click on the icon.
   TNotifyEvent OnClick;
