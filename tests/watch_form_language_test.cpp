@@ -51,6 +51,17 @@ class WatchFormLanguageTest : public qelvane::testing::WatchFormFixture {
   QString File(const char* Name) const { return folder.filePath(Name); }
 };
 
+// Lines of an export that hold the window's data rather than its texts (values, folders,
+// the cameras and formats found, the camera the picture shows), and the face list, which
+// comes from message4 and message9.
+bool IsDataLine(const QString& Line) {
+  static const QRegularExpression data(
+      R"(^WatchForm\.(Label(2|13|14|19)\.Caption|VW\.Caption|(Edit\d+|DingDangCountEdit|CapPathEdit|SoundFileNameEdit)\.Text|)"
+      R"((Zone\w+Edit|LightGuardEdit|HistoryDaysEdit|SnapshotDaysEdit|FreeSpaceEdit|Mqtt\w+Edit|AlarmCommandEdit)\.Text|)"
+      R"(FaceComboBox\..*|(CameraComboBox|VideoDescriptionComboBox)\.(Text|Items\.Text))=)");
+  return data.match(Line).hasMatch();
+}
+
 TEST_F(WatchFormLanguageTest, ExportOfTheLiveWindow) {
   Start();
   const QStringList lines = lang::ExportLines({form.get()});
@@ -76,7 +87,7 @@ TEST_F(WatchFormLanguageTest, ExportOfTheLiveWindow) {
   QStringList expected = {"message1", "FontCharset", "FontSize", "FontName"};
   for (int i = 2; i <= 27; ++i) expected << QString("message%1").arg(i);
   expected << "message30" << "message29" << "message28" << "message31" << "message32";
-  for (int i = 33; i <= 74; ++i) expected << QString("message%1").arg(i);
+  for (int i = 33; i <= 76; ++i) expected << QString("message%1").arg(i);
   EXPECT_EQ(labels, expected);
 }
 
@@ -129,7 +140,10 @@ TEST_F(WatchFormLanguageTest, ExportedFileLoadsBackWithEveryLineAndTheWindowsFon
   EXPECT_TRUE(form->IniChange);
   // Every line took effect, the column captions with them.
   const QStringList now = lang::ExportLines({form.get()});
-  for (const QString& line : lines) EXPECT_TRUE(now.contains(line)) << line.toStdString();
+  for (const QString& line : lines) {
+    if (IsDataLine(line)) continue;
+    EXPECT_TRUE(now.contains(line)) << line.toStdString();
+  }
   EXPECT_EQ(Caption(*form, "Button1"), "Start");
   EXPECT_EQ(form->EventListView->headerItem()->text(1), "Zeit");
   EXPECT_EQ(form->EventListView->headerItem()->text(2), "事件");
@@ -226,8 +240,9 @@ TEST_F(WatchFormLanguageTest, CommandLineLanguageWinsOverTheStoredOneAtStartUp) 
   Start(lang::FindLanguageFile("English"));
   EXPECT_EQ(form->LanguageFileName, lang::FindLanguageFile("English"));
   EXPECT_EQ(form->Message(TMessageText::Alarm), "Alarm");
-  // The face list is filled after the language: in its words.
-  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), "Normal,List,Small,Tray");
+  // The face list is filled after the language: in its words (with the full screen, as
+  // the first start watches the first camera).
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), "Normal,List,Small,Tray,Fullscreen");
   // Restoring the saved settings takes the stored language again.
   form->LoadSettings(false);
   EXPECT_EQ(form->Message(TMessageText::Alarm), "警報");
@@ -348,16 +363,6 @@ TEST_F(LanguageMenuTest, StoredAsANameOrAPathAndSavedBack) {
 }
 
 // ---- The shipped languages ----
-
-// Lines of an export that hold the window's data rather than its texts (values, folders,
-// the cameras and formats found), and the face list, which comes from message4 and message9.
-bool IsDataLine(const QString& Line) {
-  static const QRegularExpression data(
-      R"(^WatchForm\.(Label(2|13|14|19)\.Caption|(Edit\d+|DingDangCountEdit|CapPathEdit|SoundFileNameEdit)\.Text|)"
-      R"((Zone\w+Edit|LightGuardEdit|HistoryDaysEdit|SnapshotDaysEdit|FreeSpaceEdit|Mqtt\w+Edit|AlarmCommandEdit)\.Text|)"
-      R"(FaceComboBox\..*|(CameraComboBox|VideoDescriptionComboBox)\.(Text|Items\.Text))=)");
-  return data.match(Line).hasMatch();
-}
 
 QStringList Paths(const QStringList& Lines) {
   QStringList paths;
