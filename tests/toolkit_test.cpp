@@ -118,7 +118,7 @@ TEST(ToolkitRegistry, EveryLayoutClassIsCreatedByName) {
   const QStringList names{"TLabel",     "TEdit",      "TUpDown",      "TButton",          "TCheckBox",
                           "TGroupBox",  "TTabSheet",  "TRadioButton", "TShape",           "TComboBox",
                           "TRadioGroup", "TBitBtn",   "TBevel",       "TPanel",           "TListView",
-                          "TPageControl", "TImage",   "TMediaPlayer"};
+                          "TPageControl", "TImage",   "TMediaPlayer", "TDateTimePicker"};
   EXPECT_EQ(RegisteredClasses().size(), names.size());
   TForm form;
   for (const QString& name : names) {

@@ -17,7 +17,7 @@ class AlarmFormTest : public WatchFormFixture {
  protected:
   void SetUp() override {
     WatchFormFixture::SetUp();
-    Start();
+    StartWithoutCamera();
     form->StatusTimer->SetEnabled(false);  // the test counts its ticks itself
     control = form->VW;
     ASSERT_NE(control, nullptr);

@@ -43,6 +43,7 @@ TEST_F(DevicesFormTest, CameraUnpluggedWhileWatchingIsSaidAndWatchedAgainWhenBac
   EXPECT_TRUE(LinesOf(TMessageText::CameraLost)[0].contains("Could not read from resource") || LinesOf(TMessageText::CameraLost)[0].endsWith(kVirtualCameraName))
       << LinesOf(TMessageText::CameraLost)[0].toStdString();
   EXPECT_EQ(Indicator(), "clGreen " + form->Message(TMessageText::WatchingPaused));
+  EXPECT_TRUE(form->StartButton->isEnabled());
   EXPECT_TRUE(form->TrayIcon->BalloonShown());
   EXPECT_EQ(form->TrayIcon->BalloonText(), LinesOf(TMessageText::CameraLost)[0]);
 
@@ -53,6 +54,19 @@ TEST_F(DevicesFormTest, CameraUnpluggedWhileWatchingIsSaidAndWatchedAgainWhenBac
   EXPECT_EQ(form->VideoDescriptionComboBox->currentIndex(), 2);
   EXPECT_EQ(form->CameraComboBox->Text(), kVirtualCameraName);
   EXPECT_EQ(Indicator(), "clGreen " + form->Message(TMessageText::Watching));
+  EXPECT_FALSE(form->StartButton->isEnabled());
+}
+
+// A first start with no camera at all starts as designed: nothing watched, nothing said
+// but the start, no box.
+TEST_F(DevicesFormTest, FirstStartWithoutACameraWatchesNothing) {
+  SetVirtualCameraPresent(false);
+  Start();
+  EXPECT_EQ(form->CameraComboBox->count(), 0);
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  EXPECT_EQ(LogTexts(), QStringList{form->Message(TMessageText::ProgramStarted)});
+  EXPECT_TRUE(dialogs->Asked.empty());
+  EXPECT_TRUE(form->StartButton->isEnabled());
 }
 
 TEST_F(DevicesFormTest, StoredCameraMissingAtStartUpIsWatchedWhenItAppears) {

@@ -87,6 +87,8 @@ TEST_F(FacesFormTest, MinimisingHidesTheWindowInTheTray) {
 }
 
 TEST_F(FacesFormTest, DoubleClickOnThePictureWhilePausedOnlyShowsTheFace) {
+  form->PauseButton->Click();
+  ASSERT_EQ(form->VW->WatchState(), wsStop);
   ChooseFace(1);
   form->FaceComboBox->SetItemIndex(-1);
   form->VWDblClick(form->VW);

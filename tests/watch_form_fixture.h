@@ -51,6 +51,13 @@ class WatchFormFixture : public ::testing::Test {
     form->LanguageOption = LanguageOption;
     QCoreApplication::processEvents();  // the deferred start-up
   }
+  // The window after a start that found no camera, watching nothing: a first start with a
+  // camera would watch it, and its picture would raise alarms of its own.
+  void StartWithoutCamera() {
+    SetVirtualCameraPresent(false);
+    Start();
+    SetVirtualCameraPresent(true);
+  }
   // A new window on what the last one left in the file (no closing, nothing saved).
   void Restart() {
     form.reset();

@@ -81,7 +81,7 @@ class PulseSoundsTest : public WatchFormFixture {
 };
 
 TEST_F(PulseSoundsTest, EveryGreetingIsHeardWholeTheFirstIncluded) {
-  Start();
+  StartWithoutCamera();
   // The shop is quiet for a while after start-up: the server's sink has had nothing to play.
   Choose(form->WelcomeButton, true, false);
   QTest::qWait(8000);
@@ -112,7 +112,7 @@ TEST_F(PulseSoundsTest, EveryGreetingIsHeardWholeTheFirstIncluded) {
 // The door bell rings its count, the last ring whole, though its loop is stopped by SoundTimer;
 // its alarm comes right after start-up, while the output is still being opened.
 TEST_F(PulseSoundsTest, TheDoorBellRingsItsCountWhole) {
-  Start();
+  StartWithoutCamera();
   Choose(form->DingdangButton);
   form->SoundTimer->Fire();  // the controls for the choice, as the first tick after start-up does
   form->DingDangCountUpDown->SetPosition(3);

@@ -21,6 +21,7 @@
 #include "SettingsSchema.h"
 #include "WatchControl.h"
 #include "fake_v4l2_device.h"
+#include "tray_presence.h"
 #include "v4l2_test_cameras.h"
 #include "watch_form_fixture.h"
 
@@ -66,21 +67,76 @@ class SettingsFormTest : public WatchFormFixture {
   QString Stopped() const { return "clGreen " + form->Message(TMessageText::WatchingPaused); }
 };
 
-TEST_F(SettingsFormTest, FirstStartShowsTheDesignedValuesAndWatchesNothing) {
+// A first start (no camera in the file) watches the first camera in the camera's own
+// format and says so; the window stays in sight although it starts minimised to the tray
+// by design, and the rest is the designed window.
+TEST_F(SettingsFormTest, FirstStartWatchesTheFirstCameraInItsOwnFormat) {
+  TrayPresence tray(true);
   Start();
-  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  ASSERT_GT(form->CameraComboBox->count(), 0);
+  const QString first = form->CameraComboBox->Items()->List().first();
+  EXPECT_EQ(form->VW->WatchState(), wsWatch);
+  EXPECT_EQ(form->CameraComboBox->currentIndex(), 0);
+  EXPECT_EQ(form->VW->VideoInputDeviceIndex(), 0);
+  EXPECT_EQ(form->VW->VideoDescriptionIndex(), -1);  // the camera's own format
+  EXPECT_GT(form->VideoDescriptionComboBox->count(), 0);
+  EXPECT_EQ(form->VideoDescriptionComboBox->currentIndex(), -1);
+  EXPECT_EQ(LogTexts(), (QStringList{form->Message(TMessageText::ProgramStarted),
+                                     form->Message(TMessageText::FirstCameraWatched) + first}));
+  EXPECT_EQ(form->Message(TMessageText::FirstCameraWatched), "首次启动，自动监控第一个摄像头：");
+  EXPECT_EQ(form->AlterStateLabel->Caption(), form->Message(TMessageText::Watching));
+  EXPECT_FALSE(form->StartButton->isEnabled());
+  EXPECT_TRUE(form->AutominCheckBox->isChecked());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->TrayIcon->BalloonShown());
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(TMessageText::FacesWhileWatching));
+  EXPECT_TRUE(form->CameraImageGroupBox->isEnabled());
   EXPECT_TRUE(dialogs->Asked.empty());
+  // An automatic choice is no change of the user's: nothing to ask about on closing.
   EXPECT_FALSE(form->IniChange);
   EXPECT_EQ(form->AlterTriggerTimeUpDown->Position(), 2000);
   EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), 8);
   EXPECT_EQ(form->SamplingDistanceXUpDown->Position(), 16);
   EXPECT_TRUE(form->WelcomeButton->isChecked());
-  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(TMessageText::FacesWhilePaused));
   EXPECT_EQ(form->VW->RecordFile(), folder.path() + "/");
   EXPECT_EQ(form->CapPathEdit->text(), folder.path() + "/");
   EXPECT_FALSE(form->CapPathEdit->isEnabled());
-  EXPECT_FALSE(form->CameraImageGroupBox->isEnabled());
   EXPECT_FALSE(QFile::exists(IniPath()));
+
+  // Saved, the choice is the camera a start reopens, in the camera's own format.
+  form->SaveButton->Click();
+  const QString file = QString::fromUtf8(ReadIni());
+  EXPECT_TRUE(file.contains("\n摄像头=" + first + "\n摄像头编号=0\n分辨率=-1\n")) << file.toStdString();
+}
+
+// Only a file that names no camera makes a first start; a stored camera keeps its rules:
+// restored where it was, awaited when missing, left alone when it moved in the list.
+TEST_F(SettingsFormTest, FirstCameraOnlyWhenTheFileNamesNone) {
+  Start();
+  const int laterTwin = CameraIndex(kTwin, 1);
+  ASSERT_GE(laterTwin, 1);
+  const struct {
+    const char* name;
+    QByteArray file;  // empty: no file
+    bool watchesFirst;
+  } cases[] = {
+      {"no file", "", true},
+      {"a file without a camera", "[设置]\n阈值=12\n", true},
+      {"an empty camera", "[设置]\n摄像头=\n摄像头编号=2\n", true},
+      {"a camera not plugged in", "[设置]\n摄像头=Gone camera\n摄像头编号=0\n", false},
+      {"a camera that moved in the list",
+       QStringLiteral("[设置]\n摄像头=%1\n摄像头编号=%2\n").arg(kTwin).arg(laterTwin - 1).toUtf8(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(IniPath());
+    if (!c.file.isEmpty()) WriteIni(c.file);
+    Restart();
+    EXPECT_EQ(form->VW->WatchState() == wsWatch, c.watchesFirst);
+    EXPECT_EQ(form->CameraComboBox->currentIndex(), c.watchesFirst ? 0 : -1);
+    EXPECT_EQ(LogTexts().filter(form->Message(TMessageText::FirstCameraWatched)).size(), c.watchesFirst ? 1 : 0);
+    EXPECT_EQ(form->StartButton->isEnabled(), !c.watchesFirst);
+  }
 }
 
 // What qelvane-watch and the schema take for designed is what the layout makes of the window.
@@ -246,17 +302,18 @@ TEST_F(SettingsFormTest, CameraThatCannotBeOpenedWarnsAndSaysWhyInTheList) {
   EXPECT_EQ(form->MainPageControl->ActivePage(), form->ShortcutTabSheet);
   EXPECT_TRUE(form->CameraImageGroupBox->isEnabled());
   EXPECT_FALSE(terminated);
-  // Start-up line, then the platform's reason.
+  // The start-up's lines (the start, the first camera watched), then the platform's reason.
   const QStringList log = LogTexts();
-  ASSERT_EQ(log.size(), 2);
-  EXPECT_FALSE(log[1].isEmpty());
+  ASSERT_EQ(log.size(), 3);
+  EXPECT_FALSE(log[2].isEmpty());
   // Nothing is watched, and the indicator says so; no timer turns it to "watching".
   EXPECT_EQ(Indicator(), Stopped());
   EXPECT_FALSE(form->AlterStateTimer->Enabled());
   // The start button tries again and fails the same way.
+  EXPECT_TRUE(form->StartButton->isEnabled());
   form->StartButton->Click();
   EXPECT_EQ(dialogs->Asked.size(), 2u);
-  EXPECT_EQ(LogTexts().size(), 3);
+  EXPECT_EQ(LogTexts().size(), 4);
   EXPECT_FALSE(form->AlterStateTimer->Enabled());
   EXPECT_EQ(Indicator(), Stopped());
 }
@@ -485,25 +542,35 @@ TEST_F(SettingsFormTest, EditorsSwitchThePurposeToCustom) {
   EXPECT_EQ(form->VW->VideoAlterLimen(), 12);
 }
 
-TEST_F(SettingsFormTest, PauseStopsOnceAndLogsOnce) {
+// "开始监控" offers a start only while nothing is watched; "暂停" stops once and logs once.
+TEST_F(SettingsFormTest, PauseStopsOnceAndLogsOnceAndTheStartButtonFollows) {
   Start();
   form->OnlyShowAlarmCheckBox->setChecked(false);
-  form->PauseButton->Click();  // nothing runs: nothing happens
-  EXPECT_EQ(LogTexts().size(), 1);
   PickCamera(kVirtualCameraName);
   ASSERT_EQ(form->VW->WatchState(), wsWatch);
-  form->StartButton->Click();  // already watching: no new start
-  EXPECT_EQ(form->VW->WatchState(), wsWatch);
+  EXPECT_FALSE(form->StartButton->isEnabled());
   ASSERT_TRUE(form->AlterStateTimer->Enabled());
+  const int lines = static_cast<int>(LogTexts().size());
   form->PauseButton->Click();
-  form->PauseButton->Click();
+  form->PauseButton->Click();  // nothing runs: nothing happens
   EXPECT_EQ(form->VW->WatchState(), wsStop);
   EXPECT_FALSE(form->AlterStateTimer->Enabled());  // no "watching" half a second later
-  EXPECT_EQ(LogTexts().mid(1), QStringList{form->Message(TMessageText::WatchingPaused)});
+  EXPECT_EQ(LogTexts().mid(lines), QStringList{form->Message(TMessageText::WatchingPaused)});
   EXPECT_EQ(form->AlterStateLabel->Caption(), form->Message(TMessageText::WatchingPaused));
   EXPECT_EQ(GetProperty(form->AlterStatePanel, "Brush.Color").toString(), "clGreen");
   EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(TMessageText::FacesWhilePaused));
   EXPECT_FALSE(form->CameraImageGroupBox->isEnabled());
+  EXPECT_TRUE(form->StartButton->isEnabled());
+
+  form->StartButton->Click();
+  EXPECT_EQ(form->VW->WatchState(), wsWatch);
+  EXPECT_TRUE(form->AlterStateTimer->Enabled());
+  EXPECT_FALSE(form->StartButton->isEnabled());
+  // A camera that cannot be opened leaves nothing watched: the start is offered again.
+  dialogs->Answers = {TModalResult::Ok};
+  PickCamera(kBroken);
+  EXPECT_EQ(form->VW->WatchState(), wsStop);
+  EXPECT_TRUE(form->StartButton->isEnabled());
 }
 
 TEST_F(SettingsFormTest, RestoreAndDefaultButtons) {
@@ -709,8 +776,8 @@ class TThrowingHandlers : public QObject {
 TEST_F(SettingsFormTest, ErrorInAHandlerRunFromAWidgetReachesTheOneHandler) {
   Start();
   TThrowingHandlers handlers;
-  ASSERT_EQ(BindEvent(form->StartButton, "OnClick", &handlers, "Button1Click"), TBindStatus::Ok);
-  QTest::mouseClick(form->StartButton, Qt::LeftButton);
+  ASSERT_EQ(BindEvent(form->PauseButton, "OnClick", &handlers, "Button1Click"), TBindStatus::Ok);
+  QTest::mouseClick(form->PauseButton, Qt::LeftButton);
   ASSERT_EQ(dialogs->Asked.size(), 1u);
   EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::UnexpectedError) + QChar('\r') + "摄像头坏了");
   EXPECT_TRUE(terminated);

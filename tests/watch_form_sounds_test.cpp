@@ -21,7 +21,7 @@ class SoundsFormTest : public WatchFormFixture {
     WatchFormFixture::SetUp();
     out = QDir(folder.path()).filePath("out.wav");
     TWatchForm::SoundSink = ("wavenc ! filesink location=\"" + out + "\"").toStdString();
-    Start();
+    StartWithoutCamera();
     form->SoundTimer->Fire();  // the first tick after start-up sets the controls for the choice
   }
   void Choose(TRadioButton* Button, bool Prelude = false, bool Cantonese = false) {
@@ -45,7 +45,7 @@ class SoundsFormTest : public WatchFormFixture {
   void UseRealTimeOutput() {
     form.reset();
     TWatchForm::SoundSink = "fakesink sync=true";
-    Start();
+    StartWithoutCamera();
     form->SoundTimer->Fire();
   }
   QString out;
@@ -128,7 +128,7 @@ TEST_F(SoundsFormTest, AnotherAlarmDuringTheGreetingStartsItAgain) {
 TEST_F(SoundsFormTest, Timer2CountsFromTheSoundsStartNotFromTheRequest) {
   form.reset();
   TWatchForm::SoundSink = "identity sleep-time=400000 ! fakesink";
-  Start();
+  StartWithoutCamera();
   for (TRadioButton* button : {form->WelcomeButton, form->DingdangButton}) {
     Choose(button, true);
     Test();
@@ -147,7 +147,7 @@ TEST_F(SoundsFormTest, Timer2CountsFromTheSoundsStartNotFromTheRequest) {
 TEST_F(SoundsFormTest, ASoundThatCannotStartIsSaidOnceAndStillEndsItsTime) {
   form.reset();
   TWatchForm::SoundSink = "no-such-sink-element";
-  Start();
+  StartWithoutCamera();
   form->SoundTimer->Fire();
   Choose(form->WelcomeButton);
   const QString said = form->Message(TMessageText::CannotPlaySound);

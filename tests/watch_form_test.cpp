@@ -25,11 +25,12 @@ using namespace qelvane::toolkit;
 
 namespace {
 
+// The window as designed, watching nothing.
 class WatchFormTest : public qelvane::testing::WatchFormFixture {
  protected:
   void SetUp() override {
     WatchFormFixture::SetUp();
-    Start();
+    StartWithoutCamera();
   }
   TComponent* Find(const char* name) const { return form->FindComponent(name); }
   QWidget* Widget(const char* name) const {

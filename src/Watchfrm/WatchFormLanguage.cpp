@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
-#include "Language.h"
 #include "Application.h"
+#include "Language.h"
 #include "Properties.h"
 #include "SettingsSchema.h"
 #include "WatchControl.h"
