@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QHeaderView>
 #include <QImage>
+#include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "ComCtrls.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
+#include "Menus.h"
 #include "Properties.h"
 #include "Registry.h"
 #include "StdCtrls.h"
@@ -112,6 +114,63 @@ TEST(ToolkitComponents, PaintedControlsLieBeneathWindowedOnes) {
   const QObjectList order = form.children();  // bottom to top
   EXPECT_LT(order.indexOf(panel), order.indexOf(label));
   EXPECT_LT(order.indexOf(label), order.indexOf(button));
+}
+
+// A "-" item is a line without text; an item given sub-items opens a menu of them, and one
+// item serves two menus.
+TEST(ToolkitMenus, SeparatorsAndSubItems) {
+  TForm form;
+  auto* line = new TMenuItem(&form);
+  line->SetCaption("-");
+  EXPECT_TRUE(line->Action()->isSeparator());
+  EXPECT_EQ(line->Action()->text(), "");
+  EXPECT_EQ(line->Caption(), "-");
+  auto* languages = new TMenuItem(&form);
+  languages->SetCaption("语言");
+  EXPECT_EQ(languages->SubMenu(), nullptr);
+  auto* english = new TMenuItem(&form);
+  english->SetCaption("English");
+  languages->Add(english);
+  languages->Add(line);
+  ASSERT_NE(languages->SubMenu(), nullptr);
+  EXPECT_EQ(languages->Action()->menu<QMenu*>(), languages->SubMenu());
+  EXPECT_EQ(languages->SubMenu()->actions(), (QList<QAction*>{english->Action(), line->Action()}));
+  auto* tray = new TPopupMenu(&form);
+  auto* picture = new TPopupMenu(&form);
+  tray->Add(languages);
+  picture->Add(languages);
+  EXPECT_TRUE(tray->Menu()->actions().contains(languages->Action()));
+  EXPECT_TRUE(picture->Menu()->actions().contains(languages->Action()));
+  int clicks = 0;
+  english->OnClick = [&](QObject*) { ++clicks; };
+  english->Action()->trigger();
+  EXPECT_EQ(clicks, 1);
+}
+
+// The time picker of the opening hours, on its own: the layout's fraction of a day, minutes,
+// and a key it cannot take.
+TEST(ToolkitTimePicker, TimeMinutesAndRefusedKeys) {
+  TForm form;
+  auto* picker = Make<TDateTimePicker>(&form, &form, "OpenFromEdit");
+  ASSERT_EQ(SetProperty(picker, "Time", 0.375), TPropStatus::Ok);
+  EXPECT_EQ(picker->text(), "09:00");
+  EXPECT_EQ(picker->Minutes(), 540);
+  EXPECT_DOUBLE_EQ(GetProperty(picker, "Time").toDouble(), 0.375);
+  picker->SetMinutes(21 * 60 + 30);
+  EXPECT_EQ(picker->text(), "21:30");
+  picker->SetTime(45000.999);  // a date-time: its time of day, to the minute
+  EXPECT_EQ(picker->text(), "23:59");
+  int changes = 0, refusals = 0;
+  picker->OnChange = [&](QObject*) { ++changes; };
+  picker->OnRefuse = [&](QObject*) { ++refusals; };
+  picker->SetMinutes(0);
+  EXPECT_EQ(changes, 1);
+  picker->setSelectedSection(QDateTimeEdit::HourSection);
+  QTest::keyClicks(picker, "x");
+  EXPECT_EQ(refusals, 1);
+  QTest::keyClicks(picker, "7");  // a digit it takes
+  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(picker->text(), "07:00");
 }
 
 TEST(ToolkitRegistry, EveryLayoutClassIsCreatedByName) {

@@ -1,7 +1,12 @@
 // The main window's alarm reaction: the status indicator, the event list, the balloon, the
-// alarm count and the change-rate bar, driven by the watch control's events.
+// alarm count, the change-rate bar and the greeting muted from the tray, driven by the
+// watch control's events.
+#include <QMenu>
+
 #include <functional>
 #include <thread>
+
+#include "AlertSounds.h"
 
 #include "WatchControl.h"
 #include "detection_core_probe.h"
@@ -222,6 +227,37 @@ TEST_F(AlarmFormTest, EveryLineWrittenKeepsTheListWithinItsLimit) {
     ASSERT_EQ(form->EventListView->ItemCount(), 1);
     EXPECT_EQ(form->EventListView->ItemCaption(0), "0");
   }
+}
+
+// The tray icon's menu: "显示界面" shows the window; "无声" mutes the greeting until it is
+// clicked again, and shows a check while it does.
+TEST_F(AlarmFormTest, TrayMenuShowsTheWindowAndMutesTheGreeting) {
+  QMenu* menu = form->TrayMenu->Menu();
+  const QList<QAction*> items = menu->actions();
+  ASSERT_EQ(items.size(), 4);
+  EXPECT_EQ(items[0]->text(), "显示界面");
+  EXPECT_TRUE(items[1]->isSeparator());
+  EXPECT_EQ(items[2]->text(), "无声");
+  EXPECT_EQ(items[3], form->LanguageItem->Action());
+  form->hide();
+  items[0]->trigger();
+  EXPECT_TRUE(form->isVisible());
+
+  form->SoundTimer->Fire();  // the first tick after start-up sets the sound controls
+  const auto greets = [&](std::initializer_list<int> Events) {
+    form->StopSoundButton->Click();
+    Raise(Events);
+    QCoreApplication::processEvents();
+    return form->Sounds().Playing();
+  };
+  items[2]->trigger();
+  emit menu->aboutToShow();
+  EXPECT_TRUE(items[2]->isChecked());
+  EXPECT_FALSE(greets({asBegin, asAlter, kVideoAlter}));
+  items[2]->trigger();
+  emit menu->aboutToShow();
+  EXPECT_FALSE(items[2]->isChecked());
+  EXPECT_TRUE(greets({asEnd, asBegin, asAlter, kVideoAlter}));
 }
 
 }  // namespace

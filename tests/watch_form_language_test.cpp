@@ -296,8 +296,13 @@ TEST_F(LanguageMenuTest, AShippedLanguageAppliesAtOnceAndIsSavedByNameAlone) {
   // A change not saved yet stays unsaved, and still to be asked about.
   form->VideoAlterLimenUpDown->SetPosition(20);
   ASSERT_TRUE(form->IniChange);
+  ASSERT_EQ(form->VW->WatchState(), wsWatch);  // the first camera
+  form->AlterStateTimer->Fire();
+  ASSERT_EQ(form->AlterStateLabel->Caption(), "正在监控");
   Entry("English")->trigger();
   EXPECT_EQ(form->Message(TMessageText::Alarm), "Alarm");
+  // The indicator says the same in the new words.
+  EXPECT_EQ(form->AlterStateLabel->Caption(), "Watching");
   EXPECT_EQ(Caption(*form, "Button1"), "&Start");
   EXPECT_EQ(form->LanguageItem->Caption(), "Language");
   EXPECT_EQ(form->OtherLanguageItem->Caption(), "Other…");

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include <optional>
+
 #include "Application.h"
 #include "Language.h"
 #include "Properties.h"
@@ -121,11 +123,19 @@ void TWatchForm::OtherLanguageItemClick(QObject*) {
 }
 
 void TWatchForm::ChooseLanguage(const QString& File) {
+  // The indicator shows a message text, which a language file does not know it shows (it
+  // gives the label its designed "----"): the same message again, in the new words.
+  std::optional<TMessageText> shown;
+  for (TMessageText text : {TMessageText::Watching, TMessageText::WatchingPaused, TMessageText::ChangeFound,
+                            TMessageText::Alarm, TMessageText::AlarmOver, TMessageText::ChangeGone,
+                            TMessageText::Locked, TMessageText::OpeningDevice})
+    if (!shown && AlterStateLabel->Caption() == Message(text)) shown = text;
   LanguageFileName = File;
   // The choice is saved below, on its own: other changes still wait to be saved or dropped.
   const bool changed = IniChange;
   ApplyLanguageFile();
   IniChange = changed;
+  if (shown) AlterStateLabel->SetCaption(Message(*shown));
   // The face list is made of message texts: in the new words.
   ShowFaceList(VW->WatchState() == wsWatch);
   SaveSetting(SettingKey::LanguageFile);

@@ -7,10 +7,12 @@ TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), FAction(new QActi
   connect(FAction, &QAction::triggered, this, [this] { Notify(OnClick); });
 }
 
+// A separator keeps its "-" as its caption only: a menu would draw the text beside the line.
 void TMenuItem::SetCaption(const QString& Value) {
   FCaption = Value;
-  FAction->setSeparator(Value == QLatin1String("-"));
-  FAction->setText(Value);
+  const bool separator = Value == QLatin1String("-");
+  FAction->setSeparator(separator);
+  FAction->setText(separator ? QString() : Value);
 }
 
 void TMenuItem::SetChecked(bool Value) {
