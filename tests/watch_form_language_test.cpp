@@ -202,9 +202,9 @@ TEST_F(WatchFormLanguageTest, ALanguageFileNeitherCarriesNorPlantsTheUsersValues
   const QStringList exported = lang::ExportLines({form.get()});
   for (const char* value : {"broker.lan", "shopkeeper7", "door-light"})
     EXPECT_TRUE(exported.filter(value).isEmpty()) << value;
-  for (TEdit* edit : {form->MqttHostEdit, form->MqttPortEdit, form->MqttPrefixEdit, form->AlarmCommandEdit,
-                      form->HistoryDaysEdit, form->OpenFromEdit, form->LightGuardEdit})
-    EXPECT_TRUE(exported.filter("WatchForm." + edit->Name() + ".Text=").isEmpty()) << edit->Name().toStdString();
+  for (const char* field : {"MqttHostEdit", "MqttPortEdit", "MqttPrefixEdit", "AlarmCommandEdit", "HistoryDaysEdit",
+                            "OpenFromEdit", "LightGuardEdit"})
+    EXPECT_TRUE(exported.filter(QString("WatchForm.%1.Text=").arg(field)).isEmpty()) << field;
   EXPECT_FALSE(exported.filter("WatchForm.MqttHostEdit.Hint=").isEmpty()) << "the words stay";
 
   WriteAll(File("planted.lag"),
