@@ -664,7 +664,7 @@ class LightGuardFormTest : public ExtensionsFormTest {
  protected:
   void SetUp() override {
     ExtensionsFormTest::SetUp();
-    Start();
+    StartWithoutCamera();  // only the frames shown here
     form->SamplingFrameDistanceUpDown->SetPosition(1);  // every frame analysed
     form->VW->SetWatchState(wsWatch);
     form->VW->SetEnabledWatch(true);
