@@ -32,6 +32,8 @@ void TWatchForm::ApplyLanguageFile() {
   } catch (const lang::LanguageError& e) {
     ShowLanguageError(*this, e);
   }
+  // The forum's label may be new, and the texts painted on the About page are.
+  ShowAboutLinks();
 }
 
 void TWatchForm::DicCreateBtnClick(QObject*) {

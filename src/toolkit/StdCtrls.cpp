@@ -1,7 +1,9 @@
 #include "StdCtrls.h"
 
+#include <QAbstractItemView>
 #include <QGridLayout>
 #include <QPainter>
+#include <QStyle>
 
 namespace qelvane::toolkit {
 
@@ -238,6 +240,14 @@ void TComboBox::ItemsChanged() {
   addItems(FItems->List());
   setCurrentIndex(-1);
   if (isEditable()) setEditText(text);
+}
+
+void TComboBox::showPopup() {
+  QAbstractItemView* list = view();
+  const int frame = 2 * list->frameWidth();
+  const int scrollBar = count() > maxVisibleItems() ? list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+  list->setMinimumWidth(list->sizeHintForColumn(0) + frame + scrollBar);
+  QComboBox::showPopup();
 }
 
 void TComboBox::hidePopup() {
