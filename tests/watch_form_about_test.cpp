@@ -74,7 +74,7 @@ TEST_F(AboutFormTest, WithoutAddressesOrGuideNothingLeadsNowhere) {
   ASSERT_EQ(texts.size(), 3);
   EXPECT_EQ(texts[0], "有客到，笑相迎");
   EXPECT_EQ(texts[1], "每一位来客，都有一声问候");
-  EXPECT_TRUE(QRegularExpression(R"(^版本 \d+\.\d+\S*  ·  感谢您的使用$)").match(texts[2]).hasMatch()) << texts[2];
+  EXPECT_TRUE(QRegularExpression(R"(^版本 \d+\.\d+\S*  ·  感谢您的使用$)").match(texts[2]).hasMatch()) << texts[2].toStdString();
 }
 
 TEST_F(AboutFormTest, LinksOpenTheUserGuideAndShowWhereItIs) {
@@ -121,9 +121,9 @@ TEST_F(AboutFormTest, AddressesSetByTheBuildShowInTheirLanguage) {
   ASSERT_EQ(texts.size(), 5);
   EXPECT_EQ(texts.mid(0, 4),
             (QStringList{"A smile for every guest", "Every visitor hears a welcome", "Write to us", "shop@example.net"}));
-  EXPECT_TRUE(texts[4].startsWith("Version ")) << texts[4];
-  EXPECT_TRUE(texts[4].endsWith("  ·  Thank you for using it")) << texts[4];
-  EXPECT_FALSE(texts[4].contains("%1")) << texts[4];
+  EXPECT_TRUE(texts[4].startsWith("Version ")) << texts[4].toStdString();
+  EXPECT_TRUE(texts[4].endsWith("  ·  Thank you for using it")) << texts[4].toStdString();
+  EXPECT_FALSE(texts[4].contains("%1")) << texts[4].toStdString();
   // An export holds the caption the language gave, not the title made from it.
   EXPECT_TRUE(lang::ExportLines({form.get()}).contains("WatchForm.Caption=Qelvane迎客器 — guests arrive, greeted with a smile"));
 }

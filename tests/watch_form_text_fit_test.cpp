@@ -103,34 +103,25 @@ class TextFit {
 
   void Label(const QLabel* L) {
     if (L->text().isEmpty()) return;
-    const QRect room = L->contentsRect();
-    if (L->wordWrap()) {
-      const QRect wrapped = L->fontMetrics().boundingRect(room, Qt::TextWordWrap | L->alignment(), L->text());
-      Check(L, {L->text(), wrapped, wrapped.top(), wrapped.bottom()}, room);
-    } else {
-      const TDrawnText drawn = Drawn(L->text(), L->font(), room, L->alignment());
-      Check(L, drawn, room);
-      Uncovered(L, drawn.Box);
-    }
+    const TDrawnText drawn = Drawn(L->text(), L->font(), L->contentsRect(), L->alignment());
+    Check(L, drawn, L->contentsRect());
+    Uncovered(L, drawn.Box.translated(L->pos()));
   }
 
   // A label is painted on its parent, beneath the controls with windows of their own: its
-  // text must stay clear of them, and of other labels' texts, and inside its parent. A label
-  // that lies wholly under a control is meant to be hidden there.
+  // text (Box, in the parent's coordinates) must stay clear of them and of other labels'
+  // texts, and inside its parent. A label that lies wholly under a control is meant to be
+  // hidden there.
   void Uncovered(const QLabel* L, const QRect& Box) {
-    const QRect text = Box.translated(L->pos());
     const QWidget* parent = L->parentWidget();
-    if (!parent->rect().contains(text))
+    if (!parent->rect().contains(Box))
       FProblems << QString("%1 \"%2\": runs out of %3").arg(Describe(L), L->text(), Describe(parent));
     for (const QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
       if (sibling == L || sibling->isHidden() || sibling->geometry().contains(L->geometry())) continue;
-      const auto* other = qobject_cast<const QLabel*>(sibling);
-      const QRect obstacle =
-          other ? Drawn(other->text(), other->font(), other->contentsRect(), other->alignment()).Box.translated(other->pos())
-          : IsPainted(sibling) ? QRect()
-                               : sibling->geometry();
-      if (other && other->text().isEmpty()) continue;
-      if (obstacle.intersects(text))
+      QRect obstacle = IsPainted(sibling) ? QRect() : sibling->geometry();
+      if (const auto* other = qobject_cast<const QLabel*>(sibling); other && !other->text().isEmpty())
+        obstacle = Drawn(other->text(), other->font(), other->contentsRect(), other->alignment()).Box.translated(other->pos());
+      if (obstacle.intersects(Box))
         FProblems << QString("%1 \"%2\": runs into %3").arg(Describe(L), L->text(), Describe(sibling));
     }
   }

@@ -2,6 +2,7 @@
 // user guide, the mail button, and the window's title with the forum. An address shows only
 // where it leads somewhere: the documentation found on this computer, the mail and forum
 // addresses the build sets (AboutConfig.h).
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
