@@ -355,11 +355,11 @@ INSTANTIATE_TEST_SUITE_P(Languages, RateTextTest, ::testing::Values("", "Chinese
                            return *info.param ? std::string(info.param) : std::string("Designed");
                          });
 
-// Texts that stay the same in every language: symbols, the product name and
-// the list of the languages themselves.
+// Texts that stay the same in every language: symbols, the product name, the font (the
+// CJK font draws English too) and the list of the languages themselves.
 bool SameInEveryLanguage(const QString& Path) {
   static const QRegularExpression same(
-      R"(^WatchForm\.(N2|AlterStateLabel|Label28|Label29|message11)\.Caption$|^WatchForm\.ComboBox1\.Items\.Text$)");
+      R"(^WatchForm\.(N2|AlterStateLabel|Label28|Label29|message11|FontName)\.Caption$|^WatchForm\.ComboBox1\.Items\.Text$)");
   return same.match(Path).hasMatch();
 }
 
