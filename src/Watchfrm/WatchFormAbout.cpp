@@ -54,7 +54,7 @@ QString TWatchForm::ForumAddress = QString::fromUtf8(about::kForumAddress);
 std::function<QString()> TWatchForm::DocumentationFile = [] {
   for (const QString& file :
        {QString::fromStdString(DataPath("../doc/qelvane/README.md")), QString::fromUtf8(about::kSourceReadme)})
-    if (QFileInfo(file).isFile()) return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    if (QFileInfo(file).isFile()) return QFileInfo(file).canonicalFilePath();
   return QString();
 };
 
