@@ -67,7 +67,11 @@ QString Cut(const TDrawnText& Drawn, const QRect& Room) {
   if (Drawn.Box.left() < Room.left() || Drawn.Box.right() > Room.right())
     return QString("needs %1 px across, has %2").arg(Drawn.Box.width()).arg(Room.width());
   if (Drawn.InkTop < Room.top() || Drawn.InkBottom > Room.bottom())
-    return QString("ink rows %1..%2, room %3..%4").arg(Drawn.InkTop).arg(Drawn.InkBottom).arg(Room.top()).arg(Room.bottom());
+    return QString("ink rows %1..%2, room %3..%4")
+        .arg(Drawn.InkTop)
+        .arg(Drawn.InkBottom)
+        .arg(Room.top())
+        .arg(Room.bottom());
   return {};
 }
 
@@ -120,7 +124,8 @@ class TextFit {
       if (sibling == L || sibling->isHidden() || sibling->geometry().contains(L->geometry())) continue;
       QRect obstacle = IsPainted(sibling) ? QRect() : sibling->geometry();
       if (const auto* other = qobject_cast<const QLabel*>(sibling); other && !other->text().isEmpty())
-        obstacle = Drawn(other->text(), other->font(), other->contentsRect(), other->alignment()).Box.translated(other->pos());
+        obstacle = Drawn(other->text(), other->font(), other->contentsRect(), other->alignment())
+                       .Box.translated(other->pos());
       if (obstacle.intersects(Box))
         FProblems << QString("%1 \"%2\": runs into %3").arg(Describe(L), L->text(), Describe(sibling));
     }
@@ -289,7 +294,8 @@ TEST_P(EventLineTest, FixedLinesShowWhole) {
   const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
   for (int column : {1, 2}) {
     const QRect room = QRect(0, 0, header->sectionSize(column), header->height()).adjusted(margin, 0, -margin, 0);
-    fit.Check(header, Drawn(form->EventListView->headerItem()->text(column), header->font(), room, Qt::AlignLeft | Qt::AlignVCenter), room);
+    const QString caption = form->EventListView->headerItem()->text(column);
+    fit.Check(header, Drawn(caption, header->font(), room, Qt::AlignLeft | Qt::AlignVCenter), room);
   }
   EXPECT_EQ(fit.Problems(), QStringList());
 }
@@ -314,10 +320,10 @@ TEST_P(EventLineTest, AlarmOutsideTheOpeningHoursShowsWhy) {
 TEST_P(EventLineTest, LinesWithANameShowTheirBeginning) {
   TextFit fit;
   for (TMessageText line :
-       {TMessageText::CameraLost, TMessageText::CameraBack, TMessageText::WaitingForCamera, TMessageText::RecordingEnded,
-        TMessageText::SnapshotsFailing, TMessageText::CannotPlaySoundFile, TMessageText::LightChange,
-        TMessageText::HistoryFailing, TMessageText::SnapshotsPruned, TMessageText::AlarmCommandMissing,
-        TMessageText::AlarmCommandFailed, TMessageText::AlarmCommandTimedOut}) {
+       {TMessageText::CameraLost, TMessageText::CameraBack, TMessageText::WaitingForCamera,
+        TMessageText::RecordingEnded, TMessageText::SnapshotsFailing, TMessageText::CannotPlaySoundFile,
+        TMessageText::LightChange, TMessageText::HistoryFailing, TMessageText::SnapshotsPruned,
+        TMessageText::AlarmCommandMissing, TMessageText::AlarmCommandFailed, TMessageText::AlarmCommandTimedOut}) {
     form->AddErrorLine(form->Message(line) + QStringLiteral("Qelvane虚拟摄像头 (/dev/video0): Device or resource busy"));
     CheckLastLine(fit, form->Message(line).trimmed());
   }

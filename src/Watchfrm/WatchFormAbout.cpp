@@ -85,7 +85,8 @@ std::vector<TWatchForm::TAboutText> TWatchForm::AboutTexts() const {
   };
   const QString documentation = DocumentationFile();
   std::vector<TAboutText> texts;
-  if (!documentation.isEmpty()) texts.push_back({AboutGuideLabel->Caption(), kGuideBox, font(13, false, true), kLinkBlue});
+  if (!documentation.isEmpty())
+    texts.push_back({AboutGuideLabel->Caption(), kGuideBox, font(13, false, true), kLinkBlue});
   texts.push_back({AboutMottoLabel->Caption(), kMottoBox, font(17, true), kSlate});
   texts.push_back({AboutGreetingLabel->Caption(), kGreetingBox, font(12), kGrey});
   if (!MailAddress.isEmpty()) {
