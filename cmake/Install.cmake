@@ -11,6 +11,11 @@ install(TARGETS qelvane qelvane-watch RUNTIME DESTINATION bin)
 install(FILES ${QELVANE_DEMO_CLIP} DESTINATION share/qelvane)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/share/qelvane/lang DESTINATION share/qelvane FILES_MATCHING PATTERN "*.lag")
 
+# The user guide, which the About page opens, with the pictures it shows.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/qelvane)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION share/doc/qelvane/docs
+        FILES_MATCHING PATTERN "*.png" PATTERN "man" EXCLUDE)
+
 # The desktop's menu entry, icon and software-centre description.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${QELVANE_APP_ID}.desktop DESTINATION share/applications)
 configure_file(${PROJECT_SOURCE_DIR}/resources/${QELVANE_APP_ID}.metainfo.xml.in

@@ -27,6 +27,11 @@ done
 for size in 16 22 24 32 48 64 128 256; do
   check "icon of ${size}x$size" png_of_size "$usr/share/icons/hicolor/${size}x$size/apps/$id.png" "$size"
 done
+check "installs the user guide" test -s "$usr/share/doc/qelvane/README.md"
+for picture in $(grep -o 'docs/[a-z-]*\.png' "$usr/share/doc/qelvane/README.md" | sort -u); do
+  check "installs the guide's picture $picture" test -s "$usr/share/doc/qelvane/$picture"
+done
+check "installs no manual source among the guide's pictures" test ! -e "$usr/share/doc/qelvane/docs/man"
 for language in English ChineseBig5 ChineseSimp; do
   check "installs the language $language" test -s "$usr/share/qelvane/lang/$language.lag"
 done

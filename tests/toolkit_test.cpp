@@ -600,6 +600,24 @@ TEST(ToolkitEvents, PageControlChangeOnlyForTheUsersTab) {
   EXPECT_EQ(changes.Count, 1);
 }
 
+// A narrow box opens its list wide enough for its widest item, editable or not.
+TEST(ToolkitControls, ComboBoxListShowsItsWidestItemWhole) {
+  TForm form;
+  for (const char* style : {"csDropDown", "csDropDownList"}) {
+    SCOPED_TRACE(style);
+    auto* combo = Make<TComboBox>(&form, &form, QString("Combo_") + style);
+    ASSERT_EQ(SetProperty(combo, "Style", style), TPropStatus::Ok);
+    combo->setGeometry(0, 0, 53, 20);
+    combo->Items()->SetCommaText(R"(Main,List,"A much longer item than the box")");
+    form.show();
+    combo->showPopup();
+    const int widest = combo->view()->sizeHintForColumn(0);
+    EXPECT_GT(widest, combo->width());
+    EXPECT_GE(combo->view()->viewport()->width(), widest);
+    combo->hidePopup();
+  }
+}
+
 TEST(ToolkitEvents, ActiveControlIsTheFocusedControl) {
   TForm form;
   auto* edit = Make<TEdit>(&form, &form, "Edit1");

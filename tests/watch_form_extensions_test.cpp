@@ -628,7 +628,7 @@ TEST_F(OpeningHoursFormTest, OutsideTheHoursNoGreetingAndTheLineSaysSo) {
     form->TrayIcon->HideBalloonHint();
     AlarmAt(c.at);
     ++alarms;
-    EXPECT_EQ(LogTexts().last(), "*警报!7.3%" + (c.greets ? QString() : form->Message(TMessageText::OutsideOpeningHours)));
+    EXPECT_EQ(LogTexts().last(), c.greets ? QString("*警报!7.3%") : "*警报!打烊 7.3%");
     // Wider than its column, the line shows whole as a tip.
     EXPECT_EQ(form->EventListView->topLevelItem(form->EventListView->ItemCount() - 1)->toolTip(2), LogTexts().last());
     EXPECT_EQ(form->EventListView->ItemImageIndex(form->EventListView->ItemCount() - 1), 0);
@@ -639,7 +639,6 @@ TEST_F(OpeningHoursFormTest, OutsideTheHoursNoGreetingAndTheLineSaysSo) {
     EXPECT_TRUE(form->TrayIcon->BalloonShown());
     EXPECT_EQ(form->AlarmCountLabel->Caption(), QString::number(alarms));
   }
-  EXPECT_EQ(form->Message(TMessageText::OutsideOpeningHours), "（营业时间外，未播放迎宾声）");
 }
 
 TEST_F(OpeningHoursFormTest, WithoutHoursEveryAlarmGreets) {

@@ -1,6 +1,4 @@
-// The main window's faces and tray, the double-click on the picture, the About links and
-// the snapshot folder.
-#include <QDesktopServices>
+// The main window's faces and tray, the double-click on the picture and the snapshot folder.
 #include <QFocusEvent>
 
 #include "SceneSource.h"
@@ -268,39 +266,6 @@ TEST_F(FacesFormTest, TheFaceBoxShowsTheChosenFaceOfTheNewList) {
   EXPECT_EQ(form->FaceComboBox->Text(), "小型");
 }
 
-// Each area of the About page opens the link the picture writes under it (the picture is
-// drawn from the same addresses, AboutLinks.h; the table says what it shows where).
-class UrlRecorder : public QObject {
-  Q_OBJECT
-
- public:
-  QStringList Opened;
- public slots:
-  void Open(const QUrl& Url) { Opened << Url.toString(); }
-};
-
-TEST_F(FacesFormTest, AboutAreasOpenWhatThePictureShows) {
-  UrlRecorder browser;
-  for (const char* scheme : {"https", "mailto"}) QDesktopServices::setUrlHandler(scheme, &browser, "Open");
-  const struct {
-    const char* area;
-    const char* shown;  // as the About picture draws it there
-    const char* opened;
-  } cases[] = {
-      {"Shape3", "www.example.org/qelvane", "https://www.example.org/qelvane"},
-      {"Shape1", "qelvane@example.org", "mailto:qelvane@example.org"},
-      {"Shape2", "https://www.example.org/qelvane", "https://www.example.org/qelvane"},
-  };
-  for (const auto& c : cases) {
-    browser.Opened.clear();
-    QTest::mousePress(dynamic_cast<QWidget*>(form->FindComponent(c.area)), Qt::LeftButton);
-    ASSERT_EQ(browser.Opened.size(), 1) << c.area;
-    EXPECT_TRUE(browser.Opened[0].endsWith(c.shown)) << c.area << ": " << browser.Opened[0].toStdString();
-    EXPECT_EQ(browser.Opened[0], c.opened) << c.area;
-  }
-  for (const char* scheme : {"https", "mailto"}) QDesktopServices::unsetUrlHandler(scheme);
-}
-
 TEST_F(FacesFormTest, SnapshotFolderFromTheDialogOrTyped) {
   const QString other = folder.path() + "/shop";
   ASSERT_TRUE(QDir().mkpath(other));
@@ -338,5 +303,3 @@ TEST_F(FacesFormTest, SnapshotFolderFromTheDialogOrTyped) {
 }
 
 }  // namespace
-
-#include "watch_form_faces_test.moc"

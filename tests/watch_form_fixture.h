@@ -34,6 +34,10 @@ class WatchFormFixture : public ::testing::Test {
     TWatchForm::ExecutableFolder = [this] { return folder.path(); };
     TWatchForm::SoundSink = "fakesink";
     TWatchForm::AutorunFolder = [this] { return folder.filePath("autostart"); };
+    // As a build without contact addresses, on a computer without the user guide.
+    TWatchForm::MailAddress.clear();
+    TWatchForm::ForumAddress.clear();
+    TWatchForm::DocumentationFile = [] { return QString(); };
     auto scripted = std::make_unique<TScriptedDialogs>();
     dialogs = scripted.get();
     SetDialogs(std::move(scripted));

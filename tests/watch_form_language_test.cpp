@@ -242,7 +242,7 @@ TEST_F(WatchFormLanguageTest, CommandLineLanguageWinsOverTheStoredOneAtStartUp) 
   EXPECT_EQ(form->Message(TMessageText::Alarm), "Alarm");
   // The face list is filled after the language: in its words (with the full screen, as
   // the first start watches the first camera).
-  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), "Normal,List,Small,Tray,Fullscreen");
+  EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), "Main,List,Mini,Tray,Full");
   // Restoring the saved settings takes the stored language again.
   form->LoadSettings(false);
   EXPECT_EQ(form->Message(TMessageText::Alarm), "警報");
@@ -515,11 +515,11 @@ INSTANTIATE_TEST_SUITE_P(Languages, RateTextTest, ::testing::Values("", "Chinese
                            return *info.param ? std::string(info.param) : std::string("Designed");
                          });
 
-// Texts that stay the same in every language: symbols, the product name, addresses and
-// the list of the languages themselves.
+// Texts that stay the same in every language: symbols, the product name, the font (the
+// CJK font draws English too) and the list of the languages themselves.
 bool SameInEveryLanguage(const QString& Path) {
   static const QRegularExpression same(
-      R"(^WatchForm\.(N2|AlterStateLabel|Label28|Label29|message11|a12e21412)\.Caption$|^WatchForm\.ComboBox1\.Items\.Text$)");
+      R"(^WatchForm\.(N2|AlterStateLabel|Label28|Label29|message11|FontName)\.Caption$|^WatchForm\.ComboBox1\.Items\.Text$)");
   return same.match(Path).hasMatch();
 }
 

@@ -268,8 +268,9 @@ TEST(WatchFormLayout, WindowChildrenHaveTheirGeometry) {
 
 TEST(WatchFormLayout, MessageAndFontLabelsAreHiddenLabelsOfTheWindow) {
   QStringList names = {"FontName", "FontSize", "FontCharset", "Label41", "Label42", "Label43", "Label44",
-                       "a12e21412", "Tarvesh", "ComboBox1", "Label34", "Label37", "MediaPlayer1", "erioewry"};
-  for (int i = 1; i <= 68; ++i) names << QStringLiteral("message%1").arg(i);
+                       "a12e21412", "Tarvesh", "ComboBox1", "Label34", "Label37", "MediaPlayer1", "erioewry",
+                       "AboutMottoLabel", "AboutGreetingLabel", "AboutVersionLabel"};
+  for (int i = 1; i <= 76; ++i) names << QStringLiteral("message%1").arg(i);
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     const Object& o = Get(name);

@@ -1,14 +1,15 @@
 #pragma once
 // TWatchForm, the main window. Its controls come from the packed layout; the fields below
 // are bound to them by name while the layout loads. One source file per feature:
-//   WatchFormStartup.cpp   start-up, closing, unexpected errors, About page, page change
+//   WatchFormStartup.cpp   start-up, closing, unexpected errors, page change
 //   WatchFormSettings.cpp  settings file, the three settings buttons
 //   WatchFormOptions.cpp   option presets and editors
 //   WatchFormWatching.cpp  watch start, pause, camera and resolution choice
 //   WatchFormCamera.cpp    camera image panel
 //   WatchFormLog.cpp       event list and report page
 //   WatchFormSounds.cpp    alert sounds
-//   WatchFormFaces.cpp     faces, tray, full screen, About links
+//   WatchFormFaces.cpp     faces, tray, full screen
+//   WatchFormAbout.cpp     the About page's texts and links, the title's forum
 //   WatchFormSnapshots.cpp snapshot folder and switch
 //   WatchFormLanguage.cpp  language files: export, load, the font and column captions
 //   WatchFormAutorun.cpp   the start-up entry
@@ -16,10 +17,13 @@
 //   WatchFormExtensions.cpp the page "扩展设置": detection zone, light-switch guard, opening hours
 //   WatchFormHistory.cpp   the visit record, the window "访客统计", the snapshot folder's pruning
 //   WatchFormMqtt.cpp      the MQTT publisher and the command run on each alarm
+#include <QColor>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFont>
 #include <QPointer>
+#include <QRect>
 
 #include <array>
 #include <cstdint>
@@ -149,6 +153,8 @@ QString FormatDuration(qint64 Ms);
 
 class TWatchForm : public toolkit::TForm {
   Q_OBJECT
+  // The window's own caption, as the language files give it; the title adds the forum.
+  Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
 
  public:
   explicit TWatchForm(QWidget* Parent = nullptr);
@@ -198,7 +204,8 @@ class TWatchForm : public toolkit::TForm {
   X(TUpDown, SnapshotDaysUpDown) X(TEdit, FreeSpaceEdit) X(TUpDown, FreeSpaceUpDown) X(TCheckBox, MqttCheckBox)  \
   X(TEdit, MqttHostEdit) X(TEdit, MqttPortEdit) X(TCheckBox, MqttTlsCheckBox) X(TEdit, MqttCaEdit)               \
   X(TEdit, MqttUserEdit) X(TEdit, MqttPasswordEdit) X(TEdit, MqttPrefixEdit) X(TEdit, MqttClientIdEdit)          \
-  X(TEdit, AlarmCommandEdit) X(TTabSheet, MqttTabSheet) X(TGroupBox, KeepGroupBox)
+  X(TEdit, AlarmCommandEdit) X(TTabSheet, MqttTabSheet) X(TGroupBox, KeepGroupBox) \
+  X(TLabel, AboutMottoLabel) X(TLabel, AboutGreetingLabel) X(TLabel, AboutVersionLabel)
 #define QELVANE_DECLARE_CONTROL(Class, Name) toolkit::Class* Name = nullptr;
   QELVANE_WATCHFORM_CONTROLS(QELVANE_DECLARE_CONTROL)
 #undef QELVANE_DECLARE_CONTROL
@@ -214,7 +221,9 @@ class TWatchForm : public toolkit::TForm {
   X(TUpDown, ContrastUpDown, "UpDown2") X(TUpDown, HueUpDown, "UpDown3")                                        \
   X(TUpDown, SaturationUpDown, "UpDown4") X(TUpDown, SharpnessUpDown, "UpDown5")                                \
   X(TUpDown, GammaUpDown, "UpDown6") X(TMediaPlayer, CustomSoundPlayer, "MediaPlayer1")                         \
-  X(TImage, LogoImage, "erioewry") X(TLabel, OpenFromLabel, "Label53") X(TLabel, OpenToLabel, "Label54")
+  X(TImage, LogoImage, "erioewry") X(TLabel, OpenFromLabel, "Label53") X(TLabel, OpenToLabel, "Label54")       \
+  X(TLabel, AboutMailLabel, "Label41") X(TLabel, ForumLabel, "Label42") X(TLabel, AboutGuideLabel, "a12e21412") \
+  X(TShape, MailArea, "Shape1") X(TShape, PathArea, "Shape2") X(TShape, GuideArea, "Shape3")
 #define QELVANE_DECLARE_RENAMED_CONTROL(Class, Field, LayoutName) toolkit::Class* Field = nullptr;
   QELVANE_WATCHFORM_RENAMED_CONTROLS(QELVANE_DECLARE_RENAMED_CONTROL)
 #undef QELVANE_DECLARE_RENAMED_CONTROL
@@ -357,8 +366,28 @@ class TWatchForm : public toolkit::TForm {
   int CurrentFace() const;
   // The window the user sees the picture in now: the form, or the full-screen picture.
   QWidget* FaceWindow() const;
-  // Where the About page's links lead.
-  static const QString WebPage, MailLink;
+
+  // ---- About page and title ----
+  QString Caption() const { return FCaption; }
+  // The title is the caption, then, when a forum is set, ForumLabel's text and its address.
+  void SetCaption(const QString& Value);
+  // The contact addresses the build sets (empty: none is shown), and the documentation the
+  // links open: the README installed with the package, or the source tree's when run from
+  // a build (empty: none found, no link). Tests set them.
+  static QString MailAddress, ForumAddress;
+  static std::function<QString()> DocumentationFile;
+  // A text the About page paints over its logo, in the page's coordinates; one that can be
+  // elided shows whole as its area's tip.
+  struct TAboutText {
+    QString Text;
+    QRect Box;
+    QFont Font;
+    QColor Color;
+    Qt::TextElideMode Elide = Qt::ElideNone;
+  };
+  std::vector<TAboutText> AboutTexts() const;
+  // The About page's links and mail button where there is something to open, and the title.
+  void ShowAboutLinks();
 
   // ---- Snapshot folder ----
   // Sets the watch control's folder, ending in "/", and shows it.
@@ -416,6 +445,10 @@ class TWatchForm : public toolkit::TForm {
   bool FormCloseQuery();
   void FormClose();
   void PaintAboutPage();
+  // The About page's painting and its areas' tips; true when the event was handled.
+  bool AboutPageEvent(QObject* Watched, QEvent* e);
+  QString AboutAreaTip(const QObject* Area) const;
+  QString FCaption;
   void HideToTray();
   void BindFields();
   void CreateOwnComponents();

@@ -69,13 +69,14 @@ void TWatchForm::VWAlterChange(int AlterState) {
   if (look.Logged) AddLogLine(AlterStateLabel->Caption());
 }
 
-// Outside the opening hours everything goes on but the greeting, and the line says so.
+// Outside the opening hours everything goes on but the greeting, and the line says so
+// before the rate: the event column is narrow, and what is cut off shows as a tip.
 void TWatchForm::VWVideoAlter(QObject*) {
   const double rate = AlarmRate();
   const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-M-d H:mm:ss"));
   const bool open = OpeningHours().IsOpen(LocalTimeOf(Clock()));
   const QString closed = open ? QString() : Message(TMessageText::OutsideOpeningHours);
-  AppendLogItem(Message(TMessageText::AlarmLine) + FormatRate(rate) + closed, 0);
+  AppendLogItem(Message(TMessageText::AlarmLine) + closed + FormatRate(rate), 0);
   if (open && !FGreetingMuted) PostStartSound();
   // A greeting to play is recorded as the player reports it (GreetingSoundReported).
   FGreetingSound = TGreetingSound::None;

@@ -1,10 +1,7 @@
-// The window's faces (normal, list, small, tray, full-screen picture), the tray icon and
-// the About page's links. Sizes are the window's inner sizes: the frame is the desktop's.
-#include <QDesktopServices>
+// The window's faces (normal, list, small, tray, full-screen picture) and the tray icon.
+// Sizes are the window's inner sizes: the frame is the desktop's.
 #include <QScreen>
-#include <QUrl>
 
-#include "AboutLinks.h"
 #include "VideoWindow.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
@@ -22,9 +19,6 @@ constexpr int kListHeight = 129;
 constexpr int kButtonsTop = 408, kButtonsTopSmall = 279;
 
 }  // namespace
-
-const QString TWatchForm::WebPage = QString::fromLatin1(about::kWebPage);
-const QString TWatchForm::MailLink = QStringLiteral("mailto:") + QString::fromLatin1(about::kMailAddress);
 
 // The face the window's layout shows now.
 int TWatchForm::CurrentFace() const {
@@ -122,18 +116,6 @@ void TWatchForm::VWDblClick(QObject*) {
   VW->Stop();
   CameraImageGroupBox->setEnabled(false);
   PlayCamera();
-}
-
-void TWatchForm::Shape1MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-  QDesktopServices::openUrl(QUrl(MailLink));
-}
-
-void TWatchForm::Shape3MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-  QDesktopServices::openUrl(QUrl(WebPage));
-}
-
-void TWatchForm::L7834234MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-  QDesktopServices::openUrl(QUrl(WebPage));
 }
 
 }  // namespace qelvane

@@ -47,6 +47,8 @@ void TWatchForm::ApplyLanguageFile() {
   } catch (const lang::LanguageError& e) {
     ShowLanguageError(*this, e);
   }
+  // The forum's label may be new, and the texts painted on the About page are.
+  ShowAboutLinks();
 }
 
 // A language file carried out of a shop, or one from anywhere, must not plant a command to

@@ -1,7 +1,6 @@
-// Start-up in two stages, closing, the About page's logo and the page control's height.
+// Start-up in two stages, closing and the page control's height.
 #include <QApplication>
 #include <QCloseEvent>
-#include <QPainter>
 
 #include "AlertSounds.h"
 #include "Application.h"
@@ -45,11 +44,13 @@ QDateTime FromDays(double days) { return DayZero().addMSecs(static_cast<qint64>(
 
 TWatchForm::TWatchForm(QWidget* Parent) : TForm(Parent) {
   SetName("WatchForm");
-  setWindowTitle("《Qelvane迎客器》 有客到，笑相迎 —— Qelvane 用户论坛 www.example.org/qelvane");
+  SetCaption("《Qelvane迎客器》 有客到，笑相迎");
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
   SetClientSize(597, 441);
   move(275, 138);
+  // The layout's font name for Chinese text, mapped to the CJK font the package depends on.
+  QFont::insertSubstitutions("宋体", {"WenQuanYi Micro Hei", "Noto Sans CJK SC"});
   QFont font("宋体");
   font.setPixelSize(12);
   setFont(font);
@@ -159,6 +160,8 @@ void TWatchForm::FormCreate() {
   VW->SetTakeCount(1);
   VW->SetTakeTime(1);
   AboutTabSheet->installEventFilter(this);
+  for (TShape* area : {MailArea, PathArea, GuideArea}) area->installEventFilter(this);
+  ShowAboutLinks();
   show();
 }
 
@@ -264,30 +267,13 @@ void TWatchForm::Button4Click(QObject*) {
 
 bool TWatchForm::eventFilter(QObject* Watched, QEvent* e) {
   const bool handled = TForm::eventFilter(Watched, e);
-  if (Watched == AboutTabSheet && e->type() == QEvent::Paint) {
-    // The page paints itself first; the logo goes on top of it.
-    AboutTabSheet->removeEventFilter(this);
-    QCoreApplication::sendEvent(AboutTabSheet, e);
-    AboutTabSheet->installEventFilter(this);
-    PaintAboutPage();
-    return true;
-  }
-  return handled;
-}
-
-// The logo at the page's top-left corner at its own size; the colour of its top-left
-// pixel is transparent.
-void TWatchForm::PaintAboutPage() {
-  if (MainPageControl->ActivePage() != AboutTabSheet) return;
-  const QImage logo = LogoImage->Picture()->Image();
-  if (logo.isNull()) return;
-  QPainter painter(AboutTabSheet);
-  painter.drawImage(0, 0, ColorKeyed(logo, logo.pixel(0, 0)));
+  return AboutPageEvent(Watched, e) || handled;
 }
 
 void TWatchForm::PageControl1Change(QObject*) {
   const int bottom = SaveButton->y() + SaveButton->height();
   if (MainPageControl->ActivePage() == AboutTabSheet) {
+    ShowAboutLinks();
     MainPageControl->resize(MainPageControl->width(), bottom - MainPageControl->y());
     MainPageControl->raise();
     update();

@@ -1,7 +1,6 @@
 // Program entry: the command line, one instance per user, then the main window until it
 // closes.
 #include <QCommandLineParser>
-#include <QFont>
 
 #include <cstdio>
 #include <exception>
@@ -73,8 +72,6 @@ int main(int argc, char** argv) {
   // A second start leaves at once, without a window or a message.
   TSingleInstance instance("Qelvane迎客器");
   if (!instance.Acquire()) return 0;
-  // The layout's font name for Chinese text, mapped to the CJK font the set-up installs.
-  QFont::insertSubstitutions("宋体", {"WenQuanYi Micro Hei", "Noto Sans CJK SC"});
   RoutePlatformLog();
   EnsureGstInit();
   // QELVANE_VIRTUAL_CAMERA=1 offers the scripted camera beside the real ones.

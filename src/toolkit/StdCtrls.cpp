@@ -1,8 +1,10 @@
 #include "StdCtrls.h"
 
+#include <QAbstractItemView>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 namespace qelvane::toolkit {
 
@@ -245,6 +247,14 @@ void TComboBox::ItemsChanged() {
   addItems(FItems->List());
   setCurrentIndex(-1);
   if (isEditable()) setEditText(text);
+}
+
+void TComboBox::showPopup() {
+  QAbstractItemView* list = view();
+  const int frame = 2 * list->frameWidth();
+  const int scrollBar = count() > maxVisibleItems() ? list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+  list->setMinimumWidth(list->sizeHintForColumn(0) + frame + scrollBar);
+  QComboBox::showPopup();
 }
 
 void TComboBox::hidePopup() {

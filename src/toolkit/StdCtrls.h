@@ -179,6 +179,9 @@ class TComboBox : public QComboBox, public TControl {
   // csDropDown (editable), csDropDownList.
   QString Style() const;
   void SetStyle(const QString& Value);
+  // The list opens at least as wide as its widest item: Qt widens it so only for a box
+  // that cannot be edited.
+  void showPopup() override;
   void hidePopup() override;
 
   // Only when the user picks an item (or types, in an editable box).

@@ -13,8 +13,6 @@
 #include <cmath>
 #include <functional>
 
-#include "AboutLinks.h"
-
 namespace {
 
 const QString kProductName = QStringLiteral("Qelvane迎客器");
@@ -167,8 +165,10 @@ QImage drawIdle()
     return image;
 }
 
-// The About logo: a card on a key-coloured background. Click areas lie over the web link
-// (y 48–65), the mail button (72, 224, 177 × 41) and the second web link (y 312–329).
+// The About logo: a card on a key-coloured background, with the product's name and mark.
+// The window paints the texts over it in the language in use: the guide link (y 48-65),
+// the motto (176-217), the mail button (72, 224, 177 x 41) when a mail address is set,
+// the version (276-292) and the documentation's path (312-329).
 QImage drawLogo()
 {
     QImage image(253, 334, QImage::Format_RGB32);
@@ -195,48 +195,14 @@ QImage drawLogo()
     p.setFont(font(24, true));
     p.drawText(QRectF(0, 6, 253, 34), Qt::AlignCenter, kProductName);
 
-    QFont link = font(13);
-    link.setUnderline(true);
-    p.setFont(link);
-    p.setPen(kBlue);
-    p.drawText(QRectF(8, 48, 237, 17), Qt::AlignCenter, QString::fromLatin1(qelvane::about::kWebPageShort));
-
     p.save();
     p.translate(126.5 - 48, 76);
     p.scale(1.5, 1.5);
     drawDoorMark(p);
     p.restore();
 
-    p.setPen(kSlate);
-    p.setFont(font(17, true));
-    p.drawText(QRectF(0, 176, 253, 24), Qt::AlignCenter, QStringLiteral("有客到，笑相迎"));
-    p.setPen(QColor(0x6a, 0x74, 0x80));
-    p.setFont(font(12));
-    p.drawText(QRectF(0, 199, 253, 18), Qt::AlignCenter, QStringLiteral("每一位来客，都有一声问候"));
-
-    QLinearGradient button(0, 224, 0, 265);
-    button.setColorAt(0, kOrange);
-    button.setColorAt(1, kRed);
-    p.setBrush(button);
-    p.setPen(QPen(kRed.darker(120), 1));
-    p.drawRoundedRect(QRectF(72.5, 224.5, 176, 40), 8, 8);
-    // The window's click areas open what they lie over: the mail address here, the web
-    // page on the two link lines.
-    p.setPen(Qt::white);
-    p.setFont(font(14, true));
-    p.drawText(QRectF(72, 226, 177, 20), Qt::AlignCenter, QStringLiteral("给我们写信 ›"));
-    p.setFont(font(11));
-    p.drawText(QRectF(72, 245, 177, 16), Qt::AlignCenter, QString::fromLatin1(qelvane::about::kMailAddress));
-
-    p.setPen(QColor(0x6a, 0x74, 0x80));
-    p.setFont(font(11));
-    p.drawText(QRectF(0, 276, 253, 16), Qt::AlignCenter, QStringLiteral("版本 1.0  ·  感谢您的使用"));
     p.setPen(QColor(0xe0, 0xd8, 0xcc));
     p.drawLine(QPointF(24, 302.5), QPointF(229, 302.5));
-
-    p.setFont(link);
-    p.setPen(kBlue);
-    p.drawText(QRectF(8, 312, 237, 17), Qt::AlignCenter, QString::fromLatin1(qelvane::about::kWebPage));
     p.end();
 
     // Inside the card no pixel may carry the key colour, or it would turn transparent.
