@@ -141,7 +141,8 @@ enum class TMessageText : int {
 double ToDays(const QDateTime& t);
 QDateTime FromDays(double days);
 
-// A change rate as the window shows it: "#0.0%".
+// A change rate as the window shows it: "#0.0%", rounded as the visit record and the
+// events round it (RoundedRate).
 QString FormatRate(double Percent);
 // A duration as "0000-0-d hh:mm:ss:zzz": d counts the whole days, the rest is the time
 // within the last day. A duration has no calendar, so year and month stay 0.
