@@ -135,6 +135,7 @@ enum class TMessageText : int {
   CannotPlaySound,         // event line and notice: the sound output failed, before why
   FirstCameraWatched,      // event line of a first start, before the camera's name
   TimeFormatHint,          // shown at a time editor that refused what was typed
+  StatisticsFileWord,      // the statistics export's proposed file name begins with it
 };
 
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
