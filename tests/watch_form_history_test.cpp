@@ -208,7 +208,9 @@ TEST_F(HistoryFormTest, TheExportProposesAFileOfTheWordAndThePeriodInTheDocument
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const THomeIn in(home.path());
-    if (c.Documents) ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
+    if (c.Documents) {
+      ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
+    }
     const QString expected = QDir(home.path()).filePath(QString(c.Documents ? "Documents/" : "") + c.Word +
                                                         "-2026-11-30-2026-12-01.csv");
     SetVirtualCameraPresent(false);
