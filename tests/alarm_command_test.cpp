@@ -43,7 +43,7 @@ class AlarmCommandTest : public ::testing::Test {
   void Alarm(int second = 0) {
     const TWallTime t = kStart + std::chrono::seconds(second);
     FTracker.AlterChanged(asBegin, 10.0, t);
-    FTracker.AlterChanged(asAlter, 31.4, t + 1500ms);
+    FTracker.AlterChanged(asAlter, 31.44, t + 1500ms);
   }
   bool WaitFinished(int count = 1) { return QTest::qWaitFor([&] { return FFinished >= count; }, 10000); }
 
@@ -108,12 +108,13 @@ TEST_F(AlarmCommandTest, EnvironmentCarriesTheEvent) {
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 5) << lines.join('|').toStdString();
-    EXPECT_TRUE(lines[0].startsWith("QELVANE_CAMERA=Front door"));
-    EXPECT_TRUE(lines[1].startsWith("QELVANE_EVENT=") && lines[1].size() > 14);
-    EXPECT_EQ(lines[2], "QELVANE_RATE=31.4");
-    EXPECT_EQ(lines[3].toStdString(), "QELVANE_SNAPSHOT=" + c.Snapshot);
-    EXPECT_EQ(lines[4], "QELVANE_TIME=1765600001.750");
+    ASSERT_EQ(lines.size(), 6) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], "QELVANE_ALARM_RATE=31.4");
+    EXPECT_TRUE(lines[1].startsWith("QELVANE_CAMERA=Front door"));
+    EXPECT_TRUE(lines[2].startsWith("QELVANE_EVENT=") && lines[2].size() > 14);
+    EXPECT_EQ(lines[3], "QELVANE_RATE=31.4");
+    EXPECT_EQ(lines[4].toStdString(), "QELVANE_SNAPSHOT=" + c.Snapshot);
+    EXPECT_EQ(lines[5], "QELVANE_TIME=1765600001.750");
     EXPECT_TRUE(FProblems.empty());
     EXPECT_NE(std::find_if(g_log.begin(), g_log.end(),
                            [](const std::string& l) { return l.find("said hello there") != std::string::npos; }),

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AlarmCycle.h"
+#include "NumberText.h"
 #include "comma_locale.h"
 
 namespace qelvane {
@@ -35,8 +36,8 @@ TEST(AlarmCycleTest, AVisitCarriesItsTimesPeakGreetingAndPictures) {
   tracker.SetZone(true);
   tracker.SnapshotWritten("before.jpg");  // outside a cycle: nobody's
   tracker.AlterChanged(asBegin, 12.0, t0);
-  tracker.RateSeen(30.5);
-  tracker.AlterChanged(asAlter, 20.0, t0 + 1s);
+  tracker.RateSeen(30.54);
+  tracker.AlterChanged(asAlter, 20.05, t0 + 1s);
   tracker.Greeted(TGreetingOutcome::Played);
   tracker.SnapshotWritten("a.jpg");
   tracker.RateSeen(25.0);
@@ -48,6 +49,9 @@ TEST(AlarmCycleTest, AVisitCarriesItsTimesPeakGreetingAndPictures) {
   EXPECT_EQ(c.Found, t0);
   EXPECT_EQ(c.Alarm, t0 + 1s);
   EXPECT_EQ(c.End, t0 + 5s);
+  // Both rates as shown, to a tenth: the alarm's is the one at the alarm, not the peak.
+  ASSERT_TRUE(c.AlarmRate);
+  EXPECT_DOUBLE_EQ(*c.AlarmRate, 20.1);
   EXPECT_DOUBLE_EQ(c.PeakRate, 30.5);
   EXPECT_EQ(c.Greeting, TGreetingOutcome::Played);
   EXPECT_EQ(c.Snapshots, std::vector<std::string>{"a.jpg"});
@@ -109,6 +113,17 @@ TEST(AlarmCycleTest, GreetingNamesAreStable) {
                                                             {TGreetingOutcome::Failed, "failed"}};
   for (const auto& [g, name] : cases) EXPECT_STREQ(GreetingName(g), name);
   EXPECT_DOUBLE_EQ(UnixSeconds(t0 + 250ms), 1'700'000'000.25);
+}
+
+// One figure whatever prints it: rounded once, it reads the same with one decimal (the list,
+// the CSV) as in a JSON number (the events), also at a half, which printf would round to even.
+TEST(AlarmCycleTest, RatesAreRoundedOnceToATenthHalvesAwayFromZero) {
+  const std::pair<double, const char*> cases[] = {{7.26, "7.3"},  {12.0, "12.0"},  {7.25, "7.3"},   {0.25, "0.3"},
+                                                  {0.04, "0.0"},  {31.43, "31.4"}, {99.95, "100.0"}, {14.849, "14.8"}};
+  for (const auto& [rate, text] : cases) {
+    EXPECT_EQ(FixedText(RoundedRate(rate), 1), text) << rate;
+    EXPECT_DOUBLE_EQ(RoundedRate(RoundedRate(rate)), RoundedRate(rate)) << rate;
+  }
 }
 
 }  // namespace

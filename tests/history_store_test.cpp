@@ -56,6 +56,7 @@ TVisit VisitAt(double Found) {
   v.Found = Found;
   v.Alarm = Found + 1.5;
   v.End = Found + 6;
+  v.AlarmRate = 8.2;
   v.PeakRate = 12.5;
   v.Greeting = "played";
   return v;
@@ -71,7 +72,8 @@ TEST_F(History, TheWriterStoresEachVisitWithItsTimesAndRateAndSkipsCyclesWithout
   visit.Found = WallTime(found);
   visit.Alarm = WallTime(found + 1.5);
   visit.End = WallTime(found + 9.125);
-  visit.PeakRate = 23.75;
+  visit.AlarmRate = 14.8;
+  visit.PeakRate = 23.8;
   visit.Zone = true;
   visit.Greeting = TGreetingOutcome::OutsideOpeningHours;
   visit.Snapshots = {"/snap/20261212-101516-000.jpg", "/snap/20261212-101517-000.jpg"};
@@ -93,7 +95,8 @@ TEST_F(History, TheWriterStoresEachVisitWithItsTimesAndRateAndSkipsCyclesWithout
     EXPECT_NEAR(v.Alarm, found + 1.5, 1e-3);
     ASSERT_TRUE(v.End);
     EXPECT_NEAR(*v.End, found + 9.125, 1e-3);
-    EXPECT_DOUBLE_EQ(v.PeakRate, 23.75);
+    EXPECT_EQ(v.AlarmRate, 14.8);
+    EXPECT_DOUBLE_EQ(v.PeakRate, 23.8);
     EXPECT_TRUE(v.Zone);
     EXPECT_EQ(v.Greeting, "closed");
     EXPECT_EQ(v.Snapshots, visit.Snapshots);
@@ -342,6 +345,43 @@ QByteArray ReadAll(const QString& Path) {
   return file.readAll();
 }
 
+// A record of the first schema, kept before the rate at the alarm was: the writer adds the
+// column, its visits read and export with that rate unknown (an empty cell), and their peak
+// as every other place shows it.
+TEST_F(History, AFileOfTheFirstSchemaGainsTheAlarmRateAndItsVisitsStay) {
+  const double found = LocalSeconds(QDate(2026, 12, 12), 9, 5);
+  {
+    TSqlite db(File(), TSqliteOpen::Create);
+    db.Exec("PRAGMA journal_mode=WAL");
+    db.Exec("CREATE TABLE visits (id INTEGER PRIMARY KEY, cycle TEXT NOT NULL, camera TEXT NOT NULL, found REAL NOT NULL,"
+            " alarm REAL NOT NULL, ended REAL, peak_rate REAL NOT NULL, zone INTEGER NOT NULL, greeting TEXT NOT NULL,"
+            " snapshots TEXT NOT NULL); CREATE INDEX visits_found ON visits(found); PRAGMA user_version=1");
+    TStatement old(db, "INSERT INTO visits (cycle, camera, found, alarm, ended, peak_rate, zone, greeting, snapshots) "
+                       "VALUES ('old', 'cam', ?, ?, NULL, 31.43, 1, 'played', '')");
+    old.Bind(1, found).Bind(2, found + 1).Step();
+  }
+  {
+    TVisitWriter writer(File(), 0, [](const std::string& e) { ADD_FAILURE() << e; });
+    writer.Append(VisitAt(found + 60));
+    writer.Flush();
+  }
+  const TVisitStore store(File(), TVisitStore::TAccess::Read);
+  EXPECT_EQ(store.SchemaVersion(), 2);
+  std::vector<TVisit> visits;
+  store.ForEach(0, 1e12, [&](const TVisit& v) { visits.push_back(v); });
+  ASSERT_EQ(visits.size(), 2u);
+  EXPECT_EQ(visits[0].Cycle, "old");
+  EXPECT_FALSE(visits[0].AlarmRate);
+  EXPECT_EQ(visits[1].AlarmRate, 8.2);
+  const QString path = FDir.filePath("visits.csv");
+  QString error;
+  ASSERT_TRUE(ExportVisitsCsv(store, QDate(2026, 12, 12), QDate(2026, 12, 12), path, error)) << error.toStdString();
+  const QList<QByteArray> rows = ReadAll(path).split('\n');
+  ASSERT_EQ(rows.size(), 4);
+  EXPECT_TRUE(rows[1].endsWith(",,31.4,1,played,,\r")) << rows[1].toStdString();
+  EXPECT_TRUE(rows[2].endsWith(",12.5,0,played,,8.2\r")) << rows[2].toStdString();
+}
+
 TEST_F(History, TheVisitsCsvHasABomIsoTimesAndOneQuotedRowPerVisit) {
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();
@@ -358,13 +398,13 @@ TEST_F(History, TheVisitsCsvHasABomIsoTimesAndOneQuotedRowPerVisit) {
   ASSERT_TRUE(ExportVisitsCsv(store, QDate(2026, 12, 1), QDate(2026, 12, 12), path, error)) << error.toStdString();
   EXPECT_EQ(ReadAll(path).toStdString(),
             "\xEF\xBB\xBF"
-            "camera,found,alarm,end,peak_rate_percent,zone,greeting,snapshots\r\n"
+            "camera,found,alarm,end,peak_rate_percent,zone,greeting,snapshots,alarm_rate_percent\r\n"
             "\"门口 \"\"A\"\", 左\",2026-12-12T09:05:00.123+08:00,2026-12-12T09:05:01.623+08:00,"
-            "2026-12-12T09:05:06.123+08:00,12.50,0,played,/s/a.jpg;/s/b.jpg\r\n");
+            "2026-12-12T09:05:06.123+08:00,12.5,0,played,/s/a.jpg;/s/b.jpg,8.2\r\n");
 }
 
 // Under a locale that writes decimals with a comma the rate keeps its point, so every row
-// keeps its eight fields; a camera or picture named like a formula stays text.
+// keeps its nine fields; a camera or picture named like a formula stays text.
 TEST_F(History, TheVisitsCsvKeepsItsPointsUnderACommaLocaleAndFormulasAreText) {
   const testing::TCommaLocale comma;
   if (!comma.Why().empty()) GTEST_SKIP() << comma.Why();
@@ -381,7 +421,7 @@ TEST_F(History, TheVisitsCsvKeepsItsPointsUnderACommaLocaleAndFormulasAreText) {
   ASSERT_EQ(rows.size(), 3);  // the head, the visit, the empty rest after the last line end
   EXPECT_EQ(rows[1].toStdString(),
             "\"'=HYPERLINK(\"\"http://x\"\")\",2026-12-12T09:05:00.000+01:00,2026-12-12T09:05:01.500+01:00,"
-            "2026-12-12T09:05:06.000+01:00,23.40,0,played,'@evil.jpg\r");
+            "2026-12-12T09:05:06.000+01:00,23.4,0,played,'@evil.jpg,8.2\r");
 }
 
 TEST(HistoryCsv, CellsASpreadsheetWouldTakeForFormulasBeginWithAQuoteMark) {

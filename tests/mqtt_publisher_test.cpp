@@ -54,6 +54,7 @@ void Visit(TAlarmCycleTracker& tracker, const std::string& snapshot, int seconds
   tracker.AlterChanged(asAlter, 23.4, t + 1500ms);
   tracker.Greeted(TGreetingOutcome::Played);
   if (!snapshot.empty()) tracker.SnapshotWritten(snapshot);
+  tracker.RateSeen(31.43);  // the visitor comes closer after the alarm
   tracker.AlterChanged(asEnd, 4.0, t + 6s);
 }
 
@@ -143,18 +144,25 @@ TEST_F(MqttPublisherTest, CycleGivesAvailableMotionEventsAndSnapshotInOrder) {
   EXPECT_TRUE(found["snapshot"].isNull());
   EXPECT_EQ(found["greeted"].toString(), "pending");
   EXPECT_EQ(found["zone"], QJsonValue(false));
+  EXPECT_TRUE(found["alarm_rate"].isNull());
+  EXPECT_DOUBLE_EQ(found["peak_rate"].toDouble(), 9.5);
   EXPECT_DOUBLE_EQ(events[1]["alarm_time"].toDouble(), 1765600001.75);
+  EXPECT_DOUBLE_EQ(events[1]["alarm_rate"].toDouble(), 23.4);
+  EXPECT_DOUBLE_EQ(events[1]["peak_rate"].toDouble(), 23.4);
   EXPECT_EQ(events[2]["greeted"].toString(), "played");
   EXPECT_EQ(events[3]["snapshot"].toString().toStdString(), jpeg);
   const QJsonObject& end = events[4];
   EXPECT_EQ(end["id"], found["id"]);
   EXPECT_FALSE(end["id"].toString().isEmpty());
   EXPECT_DOUBLE_EQ(end["end_time"].toDouble(), 1765600006.25);
-  EXPECT_DOUBLE_EQ(end["peak_rate"].toDouble(), 23.4);
+  // The rate at the alarm stays as the event list showed it; the peak is the visit's, as
+  // the visit record keeps it.
+  EXPECT_DOUBLE_EQ(end["alarm_rate"].toDouble(), 23.4);
+  EXPECT_DOUBLE_EQ(end["peak_rate"].toDouble(), 31.4);
   EXPECT_EQ(end["snapshot"].toString().toStdString(), jpeg);
   EXPECT_TRUE(end["greeting_error"].isNull());
-  EXPECT_EQ(end.keys(), (QStringList{"alarm_time", "camera", "end_time", "greeted", "greeting_error", "id", "peak_rate",
-                                     "snapshot", "start_time", "type", "zone"}));
+  EXPECT_EQ(end.keys(), (QStringList{"alarm_rate", "alarm_time", "camera", "end_time", "greeted", "greeting_error", "id",
+                                     "peak_rate", "snapshot", "start_time", "type", "zone"}));
 
   // A newcomer finds the state kept on the broker: online, no motion, the picture.
   TSubscriber late(FBroker.Port(), {"shop/#"});

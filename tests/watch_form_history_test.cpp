@@ -144,7 +144,7 @@ TEST_F(HistoryFormTest, TheStatisticsWindowShowsTheRecordInTheLanguageOfTheMomen
   window->ExportFromEdit()->setDate(day.addDays(-1));
   window->ExportToEdit()->setDate(day);
   const QString file = folder.filePath("out");
-  TStatisticsWindow::AskExportFile = [&](QWidget*, const QString& Filter) {
+  TStatisticsWindow::AskExportFile = [&](QWidget*, const QString&, const QString& Filter) {
     EXPECT_EQ(Filter, "CSV files (*.csv)");
     return file;
   };
@@ -168,6 +168,97 @@ TEST_F(HistoryFormTest, TheStatisticsWindowShowsTheRecordInTheLanguageOfTheMomen
   QCoreApplication::processEvents();
   EXPECT_NE(form->StatisticsWindow(), nullptr);
   EXPECT_EQ(form->findChildren<TStatisticsWindow*>().size(), 1);
+}
+
+// HOME and the XDG folders of a folder of the test's own, for a look at the user's folders.
+class THomeIn {
+ public:
+  explicit THomeIn(const QString& Home) {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) FSaved.emplace_back(name, qgetenv(name));
+    qputenv("HOME", Home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (Home + "/.config").toUtf8());  // no user-dirs.dirs: ~/Documents
+  }
+  ~THomeIn() {
+    for (const auto& [name, value] : FSaved) qputenv(name, value);
+  }
+
+ private:
+  std::vector<std::pair<const char*, QByteArray>> FSaved;
+};
+
+// The export proposes "<word>-<from>-<to>.csv", the word in the language of the moment and
+// the dates as the period's edits show them (in order, also when typed the other way
+// round), in the documents folder, or the home folder when there is none.
+TEST_F(HistoryFormTest, TheExportProposesAFileOfTheWordAndThePeriodInTheDocumentsFolder) {
+  struct TCase {
+    const char* Name;
+    QString Language;  // the option, as on the command line; empty: the layout's Chinese
+    const char* Word;
+    bool Documents;
+    bool Reversed;
+  };
+  const TCase cases[] = {
+      {"English, documents folder", lang::FindLanguageFile("English"), "Visits", true, false},
+      {"Simplified Chinese, no documents folder", QString(), "访客", false, true},
+      {"Traditional Chinese", lang::FindLanguageFile("ChineseBig5"), "訪客", true, false},
+  };
+  const QDate from(2026, 11, 30), to(2026, 12, 1);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const THomeIn in(home.path());
+    if (c.Documents) {
+      ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
+    }
+    const QString expected = QDir(home.path()).filePath(QString(c.Documents ? "Documents/" : "") + c.Word +
+                                                        "-2026-11-30-2026-12-01.csv");
+    SetVirtualCameraPresent(false);
+    Start(c.Language);
+    SetVirtualCameraPresent(true);
+    {
+      TVisitStore store(HistoryPath().toStdString());  // the export button waits for a record
+    }
+    form->StatisticsButton->Click();
+    TStatisticsWindow* window = form->StatisticsWindow();
+    ASSERT_NE(window, nullptr);
+    window->ShowDay(to);
+    window->ExportFromEdit()->setDate(c.Reversed ? to : from);
+    window->ExportToEdit()->setDate(c.Reversed ? from : to);
+    EXPECT_EQ(window->ProposedExportFile(), expected);
+    std::optional<QString> proposed;
+    TStatisticsWindow::AskExportFile = [&](QWidget*, const QString& Proposed, const QString&) {
+      proposed = Proposed;
+      return QString();  // cancelled: nothing is written
+    };
+    window->findChild<QPushButton*>("ExportButton")->click();
+    EXPECT_EQ(proposed, expected);
+    EXPECT_FALSE(window->Exporting());
+    form.reset();
+  }
+}
+
+// An open statistics window counts a visit once it is written, without being opened again.
+TEST_F(HistoryFormTest, TheOpenStatisticsWindowCountsAVisitOnceItIsWritten) {
+  const QDate today = QDate::currentDate();
+  {
+    TVisitStore store(HistoryPath().toStdString());
+    for (int i = 0; i < 14; ++i) store.Add(VisitAt(At(today, 0, i)));
+  }
+  StartWithoutCamera();
+  form->StatisticsButton->Click();
+  TStatisticsWindow* window = form->StatisticsWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->Shown().DayTotal, 14);
+  const auto now = std::chrono::system_clock::now();
+  TAlarmCycleTracker& cycles = form->AlarmCycles();
+  cycles.AlterChanged(asBegin, 9.0, now);
+  cycles.AlterChanged(asAlter, 12.0, now + std::chrono::seconds(1));
+  cycles.AlterChanged(asEnd, 1.0, now + std::chrono::seconds(5));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->Shown().DayTotal == 15; }, 10000))
+      << "still " << window->Shown().DayTotal;
+  EXPECT_EQ(form->StatisticsWindow(), window);
+  EXPECT_TRUE(window->isVisible());
 }
 
 // The window only reads: a writer in the middle of its transaction holds it up in nothing,

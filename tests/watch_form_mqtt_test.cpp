@@ -13,6 +13,8 @@
 #include "ExtensionSettings.h"
 #include "IniFile.h"
 #include "Language.h"
+#include "NumberText.h"
+#include "VisitExport.h"
 #include "mqtt_broker_fixture.h"
 #include "watch_form_fixture.h"
 
@@ -119,6 +121,72 @@ TEST_F(WatchFormMqtt, WindowAppearsThroughDiscoveryAndFollowsTheSwitches) {
   before = remote.Messages().size();
   form.reset();
   EXPECT_GE(remote.WaitFor(Is("shop/available", "offline"), before), 0);
+}
+
+// One visit on the virtual camera through a door zone where the visitor walks, seen in the
+// three places that give its rates: the event list's alarm line, the MQTT end event and the
+// exported CSV row. The rate at the alarm reads the same in all three, and so does the
+// visit's peak in the two that give it; being the zone's rate, the alarm's figure has
+// reached the alarm threshold.
+TEST_F(WatchFormMqtt, OneVisitGivesOneRateAtTheAlarmAndOnePeakInTheListTheEventsAndTheCsv) {
+  const auto savedHistory = TWatchForm::HistoryFile;
+  const QString history = folder.filePath("history.sqlite");
+  TWatchForm::HistoryFile = [history] { return history; };
+  struct TRestore {
+    std::function<QString()> Saved;
+    ~TRestore() { TWatchForm::HistoryFile = Saved; }
+  } restore{savedHistory};
+  TSubscriber remote(broker.Port(), {"shop/events"});
+  ASSERT_TRUE(remote.WaitSubscribed());
+  WriteIni(Settings("检测区域=0,0.1,0.6,0.9\n"));
+  Start();
+  ASSERT_EQ(form->VW->WatchState(), wsWatch);
+  ASSERT_TRUE(form->VW->DetectionZone());
+  const int ended = remote.WaitFor(
+      [](const TReceived& m) {
+        const QJsonObject e = QJsonDocument::fromJson(QByteArray::fromStdString(m.Payload)).object();
+        return e["type"] == "end" && !e["alarm_time"].isNull();
+      },
+      0, 45s);
+  ASSERT_GE(ended, 0) << "no visit in 45 s";
+  const QJsonObject end = QJsonDocument::fromJson(QByteArray::fromStdString(remote.Messages()[ended].Payload)).object();
+
+  // The list: the visit's alarm line is the first.
+  const QString alarmWord = form->Message(TMessageText::AlarmLine);
+  const QStringList alarms = LogTexts().filter(alarmWord);
+  ASSERT_FALSE(alarms.isEmpty()) << LogTexts().join(" | ").toStdString();
+  const QString listed = alarms.first().mid(alarmWord.size()).section('%', 0, 0);
+
+  // The CSV of today, once the window counts the visit as written.
+  form->StatisticsButton->Click();
+  TStatisticsWindow* window = form->StatisticsWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->Shown().DayTotal >= 1; }, 10000));
+  const QString csv = folder.filePath("visits.csv");
+  window->ExportTo(csv);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Exporting(); }, 10000));
+  QFile file(csv);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << window->StatusText().toStdString();
+  const QStringList rows = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_GE(rows.size(), 2);
+  const QStringList head = rows[0].mid(1).split(',');  // after the byte-order mark
+  const QString alarmTime = QString::fromStdString(IsoLocalTime(end["alarm_time"].toDouble()));
+  QStringList row;
+  for (const QString& r : rows.mid(1))
+    if (r.split(',').value(head.indexOf("alarm")) == alarmTime) row = r.split(',');
+  ASSERT_EQ(row.size(), head.size()) << "no row of the visit alarmed at " << alarmTime.toStdString();
+  const auto cell = [&](const char* column) { return row.value(head.indexOf(column)); };
+
+  ASSERT_TRUE(end["alarm_rate"].isDouble()) << remote.Messages()[ended].Payload;
+  const QString alarmRate = QString::fromStdString(FixedText(end["alarm_rate"].toDouble(), 1));
+  const QString peakRate = QString::fromStdString(FixedText(end["peak_rate"].toDouble(), 1));
+  EXPECT_EQ(listed, alarmRate);
+  EXPECT_EQ(cell("alarm_rate_percent"), alarmRate);
+  EXPECT_EQ(cell("peak_rate_percent"), peakRate);
+  EXPECT_GE(end["peak_rate"].toDouble(), end["alarm_rate"].toDouble());
+  EXPECT_GE(listed.toDouble(), form->VideoAlterLimenUpDown->Position()) << "the zone's rate crossed the threshold";
+  EXPECT_EQ(end["zone"], QJsonValue(true));
+  EXPECT_EQ(cell("zone"), "1");
 }
 
 // Without a secret service the file keeps the password, and only its owner may read it.

@@ -139,13 +139,15 @@ enum class TMessageText : int {
   CannotPlaySound,         // event line and notice: the sound output failed, before why
   FirstCameraWatched,      // event line of a first start, before the camera's name
   TimeFormatHint,          // shown at a time editor that refused what was typed
+  StatisticsFileWord,      // the statistics export's proposed file name begins with it
 };
 
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
 double ToDays(const QDateTime& t);
 QDateTime FromDays(double days);
 
-// A change rate as the window shows it: "#0.0%".
+// A change rate as the window shows it: "#0.0%", rounded as the visit record and the
+// events round it (RoundedRate).
 QString FormatRate(double Percent);
 // A duration as "0000-0-d hh:mm:ss:zzz": d counts the whole days, the rest is the time
 // within the last day. A duration has no calendar, so year and month stay 0.

@@ -7,6 +7,7 @@
 
 #include "AlertSounds.h"
 #include "Logging.h"
+#include "NumberText.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
 
@@ -40,7 +41,7 @@ TStateLook LookOf(TAlterState State) {
 
 }  // namespace
 
-QString FormatRate(double Percent) { return QString::number(Percent, 'f', 1) + QLatin1Char('%'); }
+QString FormatRate(double Percent) { return QString::number(RoundedRate(Percent), 'f', 1) + QLatin1Char('%'); }
 
 QString FormatDuration(qint64 Ms) {
   constexpr qint64 kDayMs = 86400000;

@@ -14,7 +14,7 @@ std::function<QString()> TWatchForm::HistoryFile = [] { return HistoryFileName()
 void TWatchForm::StartHistory() {
   if (FVisitWriter) return;
   // A failure is said once per run of failures, and visits dropped meanwhile are counted;
-  // both come from other threads and are posted here.
+  // these and the visits written come from the writer's thread and are posted here.
   FVisitWriter = std::make_unique<TVisitWriter>(
       HistoryFile().toStdString(), HistoryDaysUpDown->Position(),
       [this](const std::string& Error) {
@@ -26,6 +26,12 @@ void TWatchForm::StartHistory() {
         QMetaObject::invokeMethod(
             this, [this, Dropped] { AddErrorLine(Message(TMessageText::HistoryDropped) + QString::number(Dropped)); },
             Qt::QueuedConnection);
+      },
+      TWriteRetry{},
+      // The statistics window, when open, counts a visit once it is in the file.
+      [this](size_t) {
+        QMetaObject::invokeMethod(
+            this, [this] { if (FStatisticsWindow) FStatisticsWindow->Refresh(); }, Qt::QueuedConnection);
       });
   FAlarmCycles.AddListener(FVisitWriter.get());
   FSnapshotJanitor = std::make_unique<TSnapshotJanitor>(
@@ -164,6 +170,7 @@ TStatisticsTexts TWatchForm::StatisticsTexts() const {
   t.None = Message(TMessageText::StatisticsNone);
   t.HourAxis = Message(TMessageText::StatisticsHourAxis);
   t.VisitsAxis = Message(TMessageText::StatisticsVisitsAxis);
+  t.FileWord = Message(TMessageText::StatisticsFileWord);
   return t;
 }
 

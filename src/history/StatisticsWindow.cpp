@@ -7,9 +7,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QStandardPaths>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -25,10 +27,10 @@
 
 namespace qelvane {
 
-std::function<QString(QWidget*, const QString&)> TStatisticsWindow::AskExportFile = [](QWidget* Parent,
-                                                                                       const QString& Filter) {
-  return QFileDialog::getSaveFileName(Parent, QString(), QString(), Filter);
-};
+std::function<QString(QWidget*, const QString&, const QString&)> TStatisticsWindow::AskExportFile =
+    [](QWidget* Parent, const QString& Proposed, const QString& Filter) {
+      return QFileDialog::getSaveFileName(Parent, QString(), Proposed, Filter);
+    };
 
 namespace {
 
@@ -47,6 +49,20 @@ QValueAxis* CountAxis(double Highest, const QString& Title) {
   axis->setLabelFormat(QStringLiteral("%d"));
   axis->setTitleText(Title);
   return axis;
+}
+
+// A name part without a folder separator or a character a file system or a file manager
+// balks at (a word from a language file may hold any).
+QString FileNamePart(QString Text) {
+  for (QChar& c : Text)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
+      c = QLatin1Char('_');
+  return Text;
+}
+
+QString DocumentsFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 QString HourSpan(int Hour) { return QStringLiteral("%1:00–%2:00").arg(Hour, 2, 10, QLatin1Char('0')).arg(Hour + 1, 2, 10, QLatin1Char('0')); }
@@ -111,15 +127,15 @@ TStatisticsWindow::TStatisticsWindow(const QString& HistoryFile, const TStatisti
 }
 
 // An export still running finishes on its own: it holds nothing of the window.
-
-
 TStatisticsWindow::~TStatisticsWindow() = default;
 
 // Each showing reads the record again: visits may have come in since.
 void TStatisticsWindow::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
-  ShowDay(FDayEdit->date());
+  Refresh();
 }
+
+void TStatisticsWindow::Refresh() { ShowDay(FDayEdit->date()); }
 
 // Until the writer's thread has made the file there is nothing to show, and no error.
 void TStatisticsWindow::OpenStore() {
@@ -224,6 +240,14 @@ QString TStatisticsWindow::PerDayFileName(const QString& File) const {
   return info.dir().filePath(info.completeBaseName() + FTexts.PerDaySuffix + QStringLiteral(".csv"));
 }
 
+QString TStatisticsWindow::ProposedExportFile() const {
+  QDate from = FFromEdit->date(), to = FToEdit->date();
+  if (from > to) std::swap(from, to);  // as the export takes them
+  const QString name = FTexts.FileWord + QLatin1Char('-') + from.toString(FFromEdit->displayFormat()) +
+                       QLatin1Char('-') + to.toString(FToEdit->displayFormat());
+  return QDir(DocumentsFolder()).filePath(FileNamePart(name) + QStringLiteral(".csv"));
+}
+
 QString TStatisticsWindow::StatusText() const { return FStatusLabel->text(); }
 
 void TStatisticsWindow::EnableExport() { FExportButton->setEnabled(FStore && !Exporting()); }
@@ -252,7 +276,7 @@ void TStatisticsWindow::ExportEnded() {
 }
 
 void TStatisticsWindow::ExportClicked() {
-  QString file = AskExportFile(this, FTexts.CsvFilter);
+  QString file = AskExportFile(this, ProposedExportFile(), FTexts.CsvFilter);
   if (file.isEmpty()) return;
   if (!file.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) file += QStringLiteral(".csv");
   ExportTo(file);

@@ -39,6 +39,7 @@ struct TStatisticsTexts {
   QString None = QStringLiteral("无");
   QString HourAxis = QStringLiteral("时");
   QString VisitsAxis = QStringLiteral("访客");
+  QString FileWord = QStringLiteral("访客");  // the export's proposed name begins with it
 };
 
 class TStatisticsWindow : public QDialog {
@@ -50,6 +51,8 @@ class TStatisticsWindow : public QDialog {
 
   // Shows the day's figures (the date edit follows).
   void ShowDay(QDate Day);
+  // Reads the record again for the day shown: a visit has been written since.
+  void Refresh();
   // Starts writing the visits of the export period to File, and the per-day counts beside
   // it (the name with PerDaySuffix before ".csv"); the outcome shows in the status line.
   // Nothing starts while an export runs.
@@ -59,6 +62,9 @@ class TStatisticsWindow : public QDialog {
   QString StatusText() const;
   // The name of the per-day file that goes with the visits' file.
   QString PerDayFileName(const QString& File) const;
+  // The file the export proposes: FileWord-<from>-<to>.csv, the dates as the period's edits
+  // show them, in the user's documents folder (the home folder when there is none).
+  QString ProposedExportFile() const;
 
   const TDayStatistics& Shown() const { return FShown; }
   QString SummaryText() const;
@@ -66,8 +72,8 @@ class TStatisticsWindow : public QDialog {
   QDateEdit* ExportFromEdit() const { return FFromEdit; }
   QDateEdit* ExportToEdit() const { return FToEdit; }
 
-  // Asks where the export goes; tests answer it themselves.
-  static std::function<QString(QWidget* Parent, const QString& Filter)> AskExportFile;
+  // Asks where the export goes, proposing a file; tests answer it themselves.
+  static std::function<QString(QWidget* Parent, const QString& Proposed, const QString& Filter)> AskExportFile;
 
  protected:
   void showEvent(QShowEvent* Event) override;

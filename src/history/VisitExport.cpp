@@ -27,6 +27,10 @@ bool Save(const QString& Path, const std::string& Text, QString& Error) {
   return true;
 }
 
+// As the event list and the MQTT events give it (visits kept before the rates were rounded
+// as they are kept come out the same).
+std::string RateText(double Percent) { return FixedText(RoundedRate(Percent), 1); }
+
 }  // namespace
 
 // localtime_r rather than QDateTime: a year's export formats hundreds of thousands of times.
@@ -58,13 +62,15 @@ std::string CsvField(const std::string& Text) {
 
 bool ExportVisitsCsv(const TVisitStore& Store, QDate From, QDate To, const QString& Path, QString& Error) {
   std::string text = kBom;
-  text += "camera,found,alarm,end,peak_rate_percent,zone,greeting,snapshots\r\n";
+  // The rate at the alarm is the last column: sheets made for the columns before keep them.
+  text += "camera,found,alarm,end,peak_rate_percent,zone,greeting,snapshots,alarm_rate_percent\r\n";
   Store.ForEach(DayStart(From), DayStart(To.addDays(1)), [&](const TVisit& v) {
     std::string snapshots;
     for (const std::string& file : v.Snapshots) snapshots += (snapshots.empty() ? "" : ";") + file;
     text += CsvField(v.Camera) + ',' + IsoLocalTime(v.Found) + ',' + IsoLocalTime(v.Alarm) + ',' +
-            (v.End ? IsoLocalTime(*v.End) : std::string()) + ',' + FixedText(v.PeakRate, 2) + ',' +
-            (v.Zone ? '1' : '0') + ',' + CsvField(v.Greeting) + ',' + CsvField(snapshots) + "\r\n";
+            (v.End ? IsoLocalTime(*v.End) : std::string()) + ',' + RateText(v.PeakRate) + ',' +
+            (v.Zone ? '1' : '0') + ',' + CsvField(v.Greeting) + ',' + CsvField(snapshots) + ',' +
+            (v.AlarmRate ? RateText(*v.AlarmRate) : std::string()) + "\r\n";
   });
   return Save(Path, text, Error);
 }

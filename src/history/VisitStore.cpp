@@ -22,6 +22,8 @@ const char* const kMigrations[] = {
     "  greeting TEXT NOT NULL,"
     "  snapshots TEXT NOT NULL);"  // the files, one a line
     "CREATE INDEX visits_found ON visits(found);",
+    // 1 → 2: the rate at the alarm beside the peak; unknown for the visits kept before.
+    "ALTER TABLE visits ADD COLUMN alarm_rate REAL;",
 };
 static_assert(std::size(kMigrations) == TVisitStore::kSchemaVersion);
 
@@ -51,6 +53,7 @@ TVisit VisitOf(const TAlarmCycle& Cycle) {
   visit.Found = UnixSeconds(Cycle.Found);
   visit.Alarm = Cycle.Alarm ? UnixSeconds(*Cycle.Alarm) : visit.Found;
   if (Cycle.End) visit.End = UnixSeconds(*Cycle.End);
+  visit.AlarmRate = Cycle.AlarmRate;
   visit.PeakRate = Cycle.PeakRate;
   visit.Zone = Cycle.Zone;
   visit.Greeting = GreetingName(Cycle.Greeting);
@@ -100,12 +103,14 @@ int TVisitStore::SchemaVersion() const { return static_cast<int>(FDb->Integer("P
 
 void TVisitStore::Add(const TVisit& Visit) {
   TStatement insert(*FDb,
-                    "INSERT INTO visits (cycle, camera, found, alarm, ended, peak_rate, zone, greeting, snapshots) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                    "INSERT INTO visits (cycle, camera, found, alarm, ended, peak_rate, zone, greeting, snapshots, "
+                    "alarm_rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   insert.Bind(1, Visit.Cycle).Bind(2, Visit.Camera).Bind(3, Visit.Found).Bind(4, Visit.Alarm);
   if (Visit.End) insert.Bind(5, *Visit.End);
   else insert.BindNull(5);
   insert.Bind(6, Visit.PeakRate).Bind(7, int64_t{Visit.Zone}).Bind(8, Visit.Greeting).Bind(9, JoinLines(Visit.Snapshots));
+  if (Visit.AlarmRate) insert.Bind(10, *Visit.AlarmRate);
+  else insert.BindNull(10);
   insert.Step();
 }
 
@@ -131,8 +136,8 @@ std::vector<double> TVisitStore::FoundTimes(double From, double To) const {
 
 void TVisitStore::ForEach(double From, double To, const std::function<void(const TVisit&)>& Visit) const {
   TStatement select(*FDb,
-                    "SELECT cycle, camera, found, alarm, ended, peak_rate, zone, greeting, snapshots FROM visits "
-                    "WHERE found >= ? AND found < ? ORDER BY found");
+                    "SELECT cycle, camera, found, alarm, ended, peak_rate, zone, greeting, snapshots, alarm_rate "
+                    "FROM visits WHERE found >= ? AND found < ? ORDER BY found");
   select.Bind(1, From).Bind(2, To);
   TVisit visit;
   while (select.Step()) {
@@ -145,6 +150,7 @@ void TVisitStore::ForEach(double From, double To, const std::function<void(const
     visit.Zone = select.Integer(6) != 0;
     visit.Greeting = select.Text(7);
     visit.Snapshots = SplitLines(select.Text(8));
+    visit.AlarmRate = select.IsNull(9) ? std::nullopt : std::optional<double>(select.Real(9));
     Visit(visit);
   }
 }

@@ -24,6 +24,7 @@ struct TVisit {
   double Found = 0;  // when the change was found: the visit's time in every count
   double Alarm = 0;
   std::optional<double> End;
+  std::optional<double> AlarmRate;  // empty for visits kept before it was
   double PeakRate = 0;
   bool Zone = false;
   std::string Greeting;  // GreetingName
@@ -38,7 +39,7 @@ double RetentionCutoff(int Days);
 class TVisitStore {
  public:
   // The schema this build writes; older files are migrated step by step as they open.
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   enum class TAccess {
     Write,  // opens or creates the file and brings its schema up to date

@@ -14,10 +14,11 @@ constexpr auto kPruneEvery = std::chrono::hours(24);
 }  // namespace
 
 TVisitWriter::TVisitWriter(std::string Path, int RetentionDays, TErrorHandler OnError, TDropHandler OnDropped,
-                           TWriteRetry Retry)
+                           TWriteRetry Retry, TWrittenHandler OnWritten)
     : FPath(std::move(Path)),
       FOnError(std::move(OnError)),
       FOnDropped(std::move(OnDropped)),
+      FOnWritten(std::move(OnWritten)),
       FRetry(Retry),
       FRetentionDays(RetentionDays),
       FThread([this] { Run(); }) {}
@@ -110,6 +111,7 @@ void TVisitWriter::Run() {
     FBusy = true;
     lock.unlock();
     std::string error;
+    size_t written = 0;
     try {
       // Opened at the first need and again after a failure: the disk may be back.
       if (!store) store = std::make_unique<TVisitStore>(FPath);
@@ -118,6 +120,7 @@ void TVisitWriter::Run() {
         TTransaction transaction(db);
         for (const TVisit& visit : batch) store->Add(visit);
         transaction.Commit();
+        written = batch.size();
         batch.clear();  // in the file: a prune that fails now must not queue them again
       }
       if (prune && days > 0) store->PruneBefore(RetentionCutoff(days));
@@ -144,6 +147,7 @@ void TVisitWriter::Run() {
     const size_t dropped = TakeDrops(TClock::now(), error.empty() || last);
     lock.unlock();
     if (!error.empty()) Report(error);
+    if (written > 0 && FOnWritten) FOnWritten(written);
     if (dropped > 0 && FOnDropped) FOnDropped(dropped);
     lock.lock();
     FIdle.notify_all();

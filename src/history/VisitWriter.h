@@ -35,10 +35,13 @@ class TVisitWriter : public IAlarmCycleListener {
   // thread that appended it; later ones at most once per TWriteRetry::Longest, and the rest
   // when the record can be written again or the writer ends. Any thread.
   using TDropHandler = std::function<void(size_t Dropped)>;
+  // Told on the writer's thread after visits went into the file (committed, so a reader
+  // sees them now), with how many.
+  using TWrittenHandler = std::function<void(size_t Written)>;
 
   // RetentionDays 0 keeps every visit.
   TVisitWriter(std::string Path, int RetentionDays, TErrorHandler OnError, TDropHandler OnDropped = nullptr,
-               TWriteRetry Retry = {});
+               TWriteRetry Retry = {}, TWrittenHandler OnWritten = nullptr);
   // Writes what is queued (one more try after a failure), then ends the thread.
   ~TVisitWriter() override;
   TVisitWriter(const TVisitWriter&) = delete;
@@ -68,6 +71,7 @@ class TVisitWriter : public IAlarmCycleListener {
   const std::string FPath;
   const TErrorHandler FOnError;
   const TDropHandler FOnDropped;
+  const TWrittenHandler FOnWritten;
   const TWriteRetry FRetry;
   std::mutex FLock;
   std::condition_variable FWake, FIdle;

@@ -107,6 +107,7 @@ void TAlarmCommand::Launch(const TAlarmCycle& cycle) {
   environment.insert("QELVANE_CAMERA", QString::fromStdString(cycle.Camera));
   environment.insert("QELVANE_TIME", QString::number(UnixSeconds(cycle.Alarm.value_or(cycle.Found)), 'f', 3));
   environment.insert("QELVANE_RATE", QString::number(cycle.PeakRate, 'f', 1));
+  environment.insert("QELVANE_ALARM_RATE", cycle.AlarmRate ? QString::number(*cycle.AlarmRate, 'f', 1) : QString());
   environment.insert("QELVANE_SNAPSHOT",
                      cycle.Snapshots.empty() ? QString() : QString::fromStdString(cycle.Snapshots.front()));
   FRunLine = FCommandLine;

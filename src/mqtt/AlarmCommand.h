@@ -1,8 +1,9 @@
 #pragma once
 // A program run on each alarm, the way older watch programs run their event hooks: no
 // shell, the event in its environment (QELVANE_EVENT: the cycle's id as the MQTT events
-// carry it, QELVANE_CAMERA, QELVANE_TIME: the alarm in Unix seconds, QELVANE_RATE: the
-// highest change rate so far, QELVANE_SNAPSHOT: the alarm's first picture or empty).
+// carry it, QELVANE_CAMERA, QELVANE_TIME: the alarm in Unix seconds, QELVANE_ALARM_RATE: the
+// change rate at the alarm, QELVANE_RATE: the highest change rate so far, QELVANE_SNAPSHOT:
+// the alarm's first picture or empty).
 //
 // With snapshots on, the program waits for the alarm's first picture (or the cycle's end
 // when none comes). One runs at a time: an alarm while it runs is counted and skipped. It

@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cmath>
 
 #include "MqttOptions.h"
 
@@ -38,7 +37,8 @@ std::string EventJson(TEventType type, const TAlarmCycle& cycle) {
       {"start_time", UnixSeconds(cycle.Found)},
       {"alarm_time", TimeValue(cycle.Alarm)},
       {"end_time", TimeValue(cycle.End)},
-      {"peak_rate", std::round(cycle.PeakRate * 10.0) / 10.0},
+      {"alarm_rate", cycle.AlarmRate ? QJsonValue(*cycle.AlarmRate) : QJsonValue()},
+      {"peak_rate", cycle.PeakRate},
       {"zone", cycle.Zone},
       {"greeted", GreetingName(cycle.Greeting)},
       {"greeting_error", cycle.GreetingError.empty() ? QJsonValue() : QJsonValue(Text(cycle.GreetingError))},

@@ -29,10 +29,11 @@ struct TMqttMessage {
 enum class TEventType { New, Update, End };
 const char* EventTypeName(TEventType type);  // "new", "update", "end"
 
-// {"type", "id", "camera", "start_time", "alarm_time", "end_time", "peak_rate", "zone",
-// "greeted", "greeting_error", "snapshot"}: times in Unix seconds with fractions, null while
-// not reached; the greeting's error is why it failed, else null; the snapshot is the
-// cycle's first picture file or null.
+// {"type", "id", "camera", "start_time", "alarm_time", "end_time", "alarm_rate", "peak_rate",
+// "zone", "greeted", "greeting_error", "snapshot"}: times in Unix seconds with fractions,
+// null while not reached; the rates in percent as the cycle holds them: at the alarm (null
+// before it) and the highest so far; the greeting's error is why it failed, else null; the
+// snapshot is the cycle's first picture file or null.
 std::string EventJson(TEventType type, const TAlarmCycle& cycle);
 
 std::string AvailabilityTopic(const std::string& prefix);

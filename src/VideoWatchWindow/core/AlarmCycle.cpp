@@ -2,11 +2,11 @@
 #include "AlarmCycle.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "NumberText.h"
-#include <cstdio>
-#include <utility>
 
 namespace qelvane {
 
@@ -51,7 +51,7 @@ void TAlarmCycleTracker::AlterChanged(TAlterState state, double rate, TWallTime 
       cycle.Camera = FCamera;
       cycle.Found = now;
       cycle.Zone = FZone;
-      cycle.PeakRate = std::max(rate, 0.0);
+      cycle.PeakRate = std::max(RoundedRate(rate), 0.0);
       FCurrent = std::move(cycle);
       Tell([](IAlarmCycleListener& l, const TAlarmCycle& c) { l.CycleFound(c); });
       return;
@@ -60,6 +60,7 @@ void TAlarmCycleTracker::AlterChanged(TAlterState state, double rate, TWallTime 
       if (!FCurrent || FCurrent->Alarm) return;
       RateSeen(rate);
       FCurrent->Alarm = now;
+      FCurrent->AlarmRate = RoundedRate(rate);
       Tell([](IAlarmCycleListener& l, const TAlarmCycle& c) { l.CycleAlarmed(c); });
       return;
     case asEnd:
@@ -73,7 +74,7 @@ void TAlarmCycleTracker::AlterChanged(TAlterState state, double rate, TWallTime 
 }
 
 void TAlarmCycleTracker::RateSeen(double rate) {
-  if (FCurrent) FCurrent->PeakRate = std::max(FCurrent->PeakRate, rate);
+  if (FCurrent) FCurrent->PeakRate = std::max(FCurrent->PeakRate, RoundedRate(rate));
 }
 
 void TAlarmCycleTracker::Greeted(TGreetingOutcome greeting, std::string error) {

@@ -37,7 +37,10 @@ struct TAlarmCycle {
   TWallTime Found;                 // the change was found: the cycle began
   std::optional<TWallTime> Alarm;  // the alarm was raised
   std::optional<TWallTime> End;    // the cycle ended (or was cut off by a stop)
-  double PeakRate = 0.0;           // the highest change rate seen in the cycle, percent
+  // Change rates in percent, each as shown (RoundedRate): the one at the alarm, which the
+  // event list's alarm line shows, and the highest of the whole cycle.
+  std::optional<double> AlarmRate;
+  double PeakRate = 0.0;
   bool Zone = false;               // a door zone limited the detection
   TGreetingOutcome Greeting = TGreetingOutcome::Pending;
   std::string GreetingError;       // for Failed: why, in the sound system's words
@@ -69,8 +72,8 @@ class TAlarmCycleTracker {
   void SetCamera(const std::string& name) { FCamera = name; }
   void SetZone(bool zone) { FZone = zone; }
 
-  // asBegin opens a cycle, asAlter raises its alarm, asEnd and asCancel end it; the
-  // others only count towards the peak rate.
+  // asBegin opens a cycle, asAlter raises its alarm (rate: the rate at the alarm), asEnd
+  // and asCancel end it; the others only count towards the peak rate.
   void AlterChanged(TAlterState state, double rate, TWallTime now = std::chrono::system_clock::now());
   // A rate seen while a cycle is open (the peak is kept).
   void RateSeen(double rate);

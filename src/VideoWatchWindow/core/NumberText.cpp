@@ -1,6 +1,7 @@
 #include "NumberText.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace qelvane {
 
@@ -9,5 +10,7 @@ std::string FixedText(double Value, int Decimals) {
   const auto [last, error] = std::to_chars(text, text + sizeof text, Value, std::chars_format::fixed, Decimals);
   return error == std::errc() ? std::string(text, last) : std::string();
 }
+
+double RoundedRate(double Percent) { return std::round(Percent * 10.0) / 10.0; }
 
 }  // namespace qelvane
