@@ -344,6 +344,29 @@ TEST_F(HistoryFormTest, TheArrowsWaitForTheFieldToBeLeftAndSavingAppliesWhatWait
       << ReadIni().toStdString();
 }
 
+// A window closed while a keep option is still being typed (the close box, the tray's
+// "退出": the focus never leaves the field) asks about it as a save does, before the value
+// reaches the file, which the next start applies without a question.
+TEST_F(HistoryFormTest, ClosingWhileAKeepOptionIsTypedAsksBeforeTheFileKeepsIt) {
+  const double now = UnixSeconds(std::chrono::system_clock::now());
+  {
+    TVisitStore store(HistoryPath().toStdString());
+    for (int daysAgo : {300, 20, 5}) store.Add(VisitAt(now - daysAgo * 86400.0));
+  }
+  Start();
+  Type(form->HistoryDaysEdit, "10");
+  dialogs->Asked.clear();
+  dialogs->Answers = {TModalResult::Yes, TModalResult::No};  // save the changes; but remove no visits
+  form->Button4Click(nullptr);
+  ASSERT_EQ(dialogs->Asked.size(), 2u);
+  EXPECT_EQ(dialogs->Asked[1].Text, form->Message(TMessageText::KeepDeletesPrefix) + "2" +
+                                        form->Message(TMessageText::KeepDeletesVisits));
+  EXPECT_FALSE(QString::fromUtf8(ReadIni()).contains("访客记录保留天数=10")) << ReadIni().toStdString();
+  Restart();
+  form->VisitWriter()->Flush();
+  EXPECT_EQ(TVisitStore(HistoryPath().toStdString()).Count(), 3);
+}
+
 TEST_F(HistoryFormTest, ARecordThatCannotBeWrittenCostsOneLineOfTheEventList) {
   FHistory = folder.filePath("no/such/folder/history.sqlite");
   Start();
