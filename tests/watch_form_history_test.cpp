@@ -344,6 +344,24 @@ TEST_F(HistoryFormTest, TheArrowsWaitForTheFieldToBeLeftAndSavingAppliesWhatWait
       << ReadIni().toStdString();
 }
 
+// Text that is no number of days (letters, an emptied field, more than the range) is no
+// value: left, the field shows the days in effect, and a save writes what it shows.
+TEST_F(HistoryFormTest, AKeepFieldLeftShowsTheValueInEffectAndTheFileKeepsIt) {
+  Start();
+  Type(form->SnapshotDaysEdit, "30");
+  Leave(form->SnapshotDaysEdit);
+  for (const char* typed : {"abc", "", "-7", "123456"}) {
+    SCOPED_TRACE(typed);
+    Type(form->SnapshotDaysEdit, typed);
+    Leave(form->SnapshotDaysEdit);
+    EXPECT_EQ(form->SnapshotDaysEdit->text(), typed == std::string("123456") ? "1234" : "30");
+  }
+  dialogs->Answers = {TModalResult::Yes};
+  form->SaveButton->Click();
+  const QString shown = form->SnapshotDaysEdit->text();
+  EXPECT_TRUE(QString::fromUtf8(ReadIni()).contains("照片保留天数=" + shown + "\n")) << ReadIni().toStdString();
+}
+
 // A window closed while a keep option is still being typed (the close box, the tray's
 // "退出": the focus never leaves the field) asks about it as a save does, before the value
 // reaches the file, which the next start applies without a question.
