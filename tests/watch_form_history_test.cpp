@@ -362,6 +362,29 @@ TEST_F(HistoryFormTest, AKeepFieldLeftShowsTheValueInEffectAndTheFileKeepsIt) {
   EXPECT_TRUE(QString::fromUtf8(ReadIni()).contains("照片保留天数=" + shown + "\n")) << ReadIni().toStdString();
 }
 
+// The count behind the question is read beside the writer, never waiting for its lock: a
+// write the record's thread holds (a long prune, a slow disk) neither holds up the window
+// nor turns the count into "?".
+TEST_F(HistoryFormTest, TheQuestionCountsTheVisitsWhileTheRecordIsBeingWritten) {
+  const double now = UnixSeconds(std::chrono::system_clock::now());
+  {
+    TVisitStore store(HistoryPath().toStdString());
+    for (int daysAgo : {300, 20, 5}) store.Add(VisitAt(now - daysAgo * 86400.0));
+  }
+  Start();
+  form->VisitWriter()->Flush();
+  TSqlite writing(HistoryPath().toStdString(), TSqliteOpen::Create);
+  writing.Exec("BEGIN IMMEDIATE");
+  Type(form->HistoryDaysEdit, "10");
+  dialogs->Asked.clear();
+  dialogs->Answers = {TModalResult::No};
+  Leave(form->HistoryDaysEdit);
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::KeepDeletesPrefix) + "2" +
+                                        form->Message(TMessageText::KeepDeletesVisits));
+  writing.Exec("ROLLBACK");
+}
+
 // A window closed while a keep option is still being typed (the close box, the tray's
 // "退出": the focus never leaves the field) asks about it as a save does, before the value
 // reaches the file, which the next start applies without a question.
