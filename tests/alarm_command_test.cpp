@@ -207,6 +207,50 @@ TEST_F(AlarmCommandTest, ProgramsChildrenEndWithIt) {
   }
 }
 
+// A program that prints without end costs the log a bounded number of lines, each cut to a
+// bounded length; the rest is read (the program is not held up by a full pipe) and counted.
+TEST_F(AlarmCommandTest, ProgramThatPrintsALotIsLoggedInPart) {
+  constexpr int kLines = TAlarmCommand::kMaxLoggedLines;
+  constexpr qsizetype kWidth = TAlarmCommand::kMaxLineBytes;
+  struct TCase {
+    const char* Name;
+    QString Body;
+    int Logged;             // lines of output logged
+    qint64 Unlogged;        // bytes counted, not logged
+  };
+  const TCase cases[] = {
+      {"a few lines, the last without its end", "printf 'one\\ntwo\\nthree'", 3, 0},
+      {"a line longer than a log line", "head -c 2500 /dev/zero | tr '\\0' x; echo", 3, 0},
+      {"many short lines", "yes | head -n 100000", kLines, 200000 - 2 * kLines},
+      {"5 MB without a line's end", "head -c 5000000 /dev/zero", kLines, 5000000 - kLines * kWidth},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FFinished = 0;
+    const QString script = Script("print.sh", c.Body);
+    FCommand.SetCommand(script);
+    g_log.clear();
+    const QtMessageHandler before = qInstallMessageHandler(Capture);
+    Alarm();
+    const bool finished = WaitFinished();
+    qInstallMessageHandler(before);
+    FTracker.Stopped();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(FProblems.empty());
+    const std::string prefix = script.toStdString() + ": ";
+    int logged = 0;
+    for (const std::string& line : g_log) {
+      if (line.rfind(prefix, 0) != 0) continue;
+      ++logged;
+      EXPECT_LE(line.size() - prefix.size(), static_cast<size_t>(kWidth));
+    }
+    EXPECT_EQ(logged, c.Logged);
+    const std::string counted = script.toStdString() + " printed " + std::to_string(c.Unlogged) + " bytes more that are not logged";
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), counted), c.Unlogged > 0 ? 1 : 0) << counted;
+    EXPECT_LE(g_log.size(), static_cast<size_t>(kLines + 4));
+  }
+}
+
 // A command cleared while its program runs lets it finish, reported under its own name; an
 // alarm waiting for its picture starts nothing once the command is gone.
 TEST_F(AlarmCommandTest, ClearedCommand) {

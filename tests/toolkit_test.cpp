@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QFocusEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -946,6 +947,37 @@ TEST(ToolkitEvents, TypedTextOutOfRangeKeepsTheLastValidPosition) {
   }
   edit->setText("42");
   EXPECT_EQ(updown->Position(), 42);
+}
+
+// Left for another control, the edit shows the position in effect instead of text that is
+// none; a switch to another window keeps what is being typed.
+TEST(ToolkitEvents, LeftEditShowsThePositionInEffect) {
+  TForm form;
+  form.show();
+  auto* edit = Make<TEdit>(&form, &form, "Edit5");
+  auto* updown = Make<TUpDown>(&form, &form, "VideoAlterLimenUpDown");
+  SetProperty(updown, "Max", 9999);
+  SetProperty(updown, "Position", 30);
+  SetProperty(updown, "Associate", QVariant::fromValue<QObject*>(edit));
+  const struct {
+    const char* typed;
+    Qt::FocusReason reason;
+    QString shown;
+  } cases[] = {
+      {"abc", Qt::TabFocusReason, "30"},       {"", Qt::MouseFocusReason, "30"},
+      {"99999", Qt::TabFocusReason, "9,999"},  {"-5", Qt::OtherFocusReason, "30"},
+      {"1200", Qt::TabFocusReason, "1,200"},   {"", Qt::ActiveWindowFocusReason, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    updown->SetPosition(30);
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, c.typed);
+    QFocusEvent out(QEvent::FocusOut, c.reason);
+    QCoreApplication::sendEvent(edit, &out);
+    EXPECT_EQ(edit->text(), c.shown);
+  }
 }
 
 TEST(ToolkitEvents, NewRangeShowsTheClampedPositionInTheEdit) {

@@ -435,6 +435,70 @@ TEST_F(HistoryFormTest, TheArrowsWaitForTheFieldToBeLeftAndSavingAppliesWhatWait
       << ReadIni().toStdString();
 }
 
+// Text that is no number of days (letters, an emptied field, more than the range) is no
+// value: left, the field shows the days in effect, and a save writes what it shows.
+TEST_F(HistoryFormTest, AKeepFieldLeftShowsTheValueInEffectAndTheFileKeepsIt) {
+  Start();
+  Type(form->SnapshotDaysEdit, "30");
+  Leave(form->SnapshotDaysEdit);
+  for (const char* typed : {"abc", "", "-7", "123456"}) {
+    SCOPED_TRACE(typed);
+    Type(form->SnapshotDaysEdit, typed);
+    Leave(form->SnapshotDaysEdit);
+    EXPECT_EQ(form->SnapshotDaysEdit->text(), typed == std::string("123456") ? "1234" : "30");
+  }
+  dialogs->Answers = {TModalResult::Yes};
+  form->SaveButton->Click();
+  const QString shown = form->SnapshotDaysEdit->text();
+  EXPECT_TRUE(QString::fromUtf8(ReadIni()).contains("照片保留天数=" + shown + "\n")) << ReadIni().toStdString();
+}
+
+// The count behind the question is read beside the writer, never waiting for its lock: a
+// write the record's thread holds (a long prune, a slow disk) neither holds up the window
+// nor turns the count into "?".
+TEST_F(HistoryFormTest, TheQuestionCountsTheVisitsWhileTheRecordIsBeingWritten) {
+  const double now = UnixSeconds(std::chrono::system_clock::now());
+  {
+    TVisitStore store(HistoryPath().toStdString());
+    for (int daysAgo : {300, 20, 5}) store.Add(VisitAt(now - daysAgo * 86400.0));
+  }
+  Start();
+  form->VisitWriter()->Flush();
+  TSqlite writing(HistoryPath().toStdString(), TSqliteOpen::Create);
+  writing.Exec("BEGIN IMMEDIATE");
+  Type(form->HistoryDaysEdit, "10");
+  dialogs->Asked.clear();
+  dialogs->Answers = {TModalResult::No};
+  Leave(form->HistoryDaysEdit);
+  ASSERT_EQ(dialogs->Asked.size(), 1u);
+  EXPECT_EQ(dialogs->Asked[0].Text, form->Message(TMessageText::KeepDeletesPrefix) + "2" +
+                                        form->Message(TMessageText::KeepDeletesVisits));
+  writing.Exec("ROLLBACK");
+}
+
+// A window closed while a keep option is still being typed (the close box, the tray's
+// "退出": the focus never leaves the field) asks about it as a save does, before the value
+// reaches the file, which the next start applies without a question.
+TEST_F(HistoryFormTest, ClosingWhileAKeepOptionIsTypedAsksBeforeTheFileKeepsIt) {
+  const double now = UnixSeconds(std::chrono::system_clock::now());
+  {
+    TVisitStore store(HistoryPath().toStdString());
+    for (int daysAgo : {300, 20, 5}) store.Add(VisitAt(now - daysAgo * 86400.0));
+  }
+  Start();
+  Type(form->HistoryDaysEdit, "10");
+  dialogs->Asked.clear();
+  dialogs->Answers = {TModalResult::Yes, TModalResult::No};  // save the changes; but remove no visits
+  form->Button4Click(nullptr);
+  ASSERT_EQ(dialogs->Asked.size(), 2u);
+  EXPECT_EQ(dialogs->Asked[1].Text, form->Message(TMessageText::KeepDeletesPrefix) + "2" +
+                                        form->Message(TMessageText::KeepDeletesVisits));
+  EXPECT_FALSE(QString::fromUtf8(ReadIni()).contains("访客记录保留天数=10")) << ReadIni().toStdString();
+  Restart();
+  form->VisitWriter()->Flush();
+  EXPECT_EQ(TVisitStore(HistoryPath().toStdString()).Count(), 3);
+}
+
 TEST_F(HistoryFormTest, ARecordThatCannotBeWrittenCostsOneLineOfTheEventList) {
   FHistory = folder.filePath("no/such/folder/history.sqlite");
   Start();

@@ -86,7 +86,8 @@ std::optional<int64_t> TWatchForm::KeepRemovals(size_t Option, int Value) const 
     return FSnapshotJanitor->Plan(PictureRules(keep)).Removed();
   }
   try {
-    return TVisitStore(HistoryFile().toStdString()).CountBefore(RetentionCutoff(Value));
+    // Read-only: the writer's thread alone writes, and a reader never waits for its lock.
+    return TVisitStore(HistoryFile().toStdString(), TVisitStore::TAccess::Read).CountBefore(RetentionCutoff(Value));
   } catch (const std::exception& e) {
     qCWarning(lcSettings) << "cannot count the visits a retention of" << Value << "days removes:" << e.what();
     return std::nullopt;

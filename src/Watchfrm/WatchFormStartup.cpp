@@ -250,11 +250,13 @@ void TWatchForm::closeEvent(QCloseEvent* e) {
   QCoreApplication::exit(0);
 }
 
-// The command on each alarm ends first: the cycle that closing ends starts none.
+// The command on each alarm ends first: the cycle that closing ends starts none. The
+// settings are saved while the record and the folder's janitor still run, so that a keep
+// option still being typed is asked about as any save does.
 void TWatchForm::FormClose() {
   if (FAlarmCommand) FAlarmCommand->Close();
-  EndHistory();
   SaveSettings(false);
+  EndHistory();
   SettleMqttPassword();
 }
 

@@ -117,6 +117,8 @@ void TAlarmCommand::Launch(const TAlarmCycle& cycle) {
   FProcess.setArguments(FArguments.mid(1));
   FTimedOut = false;
   FPartialLine.clear();
+  FLoggedLines = 0;
+  FUnloggedBytes = 0;
   qCInfo(lcHook).noquote() << "alarm" << QString::fromStdString(cycle.Id) << "runs" << FRunLine;
   FProcess.start();
   FRunGroup = static_cast<pid_t>(FProcess.processId());
@@ -139,19 +141,36 @@ void TAlarmCommand::LimitReached() {
 }
 
 void TAlarmCommand::LogOutput() {
-  FPartialLine += FProcess.readAllStandardOutput();
-  qsizetype end;
-  while ((end = FPartialLine.indexOf('\n')) >= 0) {
-    qCInfo(lcHook).noquote() << FRunProgram + ":" << QString::fromUtf8(FPartialLine.left(end));
-    FPartialLine.remove(0, end + 1);
+  const QByteArray output = FProcess.readAllStandardOutput();
+  if (FLoggedLines >= kMaxLoggedLines) {
+    FUnloggedBytes += output.size();
+    return;
   }
+  FPartialLine += output;
+  qsizetype end;
+  while (FLoggedLines < kMaxLoggedLines &&
+         ((end = FPartialLine.indexOf('\n')) >= 0 || (end = FPartialLine.size()) >= kMaxLineBytes)) {
+    const qsizetype piece = std::min(end, kMaxLineBytes);
+    LogLine(FPartialLine.left(piece));
+    FPartialLine.remove(0, piece == end && end < FPartialLine.size() ? piece + 1 : piece);
+  }
+  if (FLoggedLines < kMaxLoggedLines) return;
+  FUnloggedBytes += FPartialLine.size();
+  FPartialLine.clear();
+}
+
+void TAlarmCommand::LogLine(const QByteArray& line) {
+  qCInfo(lcHook).noquote() << FRunProgram + ":" << QString::fromUtf8(line);
+  if (++FLoggedLines == kMaxLoggedLines) qCInfo(lcHook).noquote() << FRunProgram << "prints more: the rest is not logged";
 }
 
 void TAlarmCommand::Ended(int exitCode, QProcess::ExitStatus status) {
   FLimitTimer.stop();
   LogOutput();
-  if (!FPartialLine.isEmpty()) qCInfo(lcHook).noquote() << FRunProgram + ":" << QString::fromUtf8(FPartialLine);
+  if (!FPartialLine.isEmpty()) LogLine(FPartialLine);
   FPartialLine.clear();
+  if (FUnloggedBytes > 0)
+    qCInfo(lcHook).noquote() << FRunProgram << QString("printed %1 bytes more that are not logged").arg(FUnloggedBytes);
   if (FTimedOut)
     Problem(TCommandProblem::TimedOut, QString::number(FLimit.count() / 1000.0, 'g', 3) + " s");
   else if (status == QProcess::CrashExit)

@@ -38,6 +38,12 @@ class TAlarmCommand : public QObject, public IAlarmCycleListener {
   static constexpr std::chrono::milliseconds kDefaultLimit = std::chrono::seconds(30);
   // Between SIGTERM and SIGKILL: time for a script to tidy up, short enough for closing.
   static constexpr std::chrono::milliseconds kDefaultGrace = std::chrono::seconds(1);
+  // What one run may put into the log: a program that prints without end (a loop, a stray
+  // `cat` of a device) would otherwise fill the memory or the journal until its limit.
+  // Longer lines are logged in pieces of kMaxLineBytes; output past kMaxLoggedLines is
+  // read and counted, not kept.
+  static constexpr int kMaxLoggedLines = 100;
+  static constexpr qsizetype kMaxLineBytes = 1000;
 
   explicit TAlarmCommand(QObject* parent = nullptr);
   // Close().
@@ -73,6 +79,7 @@ class TAlarmCommand : public QObject, public IAlarmCycleListener {
   void Launch(const TAlarmCycle& cycle);
   void LimitReached();
   void LogOutput();
+  void LogLine(const QByteArray& line);
   void Ended(int exitCode, QProcess::ExitStatus status);
   void Problem(TCommandProblem problem, const QString& detail);
 
@@ -94,6 +101,8 @@ class TAlarmCommand : public QObject, public IAlarmCycleListener {
   QProcess FProcess;
   QTimer FLimitTimer;
   QByteArray FPartialLine;
+  int FLoggedLines = 0;
+  qint64 FUnloggedBytes = 0;
 };
 
 }  // namespace qelvane

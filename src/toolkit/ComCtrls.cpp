@@ -1,5 +1,6 @@
 #include "ComCtrls.h"
 
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -129,6 +130,11 @@ void TUpDown::ReadAssociate() {
 }
 
 bool TUpDown::eventFilter(QObject* Watched, QEvent* Event) {
+  // Left, the edit shows the position in effect, not text that was none ("abc", "", a
+  // number out of range), before the edit's own OnExit runs.
+  if (Watched == FAssociate && Event->type() == QEvent::FocusOut &&
+      LeavesWithinWindow(static_cast<QFocusEvent*>(Event)->reason()))
+    WriteAssociate();
   if (Watched == FAssociate && Event->type() == QEvent::KeyPress && isEnabled()) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down) {

@@ -8,14 +8,13 @@
 
 namespace qelvane::toolkit {
 
+bool LeavesWithinWindow(Qt::FocusReason Reason) {
+  return Reason != Qt::ActiveWindowFocusReason && Reason != Qt::PopupFocusReason && Reason != Qt::MenuBarFocusReason;
+}
+
 // One filter for all controls: turns mouse and focus input into the shared events.
 class TControlFilter : public QObject {
  public:
-  static bool LeavesWithinWindow(Qt::FocusReason Reason) {
-    return Reason != Qt::ActiveWindowFocusReason && Reason != Qt::PopupFocusReason &&
-           Reason != Qt::MenuBarFocusReason;
-  }
-
   static TControlFilter& Instance() {
     static TControlFilter filter;
     return filter;

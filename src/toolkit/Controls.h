@@ -9,6 +9,10 @@
 
 namespace qelvane::toolkit {
 
+// Whether a focus lost for Reason leaves the control for another of its window: not a
+// switch to another window or application, nor a menu opening over it.
+bool LeavesWithinWindow(Qt::FocusReason Reason);
+
 class TControl : public TComponent {
  public:
   QObject* Object() override { return FWidget; }
