@@ -307,7 +307,7 @@ TEST_F(LanguageMenuTest, AShippedLanguageAppliesAtOnceAndIsSavedByNameAlone) {
   EXPECT_EQ(form->LanguageItem->Caption(), "Language");
   EXPECT_EQ(form->OtherLanguageItem->Caption(), "Other…");
   EXPECT_EQ(form->FaceComboBox->Items()->CommaText(), form->Message(TMessageText::FacesWhileWatching));
-  EXPECT_TRUE(form->FaceComboBox->Items()->CommaText().startsWith("Normal,"));
+  EXPECT_TRUE(form->FaceComboBox->Items()->CommaText().startsWith("Main,"));
   EXPECT_EQ(Checked(), QStringList{"English"});
   EXPECT_EQ(StoredLanguage(), "English");
   EXPECT_FALSE(QString::fromUtf8(ReadIni()).contains("阈值="));
