@@ -26,7 +26,9 @@ class TPassageTracker {
   // The least move of the centre, as a share of the zone's extent along the door's
   // direction, that tells a way. On the tests' synthetic crossings a person walking through
   // the zone moved the centre by 0.31 to 0.58 of it by the alarm; a U-turn by 0.02, and one
-  // pacing to and fro across the door by 0.11 along it.
+  // pacing to and fro across the door by 0.11 along it. On the virtual camera's door scene
+  // at the designed options the walks in and out moved it by 0.44 to 0.61, across by 0.06
+  // at most.
   static constexpr double kLeastMove = 0.15;
 
   // A new change was found: what came before is forgotten.
