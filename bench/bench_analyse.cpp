@@ -1,6 +1,7 @@
 // Time of TDetectionCore::AnalyseFrame per analysed frame, next to the one thing the
 // analysis cannot avoid: copying the frame into a preallocated bitmap. Also counts heap
-// allocations made while frames are analysed, which must be none.
+// allocations made while frames are analysed, which must be none. Then what following a
+// change's centre for the door's direction adds to a watch with a door zone.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -142,6 +143,42 @@ Result Measure(int w, int h) {
           allAnalysed};
 }
 
+// With a door zone over the middle of the picture, a core without a door direction and one
+// with it, timed by turns in each repetition; the ratio is the median of the pairs' ratios.
+struct DirectionCost {
+  double plainNs, directionNs, ratio;
+};
+
+DirectionCost MeasureDirectionCost(int w, int h) {
+  const auto frames = MakeFrames(w, h);
+  const size_t bytes = frames[0].size();
+  const TFrameFormat format{w, h, w * 3};
+  const int iterations = std::max(20, static_cast<int>(kBytesPerRep / static_cast<double>(bytes)));
+  TDetectionCore plain, direction;
+  for (TDetectionCore* core : {&plain, &direction}) {
+    core->SetWatchState(qelvane::wsWatch);
+    core->SetEnabledWatch(true);
+    core->SetSamplingFrameDistance(1);
+    core->SetSamplingDistanceX(8);
+    core->SetSamplingDistanceY(8);
+    core->SetDetectionZone({0.2, 0.1, 0.6, 0.8});
+    for (int i = 0; i < 2 * kFrames; ++i) core->AnalyseFrame(0.0, frames[i % kFrames].data(), bytes, format);
+  }
+  direction.SetEntryDirection(qelvane::TEntryDirection::Down);
+  std::vector<double> plainNs, directionNs, ratios;
+  const auto time = [&](TDetectionCore& core) {
+    const auto start = Clock::now();
+    for (int i = 0; i < iterations; ++i) core.AnalyseFrame(0.0, frames[i % kFrames].data(), bytes, format);
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / iterations;
+  };
+  for (int rep = 0; rep < kRepetitions; ++rep) {
+    plainNs.push_back(time(plain));
+    directionNs.push_back(time(direction));
+    ratios.push_back(directionNs.back() / plainNs.back());
+  }
+  return {Median(plainNs), Median(directionNs), Median(ratios)};
+}
+
 }  // namespace
 
 int main() {
@@ -171,5 +208,15 @@ int main() {
   std::printf("\nheap allocations while analysing: %llu\n", static_cast<unsigned long long>(allocations));
   if (!allAnalysed) std::printf("warning: not every timed frame was analysed\n");
   std::printf("ratio 1280x720 analyse/copy: %.2f\n", ratio720);
+
+  std::printf("\nWith a door zone (0.2,0.1,0.6,0.8): no door direction against one (median of %d\n"
+              "repetitions, timed by turns)\n\n", kRepetitions);
+  std::printf("%-11s %14s %16s %7s\n", "resolution", "no direction ns", "direction ns", "ratio");
+  for (const Size& s : sizes) {
+    const DirectionCost c = MeasureDirectionCost(s.w, s.h);
+    char name[16];
+    std::snprintf(name, sizeof name, "%dx%d", s.w, s.h);
+    std::printf("%-11s %14.0f %16.0f %7.3f\n", name, c.plainNs, c.directionNs, c.ratio);
+  }
   return allocations == 0 && allAnalysed ? 0 : 1;
 }

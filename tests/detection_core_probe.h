@@ -19,7 +19,8 @@ struct TDetectionCoreProbe {
         AlterTriggerTimerCount(core.FAlterTriggerTimerCount),
         AlterDistanceTimeCount(core.FAlterDistanceTimeCount),
         AlterLockedTimeCount(core.FAlterLockedTimeCount),
-        AlterDistanceEnabledWatch(core.FAlterDistanceEnabledWatch) {}
+        AlterDistanceEnabledWatch(core.FAlterDistanceEnabledWatch),
+        Change(core.FChange) {}
 
   std::atomic<int>& Interval;
   std::atomic<double>& FrameDifference;
@@ -31,6 +32,8 @@ struct TDetectionCoreProbe {
   std::atomic<int>& AlterDistanceTimeCount;
   std::atomic<int>& AlterLockedTimeCount;
   std::atomic<bool>& AlterDistanceEnabledWatch;
+  // The centre of the zone's changed points in the last analysed frame (with a direction).
+  const decltype(TDetectionCore::FChange)& Change;
 };
 
 }  // namespace qelvane

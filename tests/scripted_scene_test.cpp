@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "DetectionZone.h"
+#include "DoorPassage.h"
 #include "ScriptedScene.h"
 #include "scene_alarms.h"
 
@@ -183,6 +185,41 @@ TEST(ScriptedSceneLamp, TheGuardTurnsEachSwitchIntoOneLightChangeAndNoAlarm) {
       EXPECT_EQ(alarms.Core().LightChanges(), 6u);
     }
   }
+}
+
+// The door scene at the designed options, with a zone over the door and coming in to the
+// left: each walk through the door is one alarm, in or out as it went, also for the two
+// people going out one after the other.
+TEST(ScriptedSceneDoor, EachWalkThroughTheDoorIsOneAlarmThatKnowsItsWay) {
+  TScriptedScene scene;
+  scene.SetDoor(true);
+  TSceneAlarms alarms;
+  TDetectionZone zone;
+  ASSERT_TRUE(ParseZoneText(kDoorZoneText, zone));
+  alarms.Core().SetDetectionZone(zone);
+  alarms.Core().SetEntryDirection(TEntryDirection::Left);
+  std::vector<std::pair<double, TDoorPassage>> passages;
+  double now = 0;
+  alarms.Core().FVideoAlterEvent = [&](TDetectionCore& core) { passages.push_back({now, core.Passage()}); };
+  TPicture frame(640, 480);
+  const TFrameFormat format{640, 480, 640 * 3};
+  constexpr double seconds = 2 * kDoorCycleSeconds;
+  for (long n = 0; n < seconds * TSceneAlarms::kFramesPerSecond; ++n) {
+    now = static_cast<double>(n) / TSceneAlarms::kFramesPerSecond;
+    frame.Render(scene, now);
+    alarms.Frame(n, frame.Bytes.data(), frame.Bytes.size(), format);
+  }
+  std::vector<TDoorPassage> ways;
+  for (const auto& [t, passage] : passages) {
+    const int walk = TScriptedScene::DoorWalkAt(t - 0.3);  // the alarm comes a little after the walk
+    EXPECT_NE(walk, 0) << "alarm at " << t << " s, while nobody walked through the door";
+    EXPECT_EQ(passage, walk > 0 ? TDoorPassage::In : TDoorPassage::Out) << "alarm at " << t << " s";
+    ways.push_back(passage);
+  }
+  const std::vector<TDoorPassage> cycle{TDoorPassage::In, TDoorPassage::In, TDoorPassage::Out, TDoorPassage::Out};
+  std::vector<TDoorPassage> twoCycles = cycle;
+  twoCycles.insert(twoCycles.end(), cycle.begin(), cycle.end());
+  EXPECT_EQ(ways, twoCycles);
 }
 
 struct TSize {

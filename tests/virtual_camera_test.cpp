@@ -372,26 +372,30 @@ TEST_P(VirtualCamerasWantedTest, FollowsTheEnvironment) {
     unsetenv("QELVANE_VIRTUAL_CAMERA");
 }
 
-// QELVANE_VIRTUAL_CAMERA=lamp gives the scene a lamp; any other value keeps the plain scene.
-TEST_F(VirtualCameraTest, TheCameraHasTheLampOnlyWhenAskedForIt) {
+// QELVANE_VIRTUAL_CAMERA=lamp gives the scene a lamp, =door plays the door scene; any other
+// value keeps the plain scene.
+TEST_F(VirtualCameraTest, TheCameraHasTheLampOrTheDoorOnlyWhenAskedForIt) {
   const char* old = std::getenv("QELVANE_VIRTUAL_CAMERA");
   const std::string saved = old ? old : "";
   struct Case {
     const char* value;
-    bool lamp;
+    bool lamp, door;
   };
-  for (const Case& c : {Case{"1", false}, Case{"yes", false}, Case{"Lamp", false}, Case{"lamp", true}}) {
+  for (const Case& c : {Case{"1", false, false}, Case{"yes", false, false}, Case{"Lamp", false, false},
+                        Case{"lamp", true, false}, Case{"Door", false, false}, Case{"door", false, true}}) {
     SCOPED_TRACE(c.value);
     setenv("QELVANE_VIRTUAL_CAMERA", c.value, 1);
     EXPECT_TRUE(VirtualCamerasWanted());
     EXPECT_EQ(VirtualCameraLampWanted(), c.lamp);
+    EXPECT_EQ(VirtualCameraDoorWanted(), c.door);
     GstDevice* camera = FindCamera();
     ASSERT_NE(camera, nullptr);
     GstElement* source = gst_device_create_element(camera, nullptr);
     ASSERT_NE(source, nullptr);
-    gboolean lamp = !c.lamp;
-    g_object_get(source, "lamp", &lamp, nullptr);
+    gboolean lamp = !c.lamp, door = !c.door;
+    g_object_get(source, "lamp", &lamp, "door", &door, nullptr);
     EXPECT_EQ(static_cast<bool>(lamp), c.lamp);
+    EXPECT_EQ(static_cast<bool>(door), c.door);
     gst_object_unref(source);
     gst_object_unref(camera);
   }

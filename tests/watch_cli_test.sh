@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # qelvane-watch end to end on the bundled demo clip: events, exit codes, snapshots; the
-# door zone, and the light-switch guard on a clip of the scene with its lamp.
+# door zone and its direction, and the light-switch guard on a clip of the scene with its lamp.
 set -u
 watch=$1
 make_clip=$2
@@ -83,6 +83,29 @@ printf '[扩展]\n检测区域=0.9,0,0.2,1\n' >"$tmp/badzone.ini"
 "$watch" --ini "$tmp/badzone.ini" >/dev/null 2>&1; check "a malformed zone in the settings file is refused" test $? -eq 2
 "$watch" --zone 0,0.1,0.6,0.9 --plot "$tmp/zone.png" >/dev/null 2>&1; rc=$?
 check "a plot with a zone is drawn" test $rc -eq 0 -a -s "$tmp/zone.png"
+
+# The door's direction: both demo visits walk in to the right, and their alarms come before
+# they turn back.
+directions() { grep '"asAlter"' | sed -nE 's/.*"direction": "([a-z]+)".*/\1/p' | tr '\n' ' '; }
+out=$("$watch" --zone 0,0.1,0.6,0.9 --entry-direction right 2>/dev/null)
+check "coming in to the right, both visitors come in" test "$(directions <<<"$out")" = "in in "
+out=$("$watch" --zone 0,0.1,0.6,0.9 --entry-direction left 2>/dev/null)
+check "coming in to the left, both go out" test "$(directions <<<"$out")" = "out out "
+out=$("$watch" --zone 0,0.1,0.6,0.9 --entry-direction up 2>/dev/null)
+check "across the door's direction, neither is told" test "$(directions <<<"$out")" = "unknown unknown "
+check "with the centre's move" grep -qE '"moveX": 0\.[0-9]{3}, "moveY": -?0\.[0-9]{3}\}$' <<<"$out"
+out=$("$watch" --zone 0,0.1,0.6,0.9 2>/dev/null)
+check "without a direction the lines say none" test -z "$(grep direction <<<"$out")"
+printf '[扩展]\n检测区域=0,0.1,0.6,0.9\n进门方向=right\n' >"$tmp/door.ini"
+out=$("$watch" --ini "$tmp/door.ini" 2>/dev/null)
+check "the settings file's direction is read" test "$(directions <<<"$out")" = "in in "
+"$watch" --entry-direction right >/dev/null 2>"$tmp/err"; rc=$?
+check "a direction without a zone is a bad option" test $rc -eq 2
+check "that asks for the zone" grep -q 'needs a zone' "$tmp/err"
+"$watch" --zone 0,0.1,0.6,0.9 --entry-direction sideways >/dev/null 2>&1
+check "an unknown direction is a bad option" test $? -eq 2
+"$watch" --zone 0,0.1,0.6,0.9 --entry-direction right --plot "$tmp/door.png" >/dev/null 2>&1
+check "a plot with the directions is drawn" test $? -eq 0 -a -s "$tmp/door.png"
 
 # The light-switch guard.
 for guard in abc -1 101; do

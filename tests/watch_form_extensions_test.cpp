@@ -28,6 +28,7 @@ TExtensionSettings Unusual() {
   TExtensionSettings s;
   s.Zone = TDetectionZone{0.25, 0.1, 0.5, 0.8};
   s.LightGuard = 60;
+  s.EntryDirection = TEntryDirection::Left;
   s.Hours.Enabled = true;
   s.Hours.FromMinutes = 22 * 60;
   s.Hours.ToMinutes = 6 * 60 + 30;
@@ -39,7 +40,7 @@ TExtensionSettings Unusual() {
 }
 
 constexpr char kUnusualSection[] =
-    "[扩展]\n检测区域=0.25,0.1,0.5,0.8\n光线突变保护=60\n营业时间=1\n营业开始=22:00\n营业结束=06:30\n营业日=31\n"
+    "[扩展]\n检测区域=0.25,0.1,0.5,0.8\n光线突变保护=60\n进门方向=left\n营业时间=1\n营业开始=22:00\n营业结束=06:30\n营业日=31\n"
     "访客记录保留天数=30\n照片保留天数=7\n最少空闲空间=2\n"
     "MQTT推送=0\nMQTT服务器=\nMQTT端口=1883\nMQTT加密=0\nMQTT证书=\nMQTT用户=\nMQTT密码=\nMQTT主题前缀=qelvane\n"
     "MQTT客户端标识=\n报警命令=\n";
@@ -83,6 +84,7 @@ TEST(ExtensionSettingsFile, AValueThatCannotBeReadGivesItsDefault) {
   const TReset zone = [](TExtensionSettings& s) { s.Zone.reset(); };
   const TReset guard = [](TExtensionSettings& s) { s.LightGuard = 0; };
   const TReset hours = [](TExtensionSettings& s) { s.Hours.Enabled = false; };
+  const TReset direction = [](TExtensionSettings& s) { s.EntryDirection = TEntryDirection::None; };
   const TReset from = [](TExtensionSettings& s) { s.Hours.FromMinutes = TOpeningHours().FromMinutes; };
   const TReset to = [](TExtensionSettings& s) { s.Hours.ToMinutes = TOpeningHours().ToMinutes; };
   const TReset days = [](TExtensionSettings& s) { s.Hours.Days = TOpeningHours().Days; };
@@ -105,6 +107,9 @@ TEST(ExtensionSettingsFile, AValueThatCannotBeReadGivesItsDefault) {
       {"guard below 0", "光线突变保护", "-1", guard},
       {"guard a word", "光线突变保护", "high", guard},
       {"guard in hexadecimal", "光线突变保护", "0x3C", nullptr},
+      {"direction in Chinese", "进门方向", "向左", direction},
+      {"direction in capitals", "进门方向", "LEFT", direction},
+      {"direction right", "进门方向", "right", [](TExtensionSettings& s) { s.EntryDirection = TEntryDirection::Right; }},
       {"hours switch a word", "营业时间", "yes", hours},
       {"opening at 24:00", "营业开始", "24:00", from},
       {"opening without a colon", "营业开始", "2200", from},

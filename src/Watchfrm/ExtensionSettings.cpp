@@ -51,6 +51,9 @@ const TKey kKeys[] = {
      }},
     {&ExtensionKey::LightGuard, [](const TExtensionSettings& s) { return std::to_string(s.LightGuard); },
      [](const std::string& t, TExtensionSettings& s) { return ParseRange(t, 0, 100, s.LightGuard); }},
+    {&ExtensionKey::EntryDirection,
+     [](const TExtensionSettings& s) { return std::string(EntryDirectionName(s.EntryDirection)); },
+     [](const std::string& t, TExtensionSettings& s) { return ParseEntryDirection(t, s.EntryDirection); }},
     {&ExtensionKey::OpeningHours, [](const TExtensionSettings& s) { return std::string(s.Hours.Enabled ? "1" : "0"); },
      [](const std::string& t, TExtensionSettings& s) {
        const std::optional<int> n = ParseIniInteger(t);

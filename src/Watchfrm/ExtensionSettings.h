@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DetectionZone.h"
+#include "DoorPassage.h"
 #include "MqttOptions.h"
 #include "OpeningHours.h"
 
@@ -17,6 +18,7 @@ class TIniFile;
 struct TExtensionSettings {
   std::optional<TDetectionZone> Zone;  // empty: the whole picture
   int LightGuard = 0;                  // percent of the raw rate, 0 = off
+  TEntryDirection EntryDirection = TEntryDirection::None;  // with a zone: which way is in
   TOpeningHours Hours;
   int HistoryDays = 365;  // visits kept, 0 = for ever
   int SnapshotDays = 0;   // pictures kept, 0 = for ever

@@ -21,6 +21,8 @@ bool TDetectionOptions::LoadIni(const std::string& path, std::string& error) {
     }
     Zone = zone;
   }
+  if (const auto direction = ini->ReadString(kExtensionSection, ExtensionKey::EntryDirection.Name))
+    ParseEntryDirection(*direction, EntryDirection);
   return true;
 }
 
@@ -30,6 +32,7 @@ void TDetectionOptions::ApplyTo(TDetectionCore& core) const {
     core.SetDetectionZone(*Zone);
   else
     core.ClearDetectionZone();
+  core.SetEntryDirection(EntryDirection);
   core.SetLightGuard(LightGuardPercent);
 }
 

@@ -73,7 +73,7 @@ void Text(cairo_t* cr, double x, double y, const std::string& text, double align
 class TPlotter {
  public:
   TPlotter(cairo_t* cr, const TDetectionTrace& trace, const TDetectionOptions& options)
-      : FCr(cr), FPoints(trace.Points()), FOptions(options) {
+      : FCr(cr), FTrace(trace), FPoints(trace.Points()), FOptions(options) {
     FSeconds = FPoints.empty() ? 1.0 : std::max(1.0, FPoints.back().Seconds);
     double top = std::max(options.ThresholdPercent, options.LightGuardPercent);
     for (const auto& p : FPoints) top = std::max({top, p.RatePercent, p.RawPercent});
@@ -92,6 +92,7 @@ class TPlotter {
     DrawLightGuard();
     DrawRawRate();
     DrawRate();
+    DrawPassages();
     DrawTitle(title);
     DrawLegend();
   }
@@ -213,6 +214,18 @@ class TPlotter {
   void DrawRawRate() { DrawLine(kRawColour, 1.0, &TTracePoint::RawPercent); }
   void DrawRate() { DrawLine(kRateColour, 1.5, &TTracePoint::RatePercent); }
 
+  // Each alarm's passage at the top of its band, in bold: "in", "out" or "?".
+  void DrawPassages() {
+    cairo_select_font_face(FCr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(FCr, 13);
+    SetColour(FCr, kTextColour);
+    for (const TTracePassage& p : FTrace.Passages()) {
+      const char* word = p.Passage == TDoorPassage::In ? "in" : p.Passage == TDoorPassage::Out ? "out" : "?";
+      Text(FCr, X(p.Seconds) + 3, Y(FRateTop) + 30, word);
+    }
+    cairo_select_font_face(FCr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  }
+
   void DrawTitle(const std::string& title) {
     SetColour(FCr, kTextColour);
     cairo_select_font_face(FCr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
@@ -228,6 +241,8 @@ class TPlotter {
                   FOptions.SampleY, FOptions.FrameDistance, FOptions.Noise, FOptions.Learn ? "on" : "off");
     std::string line = options;
     if (FOptions.LightGuardPercent > 0) line += "; light guard " + std::to_string(FOptions.LightGuardPercent) + " %";
+    if (FOptions.EntryDirection != TEntryDirection::None)
+      line += std::string("; coming in moves ") + EntryDirectionName(FOptions.EntryDirection);
     Text(FCr, kLeft, 46, line);
   }
 
@@ -269,6 +284,7 @@ class TPlotter {
   }
 
   cairo_t* FCr;
+  const TDetectionTrace& FTrace;
   const std::vector<TTracePoint>& FPoints;
   const TDetectionOptions& FOptions;
   double FSeconds;

@@ -43,6 +43,7 @@ class TRunReport : private IWatchSessionEvents {
     FCore.FAlterChangeEvent = [this](TAlterState s) {
       PrintEvent(s);
       FTrace.OnEvent(s);
+      if (s == asAlter && FCore.EntryDirection() != TEntryDirection::None) FTrace.AddPassage(FTime, FCore.Passage());
       if (FObserveAlter) FObserveAlter(s, FCore.FrameDifference(), Clock());
     };
     // An assigned alarm handler keeps the core from asking for its sound file.
@@ -177,11 +178,19 @@ class TRunReport : private IWatchSessionEvents {
     std::fflush(stdout);
   }
 
+  // An alarm with a door direction says which way its visitor went, and how far the centre
+  // of the zone's changed points moved (in shares of the zone) to tell it.
   void PrintEvent(TAlterState s) {
     if (s == asAlter) ++FAlarms;
     std::lock_guard<std::mutex> lock(FOutput);
-    std::printf("{\"t\": %.3f, \"event\": \"%s\", \"rate\": %.1f, \"raw\": %.1f}\n", FTime.load(),
+    std::printf("{\"t\": %.3f, \"event\": \"%s\", \"rate\": %.1f, \"raw\": %.1f", FTime.load(),
                 AlterStateName(s), FCore.FrameDifference(), FCore.LastRawRate());
+    if (s == asAlter && FCore.EntryDirection() != TEntryDirection::None) {
+      const TPassageTracker& tracker = FCore.PassageTracker();
+      std::printf(", \"direction\": \"%s\", \"moveX\": %.3f, \"moveY\": %.3f", DoorPassageName(FCore.Passage()),
+                  tracker.MoveX(), tracker.MoveY());
+    }
+    std::printf("}\n");
     std::fflush(stdout);
   }
 

@@ -51,6 +51,10 @@ const char kUsage[] =
     "                        width and height (e.g. 0.5,0.2,0.3,0.8); the rate is then the\n"
     "                        share of the zone's sample points that changed (default: the\n"
     "                        whole picture)\n"
+    "  --entry-direction D   up, down, left or right: the way a person coming in moves\n"
+    "                        through the zone (needs a zone); each alarm then says whether\n"
+    "                        its visitor came in or went out (\"direction\": in, out or\n"
+    "                        unknown); none: no direction (the default)\n"
     "  --light-guard PERCENT take a frame whose own rate reaches PERCENT for a light\n"
     "                        switched on or off: take it as the scene, raise no alarm\n"
     "                        (0 = off, the default)\n"
@@ -81,7 +85,7 @@ bool ParseNumber(const char* text, int& value) {
 int main(int argc, char** argv) {
   enum { kCamera = 1000, kFormat, kSeconds, kIni, kSampleX, kSampleY, kFrameDistance, kNoise, kLearn, kNoLearn,
          kThreshold, kTrigger, kHold, kLock, kSnapshots, kPlot, kReconnect, kZone, kLightGuard, kHelp,
-         kMqtt, kMqttPrefix };
+         kMqtt, kMqttPrefix, kEntryDirection };
   static const option longOptions[] = {
       {"camera", required_argument, nullptr, kCamera},    {"format", required_argument, nullptr, kFormat},
       {"seconds", required_argument, nullptr, kSeconds},  {"ini", required_argument, nullptr, kIni},
@@ -95,6 +99,7 @@ int main(int argc, char** argv) {
       {"reconnect", no_argument, nullptr, kReconnect},
       {"zone", required_argument, nullptr, kZone},       {"light-guard", required_argument, nullptr, kLightGuard},
       {"mqtt", required_argument, nullptr, kMqtt},       {"mqtt-prefix", required_argument, nullptr, kMqttPrefix},
+      {"entry-direction", required_argument, nullptr, kEntryDirection},
       {nullptr, 0, nullptr, 0}};
 
   TDetectionOptions options;
@@ -104,6 +109,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<int, int>> numbers;
   std::string iniFile;
   std::optional<TDetectionZone> zoneOption;
+  std::optional<TEntryDirection> directionOption;
   std::optional<TMqttOptions> mqtt;
   std::string mqttPrefix = kMqttDefaultPrefix;
   opterr = 0;
@@ -129,6 +135,13 @@ int main(int argc, char** argv) {
         if (!IsPlotFileName(optarg)) return BadOption(std::string("the plot must be a .png or .svg file: ") + optarg);
         run.PlotFile = optarg;
         break;
+      case kEntryDirection: {
+        TEntryDirection direction;
+        if (!ParseEntryDirection(optarg, direction))
+          return BadOption(std::string("--entry-direction takes up, down, left, right or none: ") + optarg);
+        directionOption = direction;
+        break;
+      }
       case kZone: {
         TDetectionZone zone;
         if (!ParseZoneText(optarg, zone) || CheckZone(zone, 1, 1, 1, 1) == TZoneCheck::Malformed)
@@ -168,6 +181,9 @@ int main(int argc, char** argv) {
     }
   }
   if (zoneOption) options.Zone = zoneOption;
+  if (directionOption) options.EntryDirection = *directionOption;
+  if (options.EntryDirection != TEntryDirection::None && !options.Zone)
+    return BadOption("--entry-direction needs a zone (--zone): the door is told by where it is");
   for (int v : {options.SampleX, options.SampleY, options.FrameDistance})
     if (v < 1) return BadOption("sampling distances and the frame distance must be 1 or more");
   for (int v : {options.Noise, options.ThresholdPercent, options.TriggerMs, options.HoldMs, options.LockMs})

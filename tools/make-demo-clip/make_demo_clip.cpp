@@ -2,9 +2,10 @@
 // and the still room around it) as motion JPEG at 640×480, 30 frames/s, in AVI. Frames are
 // drawn as fast as the muxer takes them. The file appears under its name only when
 // complete. With --lamp the room's light is also switched on and off (14 to 17 s), for
-// showing the light-switch guard.
+// showing the light-switch guard. With --door it is 40 s of the door scene instead (two
+// people in by the door on the right and out again), for trying the door's direction.
 //
-// Usage: qelvane-make-demo-clip [--lamp] OUTPUT.avi
+// Usage: qelvane-make-demo-clip [--lamp | --door] OUTPUT.avi
 #include <gst/gst.h>
 
 #include <cstdio>
@@ -28,8 +29,9 @@ int Fail(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool lamp = argc == 3 && std::string(argv[1]) == "--lamp";
-  if (argc != 2 && !lamp) return Fail("usage: qelvane-make-demo-clip [--lamp] OUTPUT.avi");
+  const std::string option = argc == 3 ? argv[1] : "";
+  const bool lamp = option == "--lamp", door = option == "--door";
+  if (argc != 2 && !lamp && !door) return Fail("usage: qelvane-make-demo-clip [--lamp | --door] OUTPUT.avi");
   gst_init(nullptr, nullptr);
   if (!qelvane::RegisterVirtualCameras()) return Fail("cannot register the scene source");
 
@@ -37,9 +39,10 @@ int main(int argc, char** argv) {
   const std::string partial = output + ".part";
   GError* error = nullptr;
   GstElement* pipeline = gst_parse_launch(kPipeline, &error);
-  if (pipeline && lamp) {
+  if (pipeline && (lamp || door)) {
     GstElement* scene = gst_bin_get_by_name(GST_BIN(pipeline), "scene");
-    g_object_set(scene, "lamp", TRUE, nullptr);
+    if (lamp) g_object_set(scene, "lamp", TRUE, nullptr);
+    if (door) g_object_set(scene, "door", TRUE, "num-buffers", 1200, nullptr);
     gst_object_unref(scene);
   }
   if (!pipeline) {

@@ -33,8 +33,10 @@ void TDetectionCore::UpdateAlterState() {
 
   if (FAlterTriggerTimerCount == -1) {
     FAlterTriggerTimerCount = 0;
+    FPassageTracker.Begin();
     RaiseAlterChange(asBegin);
   }
+  FPassageTracker.Add(FChange.X, FChange.Y, FChange.Points);
   if (FAlterTriggerTimerCount < FAlterTriggerTime) {
     // Keep comparing with the scene from before the change.
     ODDComp = !ODDComp;
@@ -43,6 +45,7 @@ void TDetectionCore::UpdateAlterState() {
   FAlterDistanceEnabledWatch = false;
   FAlterDistanceTimeCount = 0;
   FAlterTriggerTimerCount = -1;
+  FPassage = FPassageTracker.Decide(FZone ? FEntryDirection.load() : TEntryDirection::None);
   RaiseAlterChange(asAlter);
   if (FVideoAlterEvent)
     FVideoAlterEvent(*this);

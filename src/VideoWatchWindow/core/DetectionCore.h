@@ -20,6 +20,7 @@
 
 #include "Bitmap.h"
 #include "DetectionZone.h"
+#include "DoorPassage.h"
 #include "FrameFormat.h"
 
 namespace qelvane {
@@ -120,6 +121,18 @@ class TDetectionCore {
   // Called on the frame thread at the first guarded frame of a light change, with that
   // frame's raw rate. Assign before frames flow.
   std::function<void(double RawRate)> FLightChangeEvent;
+
+  // --- The door's direction (None: every alarm is a visitor, as designed) ---
+  // With a zone and a direction the centre of the zone's changed points is followed from
+  // the frame a change is found on to the alarm, and the alarm's passage decided from its
+  // move (TPassageTracker). Any thread; taken up at the next analysed frame.
+  void SetEntryDirection(TEntryDirection d) { FEntryDirection = d; }
+  TEntryDirection EntryDirection() const { return FEntryDirection; }
+  // The passage of the last alarm, decided before its asAlter event is raised: read it in
+  // the alarm's handlers on the frame thread. Unknown without a zone or a direction.
+  TDoorPassage Passage() const { return FPassage; }
+  // The centre's moves behind the last decision (frame thread, or with no frames coming).
+  const TPassageTracker& PassageTracker() const { return FPassageTracker; }
 
   // Whether the door zone holds no sample point on the frames and the grid of the last
   // analysed frame: nothing in it can be seen. Checked at each run's first analysed frame
@@ -270,6 +283,16 @@ class TDetectionCore {
   std::atomic<int> FLightSettleCount{-1};  // ticks since the last guarded frame; −1: long ago
   std::atomic<bool> FLastFrameWasLightChange{false};
   std::atomic<double> FLastRawRate{0.0};
+
+  // The door's direction, and the change followed through its trigger time (frame thread).
+  std::atomic<TEntryDirection> FEntryDirection{TEntryDirection::None};
+  std::atomic<TDoorPassage> FPassage{TDoorPassage::Unknown};
+  struct TChangeCentre {
+    double X = 0, Y = 0;  // in shares of the zone
+    long long Points = 0;
+  };
+  TChangeCentre FChange;  // of the last analysed frame
+  TPassageTracker FPassageTracker;
 };
 
 }  // namespace qelvane

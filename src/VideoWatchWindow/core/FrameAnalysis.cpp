@@ -20,8 +20,10 @@ namespace {
 // x <= W - 1; `avail` pixels of the row can be read from `a` (W, or more with a zone).
 
 // The per-sample test and learning rule for the samples of one row from sample `first` on.
-template <bool kLearn>
-long long CompareSamples(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int first, int W, int X, int F) {
+// With kTrack the indexes of the changed samples in the row are added up into `sumK`.
+template <bool kLearn, bool kTrack>
+long long CompareSamples(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int first, int W, int X, int F,
+                         long long& sumK) {
   long long count = 0;
   for (int k = first, x = first * X; x <= W - 1; ++k, x += X) {
     const int i = x * 3, j = k * 4;
@@ -29,7 +31,10 @@ long long CompareSamples(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t
     const int d1 = std::abs(a[i + 1] - b[j + 1]);
     const int d2 = std::abs(a[i + 2] - b[j + 2]);
     const int m0 = m[j], m1 = m[j + 1], m2 = m[j + 2];
-    if (d0 > m0 + F && d1 > m1 + F && d2 > m2 + F) ++count;
+    if (d0 > m0 + F && d1 > m1 + F && d2 > m2 + F) {
+      ++count;
+      if (kTrack) sumK += k;
+    }
     if (kLearn) {
       m[j] = static_cast<uint8_t>((2 * m0 + d0) / 3);
       m[j + 1] = static_cast<uint8_t>((2 * m1 + d1) / 3);
@@ -59,8 +64,9 @@ inline __m128i LoadFourSamples(const uint8_t* p, int step) {
 // red plus the next pixel's blue, which no result depends on; that needs a next pixel in
 // the same row. The samples left over at the end of a row, and every row when a negative
 // noise floor does not fit a byte, go through CompareSamples.
-template <bool kLearn>
-long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int W, int avail, int X, int F) {
+template <bool kLearn, bool kTrack>
+long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int W, int avail, int X, int F,
+                     long long& sumK) {
   const int withNext = std::min(W, avail - 1);  // samples x < withNext have a next pixel
   const int groups = withNext >= 1 && F >= 0 ? ((withNext - 1) / X + 1) / 4 : 0;
   const int step = 3 * X;
@@ -80,7 +86,10 @@ long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n,
     const unsigned above = ~notAbove;
     // Bit 4k: all three channels of sample k are above their limits; then sum the four bits.
     const unsigned changed = above & (above >> 1) & (above >> 2) & 0x1111u;
-    count += ((changed * 0x1111u) >> 12) & 0xFu;
+    const unsigned inGroup = ((changed * 0x1111u) >> 12) & 0xFu;
+    count += inGroup;
+    if (kTrack && changed)
+      sumK += inGroup * 4LL * g + ((changed >> 4) & 1u) + 2 * ((changed >> 8) & 1u) + 3 * ((changed >> 12) & 1u);
     if (kLearn) {
       const __m128i mlo = _mm_unpacklo_epi8(vm, zero), mhi = _mm_unpackhi_epi8(vm, zero);
       const __m128i slo = _mm_add_epi16(_mm_add_epi16(mlo, mlo), _mm_unpacklo_epi8(d, zero));
@@ -90,14 +99,21 @@ long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n,
       _mm_storeu_si128(reinterpret_cast<__m128i*>(m + 16 * g), learned);
     }
   }
-  return count + CompareSamples<kLearn>(a, b, m, n, groups * 4, W, X, F);
+  return count + CompareSamples<kLearn, kTrack>(a, b, m, n, groups * 4, W, X, F, sumK);
 }
 #else
-template <bool kLearn>
-long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int W, int, int X, int F) {
-  return CompareSamples<kLearn>(a, b, m, n, 0, W, X, F);
+template <bool kLearn, bool kTrack>
+long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int W, int, int X, int F,
+                     long long& sumK) {
+  return CompareSamples<kLearn, kTrack>(a, b, m, n, 0, W, X, F, sumK);
 }
 #endif
+
+using TCompareRow = long long (*)(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int, int, int, int, long long&);
+TCompareRow CompareRowFor(bool learn, bool track) {
+  if (learn) return track ? CompareRow<true, true> : CompareRow<true, false>;
+  return track ? CompareRow<false, true> : CompareRow<false, false>;
+}
 
 }  // namespace
 
@@ -336,7 +352,11 @@ double TDetectionCore::CompareWithReference(TBitmap& newest, const TBitmap& refe
   const bool sampled = grid.PerRow() > 0 && grid.Rows() > 0;
   const size_t rowSamples = static_cast<size_t>(grid.PerRow()) * 4;
   const int span = grid.Right - grid.X0, avail = W - grid.X0;
-  long long count = 0;
+  // With a door direction the centre of the changed points is followed (sums of their grid
+  // columns and rows); otherwise the rows go through the comparison alone.
+  const bool track = FZone && FEntryDirection != TEntryDirection::None;
+  const TCompareRow compareRow = CompareRowFor(learn, track);
+  long long count = 0, sumK = 0, sumR = 0;
   int converted = 0;  // rows of `frame` in `newest` so far
   for (int y = grid.Y0, r = 0; sampled && y < grid.Bottom; y += Y, ++r) {
     if (frame) {
@@ -348,13 +368,22 @@ double TDetectionCore::CompareWithReference(TBitmap& newest, const TBitmap& refe
     const uint8_t* b = old.Bytes.data() + r * rowSamples;
     uint8_t* m = FMapSamples.Bytes.data() + r * rowSamples;
     uint8_t* n = now.Bytes.data() + r * rowSamples;
-    count += learn ? CompareRow<true>(a, b, m, n, span, avail, X, F) : CompareRow<false>(a, b, m, n, span, avail, X, F);
+    const long long changed = compareRow(a, b, m, n, span, avail, X, F, sumK);
+    count += changed;
+    sumR += changed * r;
   }
   if (frame && converted < H) newest.ConvertRows(frame, *format, converted, H - converted);
   now.Grid = grid;
   now.Generation = newest.Generation();
   now.Valid = true;
   if (learn && sampled) FMapAhead = true;
+  FChange = {};
+  if (track && count > 0) {
+    const TZonePixels px = ZonePixels(*FZone, W, H);
+    const double x = grid.X0 + static_cast<double>(sumK) / static_cast<double>(count) * X;
+    const double y = grid.Y0 + static_cast<double>(sumR) / static_cast<double>(count) * Y;
+    FChange = {(x - px.Left) / std::max(px.Width(), 1), (y - px.Top) / std::max(px.Height(), 1), count};
+  }
 
   // With a zone, the share of its sample points that changed. As a share of its area, in
   // blocks of X x Y pixels, a zone that changed wholly would read anything from a half to

@@ -48,6 +48,7 @@ struct TSceneSrcState {
   std::atomic<int> JpegQuality{kDefaultJpegQuality};
   std::atomic<bool> OptimizeCoding{false};
   std::atomic<bool> Lamp{false};  // takes effect at the next start
+  std::atomic<bool> Door{false};  // the door scene; takes effect at the next start
   // The failure round this source has already answered (see FailSceneSources).
   unsigned FailRound = 0;
 };
@@ -72,7 +73,7 @@ G_DEFINE_TYPE(QelvaneSceneSrc, qelvane_scene_src, GST_TYPE_PUSH_SRC)
 namespace qelvane {
 namespace {
 
-enum { PROP_0, PROP_IS_LIVE, PROP_QUALITY, PROP_OPTIMIZE_CODING, PROP_LAMP };
+enum { PROP_0, PROP_IS_LIVE, PROP_QUALITY, PROP_OPTIMIZE_CODING, PROP_LAMP, PROP_DOOR };
 
 GstStaticPadTemplate SrcTemplate = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
@@ -95,6 +96,7 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
     case PROP_QUALITY: state.JpegQuality = g_value_get_int(value); break;
     case PROP_OPTIMIZE_CODING: state.OptimizeCoding = g_value_get_boolean(value); break;
     case PROP_LAMP: state.Lamp = g_value_get_boolean(value); break;
+    case PROP_DOOR: state.Door = g_value_get_boolean(value); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
 }
@@ -106,6 +108,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     case PROP_QUALITY: g_value_set_int(value, state.JpegQuality); break;
     case PROP_OPTIMIZE_CODING: g_value_set_boolean(value, state.OptimizeCoding); break;
     case PROP_LAMP: g_value_set_boolean(value, state.Lamp); break;
+    case PROP_DOOR: g_value_set_boolean(value, state.Door); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
 }
@@ -290,6 +293,7 @@ gboolean Query(GstBaseSrc* src, GstQuery* query) {
 gboolean Start(GstBaseSrc* src) {
   Self(src)->State->Frame = 0;
   Self(src)->State->Scene.SetLamp(Self(src)->State->Lamp);
+  Self(src)->State->Scene.SetDoor(Self(src)->State->Door);
   Self(src)->State->FailRound = gFailRound.load();
   return TRUE;
 }
@@ -324,6 +328,11 @@ static void qelvane_scene_src_class_init(QelvaneSceneSrcClass* klass) {
   g_object_class_install_property(
       objectClass, PROP_LAMP,
       g_param_spec_boolean("lamp", "Lamp", "A light switched on and off in every cycle, while nobody is there", FALSE,
+                           static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+  g_object_class_install_property(
+      objectClass, PROP_DOOR,
+      g_param_spec_boolean("door", "Door",
+                           "Two people come in by the door on the right and go out again, one after the other", FALSE,
                            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
 
   GstElementClass* elementClass = GST_ELEMENT_CLASS(klass);

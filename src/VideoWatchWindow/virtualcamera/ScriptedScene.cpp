@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <numbers>
+#include <optional>
 #include <random>
 
 namespace qelvane {
@@ -220,6 +222,39 @@ bool VisitorPose(double t, int width, int height, TPose& pose) {
   return true;
 }
 
+// A person of the door scene: in from beyond the right edge to a place, standing there
+// with a little sway, and out again the same way.
+bool DoorVisitorPose(const TDoorVisitor& who, double t, int width, int height, TPose& pose) {
+  if (t < 0) return false;
+  const double phase = std::fmod(t, kDoorCycleSeconds);
+  if (phase <= who.Enter || phase >= who.Leave + kDoorWalkSeconds) return false;
+  const double unit = kFigureScale * height;
+  const double outside = width + kHalfReach * unit + 2.0;
+  const double place = who.Place * width;
+  const double path = outside - place;
+  const auto walk = [&](double walked) {
+    const double step = kTau * walked / (kStrideLength * unit);
+    pose.LegAngle = 0.38 * std::sin(step);
+    pose.ArmAngle = -0.35 * std::sin(step);
+    pose.Bob = -0.012 * std::abs(std::cos(step));
+  };
+  if (phase < who.Enter + kDoorWalkSeconds) {
+    const double walked = path * Ease((phase - who.Enter) / kDoorWalkSeconds, 1.3);
+    pose.CentreX = outside - walked;
+    pose.Facing = -1;
+    walk(walked);
+  } else if (phase < who.Leave) {
+    const double stay = phase - who.Enter - kDoorWalkSeconds;
+    pose.CentreX = place + 0.02 * unit * std::sin(kTau * stay / 3.0);
+    pose.Bob = 0.004 * std::sin(kTau * stay / 1.1);
+  } else {
+    const double walked = path * (phase - who.Leave) / kDoorWalkSeconds;
+    pose.CentreX = place + walked;
+    walk(walked);
+  }
+  return true;
+}
+
 // A limb: a segment from (X0, Y0) along the unit vector (Ux, Uy) with round ends and
 // half-width R, in units.
 struct TCapsule {
@@ -417,6 +452,16 @@ void AddBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t n) {
 
 }  // namespace
 
+int TScriptedScene::DoorWalkAt(double t) {
+  if (t < 0) return 0;
+  const double phase = std::fmod(t, kDoorCycleSeconds);
+  for (const TDoorVisitor& who : kDoorVisitors) {
+    if (phase > who.Enter && phase < who.Enter + kDoorWalkSeconds) return 1;
+    if (phase > who.Leave && phase < who.Leave + kDoorWalkSeconds) return -1;
+  }
+  return 0;
+}
+
 bool TScriptedScene::LampOn(double t) {
   if (t < 0) return false;
   const double phase = std::fmod(t, kSceneCycleSeconds);
@@ -463,9 +508,15 @@ void TScriptedScene::Render(double t, uint8_t* bgr, int width, int height, int s
   Prepare(width, height);
   const size_t rowBytes = static_cast<size_t>(width) * 3;
   const uint32_t frameKey = Mix(FSeed * 0x9E3779B9U + static_cast<uint32_t>(std::llround(t * 1000.0)));
-  TPose pose;
-  const bool visitor = VisitorPose(t, width, height, pose);
-  const TVisitorPainter painter(pose, width, height);
+  // The people in the picture, each painted over the room row by row.
+  TPose poses[std::size(kDoorVisitors)];
+  std::optional<TVisitorPainter> painters[std::size(kDoorVisitors)];
+  if (!FDoor) {
+    if (VisitorPose(t, width, height, poses[0])) painters[0].emplace(poses[0], width, height);
+  } else {
+    for (size_t i = 0; i < std::size(kDoorVisitors); ++i)
+      if (DoorVisitorPose(kDoorVisitors[i], t, width, height, poses[i])) painters[i].emplace(poses[i], width, height);
+  }
   const std::vector<uint8_t>& lighting = FLamp && LampOn(t) ? LitRoom() : FRoom;
 
   for (int y = 0; y < height; ++y) {
@@ -473,7 +524,8 @@ void TScriptedScene::Render(double t, uint8_t* bgr, int width, int height, int s
     const uint8_t* room = lighting.data() + rowBytes * y;
     const uint8_t* noise = FNoise.data() + Mix(frameKey + static_cast<uint32_t>(y)) % (kNoisePeriod / 3) * 3;
     AddBytes(row, room, noise, rowBytes);
-    if (visitor) painter.PaintRow(row, noise, y);
+    for (const auto& painter : painters)
+      if (painter) painter->PaintRow(row, noise, y);
   }
 }
 

@@ -22,11 +22,29 @@ inline constexpr double kLampOffSeconds = 17.0;
 // What a lit room's levels gain.
 inline constexpr int kLampLevels = 45;
 
+// The door scene, instead of the visit: two people come in one after the other by the
+// door on the right, each walking left to a place in the room, stay a while and go out
+// again to the right, one after the other, in every cycle. For trying the door's direction
+// with a zone over the right part of the picture (kDoorZoneText) and coming in to the left.
+inline constexpr double kDoorCycleSeconds = 40.0;
+inline constexpr double kDoorWalkSeconds = 4.0;  // from outside the picture to a place, or back
+struct TDoorVisitor {
+  double Enter;  // seconds into the cycle the walk in starts
+  double Place;  // where they stand, as a share of the picture's width
+  double Leave;  // seconds into the cycle the walk out starts
+};
+inline constexpr TDoorVisitor kDoorVisitors[] = {{4.0, 0.15, 20.0}, {10.0, 0.30, 27.0}};
+inline constexpr char kDoorZoneText[] = "0.55,0.05,0.45,0.95";
+
 class TScriptedScene {
  public:
   // The seed fixes the sensor noise; the same seed renders the same frames. Without the
   // lamp the room keeps its light all the time.
   explicit TScriptedScene(uint32_t seed = 1, bool lamp = false) : FSeed(seed), FLamp(lamp) {}
+
+  bool Door() const { return FDoor; }
+  // The door scene instead of the visit; takes effect at the next frame drawn.
+  void SetDoor(bool door) { FDoor = door; }
 
   bool Lamp() const { return FLamp; }
   // Takes effect at the next frame drawn (the scene source sets it before it starts).
@@ -39,6 +57,9 @@ class TScriptedScene {
 
   // Whether any part of the visitor is in the picture at stream time `t`.
   static bool VisitorInPicture(double t);
+  // Whether a person of the door scene is walking in (+1) or out (−1) through the right
+  // part of the picture at stream time `t`, or neither (0).
+  static int DoorWalkAt(double t);
   // Whether the lamp (of a scene that has one) is on at stream time `t`.
   static bool LampOn(double t);
 
@@ -48,6 +69,7 @@ class TScriptedScene {
 
   uint32_t FSeed;
   bool FLamp;
+  bool FDoor = false;
   int FWidth = 0;
   int FHeight = 0;
   std::vector<uint8_t> FRoom;     // the still room, packed BGR rows

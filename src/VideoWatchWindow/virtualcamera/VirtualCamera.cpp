@@ -34,6 +34,7 @@ G_DEFINE_TYPE(QelvaneVirtualDevice, qelvane_virtual_device, GST_TYPE_DEVICE)
 static GstElement* qelvane_virtual_device_create_element(GstDevice*, const gchar* name) {
   GstElement* source = gst_element_factory_make("qelvanescenesrc", name);
   if (source && qelvane::VirtualCameraLampWanted()) g_object_set(source, "lamp", TRUE, nullptr);
+  if (source && qelvane::VirtualCameraDoorWanted()) g_object_set(source, "door", TRUE, nullptr);
   return source;
 }
 
@@ -111,6 +112,11 @@ bool VirtualCamerasWanted() {
 bool VirtualCameraLampWanted() {
   const char* value = std::getenv("QELVANE_VIRTUAL_CAMERA");
   return value && std::strcmp(value, "lamp") == 0;
+}
+
+bool VirtualCameraDoorWanted() {
+  const char* value = std::getenv("QELVANE_VIRTUAL_CAMERA");
+  return value && std::strcmp(value, "door") == 0;
 }
 
 }  // namespace qelvane

@@ -21,5 +21,7 @@ void SetVirtualCameraPresent(bool present);
 bool VirtualCamerasWanted();
 // Whether the virtual camera's scene has the lamp: QELVANE_VIRTUAL_CAMERA is "lamp".
 bool VirtualCameraLampWanted();
+// Whether it plays the door scene instead of the visit: QELVANE_VIRTUAL_CAMERA is "door".
+bool VirtualCameraDoorWanted();
 
 }  // namespace qelvane
