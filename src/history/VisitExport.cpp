@@ -58,13 +58,15 @@ std::string CsvField(const std::string& Text) {
 
 bool ExportVisitsCsv(const TVisitStore& Store, QDate From, QDate To, const QString& Path, QString& Error) {
   std::string text = kBom;
-  text += "camera,found,alarm,end,peak_rate_percent,zone,greeting,snapshots\r\n";
+  // New columns go at the end: scripts written for the earlier files read them on.
+  text += "camera,found,alarm,end,peak_rate_percent,zone,greeting,snapshots,direction\r\n";
   Store.ForEach(DayStart(From), DayStart(To.addDays(1)), [&](const TVisit& v) {
     std::string snapshots;
     for (const std::string& file : v.Snapshots) snapshots += (snapshots.empty() ? "" : ";") + file;
     text += CsvField(v.Camera) + ',' + IsoLocalTime(v.Found) + ',' + IsoLocalTime(v.Alarm) + ',' +
             (v.End ? IsoLocalTime(*v.End) : std::string()) + ',' + FixedText(v.PeakRate, 2) + ',' +
-            (v.Zone ? '1' : '0') + ',' + CsvField(v.Greeting) + ',' + CsvField(snapshots) + "\r\n";
+            (v.Zone ? '1' : '0') + ',' + CsvField(v.Greeting) + ',' + CsvField(snapshots) + ',' +
+            DoorPassageName(v.Passage) + "\r\n";
   });
   return Save(Path, text, Error);
 }
@@ -72,10 +74,12 @@ bool ExportVisitsCsv(const TVisitStore& Store, QDate From, QDate To, const QStri
 bool ExportDailyCsv(const TVisitStore& Store, QDate From, QDate To, const QString& Path, QString& Error) {
   const int days = static_cast<int>(From.daysTo(To)) + 1;
   const std::vector<int> counts = VisitsPerDay(Store, To, std::max(days, 0));
+  const std::vector<int> exits = VisitsPerDay(Store, To, std::max(days, 0), TVisitStore::TWho::Exits);
   std::string text = kBom;
-  text += "date,visits\r\n";
+  text += "date,visits,exits\r\n";
   for (int d = 0; d < days; ++d)
-    text += From.addDays(d).toString(Qt::ISODate).toStdString() + ',' + std::to_string(counts[d]) + "\r\n";
+    text += From.addDays(d).toString(Qt::ISODate).toStdString() + ',' + std::to_string(counts[d]) + ',' +
+            std::to_string(exits[d]) + "\r\n";
   return Save(Path, text, Error);
 }
 

@@ -22,6 +22,8 @@ const char* const kMigrations[] = {
     "  greeting TEXT NOT NULL,"
     "  snapshots TEXT NOT NULL);"  // the files, one a line
     "CREATE INDEX visits_found ON visits(found);",
+    // 1 → 2: the way through the door (DoorPassageName); the visits before it are unknown.
+    "ALTER TABLE visits ADD COLUMN direction TEXT NOT NULL DEFAULT 'unknown';",
 };
 static_assert(std::size(kMigrations) == TVisitStore::kSchemaVersion);
 
@@ -55,6 +57,7 @@ TVisit VisitOf(const TAlarmCycle& Cycle) {
   visit.Zone = Cycle.Zone;
   visit.Greeting = GreetingName(Cycle.Greeting);
   visit.Snapshots = Cycle.Snapshots;
+  visit.Passage = Cycle.Passage.value_or(TDoorPassage::Unknown);
   return visit;
 }
 
@@ -100,12 +103,13 @@ int TVisitStore::SchemaVersion() const { return static_cast<int>(FDb->Integer("P
 
 void TVisitStore::Add(const TVisit& Visit) {
   TStatement insert(*FDb,
-                    "INSERT INTO visits (cycle, camera, found, alarm, ended, peak_rate, zone, greeting, snapshots) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                    "INSERT INTO visits (cycle, camera, found, alarm, ended, peak_rate, zone, greeting, snapshots, "
+                    "direction) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   insert.Bind(1, Visit.Cycle).Bind(2, Visit.Camera).Bind(3, Visit.Found).Bind(4, Visit.Alarm);
   if (Visit.End) insert.Bind(5, *Visit.End);
   else insert.BindNull(5);
   insert.Bind(6, Visit.PeakRate).Bind(7, int64_t{Visit.Zone}).Bind(8, Visit.Greeting).Bind(9, JoinLines(Visit.Snapshots));
+  insert.Bind(10, std::string(DoorPassageName(Visit.Passage)));
   insert.Step();
 }
 
@@ -121,9 +125,10 @@ int64_t TVisitStore::CountBefore(double Time) const {
   return count.Integer(0);
 }
 
-std::vector<double> TVisitStore::FoundTimes(double From, double To) const {
-  TStatement select(*FDb, "SELECT found FROM visits WHERE found >= ? AND found < ? ORDER BY found");
-  select.Bind(1, From).Bind(2, To);
+std::vector<double> TVisitStore::FoundTimes(double From, double To, TWho Who) const {
+  TStatement select(*FDb,
+                    "SELECT found FROM visits WHERE found >= ? AND found < ? AND (direction = 'out') = ? ORDER BY found");
+  select.Bind(1, From).Bind(2, To).Bind(3, int64_t{Who == TWho::Exits});
   std::vector<double> times;
   while (select.Step()) times.push_back(select.Real(0));
   return times;
@@ -131,7 +136,7 @@ std::vector<double> TVisitStore::FoundTimes(double From, double To) const {
 
 void TVisitStore::ForEach(double From, double To, const std::function<void(const TVisit&)>& Visit) const {
   TStatement select(*FDb,
-                    "SELECT cycle, camera, found, alarm, ended, peak_rate, zone, greeting, snapshots FROM visits "
+                    "SELECT cycle, camera, found, alarm, ended, peak_rate, zone, greeting, snapshots, direction FROM visits "
                     "WHERE found >= ? AND found < ? ORDER BY found");
   select.Bind(1, From).Bind(2, To);
   TVisit visit;
@@ -145,6 +150,8 @@ void TVisitStore::ForEach(double From, double To, const std::function<void(const
     visit.Zone = select.Integer(6) != 0;
     visit.Greeting = select.Text(7);
     visit.Snapshots = SplitLines(select.Text(8));
+    visit.Passage = TDoorPassage::Unknown;
+    ParseDoorPassage(select.Text(9), visit.Passage);
     Visit(visit);
   }
 }

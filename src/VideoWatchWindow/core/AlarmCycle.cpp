@@ -60,6 +60,7 @@ void TAlarmCycleTracker::AlterChanged(TAlterState state, double rate, TWallTime 
       if (!FCurrent || FCurrent->Alarm) return;
       RateSeen(rate);
       FCurrent->Alarm = now;
+      FCurrent->Passage = FPassage;
       Tell([](IAlarmCycleListener& l, const TAlarmCycle& c) { l.CycleAlarmed(c); });
       return;
     case asEnd:
