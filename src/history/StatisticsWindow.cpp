@@ -179,6 +179,8 @@ void TStatisticsWindow::BuildCharts() {
   auto* hourChart = new QChart;
   auto* bars = new QBarSet(FShown.Directed ? FTexts.EntriesPerHour : FTexts.PerHour);
   auto* exits = FShown.Directed ? new QBarSet(FTexts.ExitsPerHour) : nullptr;
+  // The theme would give the exits the mean line's colour.
+  if (exits) exits->setColor(QColor(0xE0, 0x7B, 0x27));
   auto* mean = new QLineSeries;
   mean->setName(FTexts.WeekdayAverage);
   QStringList hours;
