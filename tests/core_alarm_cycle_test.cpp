@@ -1,6 +1,7 @@
 // Alarm cycles as the history and the publisher see them.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,29 @@ TEST(AlarmCycleTest, AVisitCarriesItsTimesPeakGreetingAndPictures) {
   EXPECT_TRUE(c.IsVisit());
   EXPECT_EQ(r.Steps, (std::vector<std::string>{"found " + c.Id, "alarm", "greeted played", "snapshot a.jpg", "end"}));
   EXPECT_FALSE(tracker.Current().has_value());
+}
+
+// The passage given before an alarm is the alarm's; a cycle without one (no door direction)
+// has none, and the publisher is told the passage with the alarm itself.
+TEST(AlarmCycleTest, EachAlarmCarriesThePassageGivenBeforeIt) {
+  TAlarmCycleTracker tracker;
+  struct : TRecorder {
+    std::vector<std::optional<TDoorPassage>> AtAlarm;
+    void CycleAlarmed(const TAlarmCycle& c) override { AtAlarm.push_back(c.Passage); }
+  } r;
+  tracker.AddListener(&r);
+  const std::optional<TDoorPassage> given[] = {TDoorPassage::In, TDoorPassage::Out, std::nullopt};
+  for (int i = 0; i < 3; ++i) {
+    tracker.AlterChanged(asBegin, 5.0, t0 + i * 10s);
+    tracker.SetPassage(given[i]);
+    tracker.AlterChanged(asAlter, 20.0, t0 + i * 10s + 1s);
+    tracker.AlterChanged(asEnd, 1.0, t0 + i * 10s + 5s);
+  }
+  ASSERT_EQ(r.Ended.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(r.AtAlarm[i], given[i]) << i;
+    EXPECT_EQ(r.Ended[i].Passage, given[i]) << i;
+  }
 }
 
 TEST(AlarmCycleTest, AChangeThatWentAwayIsNoVisit) {

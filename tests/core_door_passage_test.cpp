@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "DetectionCore.h"
+#include "DoorCount.h"
 #include "DoorPassage.h"
 #include "detection_core_probe.h"
 
@@ -242,6 +245,43 @@ TEST(DoorPassage, WithoutAZoneEveryPassageIsUnknown) {
   door.Walk({{0.5, -0.2}, {0.5, 1.2}}, 8);
   ASSERT_EQ(door.alarms.size(), 1u);
   EXPECT_EQ(door.alarms[0], TDoorPassage::Unknown);
+}
+
+// The people inside never go below 0, count only from the opening, and a new local day
+// starts from nothing; an unknown way counts as coming in.
+TEST(DoorCount, InsideCountsFromTheOpeningNeverBelowZeroAndEachDayAnew) {
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
+  const std::time_t midnight = 1'797'782'400;  // 2026-12-21 00:00 in Shanghai
+  const auto at = [&](int hour, int minute) { return midnight + hour * 3600 + minute * 60; };
+  TDoorTally tally;
+  tally.SetOpening(9 * 60);
+  tally.Start(at(7, 0), {});
+  const struct {
+    TDoorPassage Passage;
+    std::time_t At;
+    TDoorCount After;
+  } steps[] = {
+      {TDoorPassage::In, at(8, 59), {1, 0, 0}},        // before the opening: counted, not inside
+      {TDoorPassage::Out, at(9, 0), {1, 1, 0}},        // the one who came early leaves: not -1
+      {TDoorPassage::In, at(9, 5), {2, 1, 1}},
+      {TDoorPassage::Unknown, at(9, 6), {3, 1, 2}},
+      {TDoorPassage::Out, at(10, 0), {3, 2, 1}},
+      {TDoorPassage::Out, at(10, 1), {3, 3, 0}},
+      {TDoorPassage::Out, at(10, 2), {3, 4, 0}},
+      {TDoorPassage::In, at(10, 3), {4, 4, 1}},
+      {TDoorPassage::In, at(24 + 9, 30), {1, 0, 1}},  // the next day
+  };
+  for (const auto& step : steps) {
+    tally.Add(step.Passage, step.At);
+    EXPECT_EQ(tally.Count(), step.After) << DoorPassageName(step.Passage) << " at " << (step.At - midnight) / 60;
+  }
+  EXPECT_FALSE(tally.Roll(at(24 + 23, 59)));
+  EXPECT_TRUE(tally.Roll(at(48, 0)));  // midnight
+  EXPECT_EQ(tally.Count(), TDoorCount{});
+  tally.Start(at(48, 1), {5, 2, 3});
+  EXPECT_FALSE(tally.Roll(at(48, 2)));
+  EXPECT_EQ(tally.Count(), (TDoorCount{5, 2, 3}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -294,6 +295,121 @@ TEST_F(History, AReaderLeavesTheFileAndItsSchemaToTheWriter) {
   EXPECT_EQ(reader.Count(), 1);
 }
 
+// A file of the first schema, as the builds before the door's direction made it, with a
+// visit: the writer adds the column, the old visit's way is unknown, new ones keep theirs.
+TEST_F(History, AFileOfVersionOneGetsTheDirectionColumnAndKeepsItsVisits) {
+  {
+    TSqlite db(File(), TSqliteOpen::Create);
+    db.Exec("PRAGMA journal_mode=WAL;"
+            "CREATE TABLE visits (id INTEGER PRIMARY KEY, cycle TEXT NOT NULL, camera TEXT NOT NULL,"
+            " found REAL NOT NULL, alarm REAL NOT NULL, ended REAL, peak_rate REAL NOT NULL, zone INTEGER NOT NULL,"
+            " greeting TEXT NOT NULL, snapshots TEXT NOT NULL);"
+            "CREATE INDEX visits_found ON visits(found);"
+            "INSERT INTO visits (cycle, camera, found, alarm, ended, peak_rate, zone, greeting, snapshots)"
+            " VALUES ('old', '门口', 1000, 1001.5, NULL, 9.5, 1, 'played', '/s/a.jpg');"
+            "PRAGMA user_version=1");
+  }
+  EXPECT_THROW(TVisitStore(File(), TVisitStore::TAccess::Read), TSqliteError);
+  {
+    TVisitWriter writer(File(), 0, [](const std::string& e) { ADD_FAILURE() << e; });
+    for (TDoorPassage p : {TDoorPassage::In, TDoorPassage::Out}) {
+      TVisit v = VisitAt(2000 + static_cast<int>(p));
+      v.Passage = p;
+      writer.Append(v);
+    }
+    writer.Flush();
+  }
+  const TVisitStore store(File(), TVisitStore::TAccess::Read);
+  EXPECT_EQ(store.SchemaVersion(), 3);  // through the rate at the alarm and the direction
+  EXPECT_EQ(store.IntegrityCheck(), "ok");
+  std::vector<std::pair<std::string, TDoorPassage>> read;
+  store.ForEach(0, 1e12, [&](const TVisit& v) { read.emplace_back(v.Cycle, v.Passage); });
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0], std::pair(std::string("old"), TDoorPassage::Unknown));
+  EXPECT_EQ(read[1].second, TDoorPassage::In);
+  EXPECT_EQ(read[2].second, TDoorPassage::Out);
+  store.ForEach(0, 1500, [&](const TVisit& v) {
+    EXPECT_EQ(v.Camera, "门口");
+    EXPECT_EQ(v.Snapshots, std::vector<std::string>{"/s/a.jpg"});
+    EXPECT_FALSE(v.End);
+  });
+}
+
+// The window's cycle goes into the record with the passage its alarm carried.
+TEST_F(History, TheWriterStoresTheAlarmsPassage) {
+  const std::optional<TDoorPassage> passages[] = {TDoorPassage::In, TDoorPassage::Out, TDoorPassage::Unknown,
+                                                  std::nullopt};
+  {
+    TVisitWriter writer(File(), 0, [](const std::string& e) { ADD_FAILURE() << e; });
+    int i = 0;
+    for (const auto& passage : passages) {
+      TAlarmCycle cycle;
+      cycle.Id = std::to_string(i);
+      cycle.Found = WallTime(1000 + 10 * i++);
+      cycle.Alarm = cycle.Found + 1s;
+      cycle.Passage = passage;
+      writer.CycleEnded(cycle);
+    }
+    writer.Flush();
+  }
+  std::vector<TDoorPassage> read;
+  TVisitStore(File()).ForEach(0, 1e12, [&](const TVisit& v) { read.push_back(v.Passage); });
+  EXPECT_EQ(read, (std::vector<TDoorPassage>{TDoorPassage::In, TDoorPassage::Out, TDoorPassage::Unknown,
+                                             TDoorPassage::Unknown}));
+}
+
+// A day at a door with a direction: the hours count entries and exits apart, the day's
+// entries and exits are whole, and the people inside count from the opening at 9:00 and
+// never fall below 0.
+TEST_F(History, TheDayCountsEntriesAndExitsAndThePeopleInsideSinceTheOpening) {
+  const QDate day(2026, 12, 12);
+  TVisitStore store(File());
+  const struct {
+    int Hour, Minute;
+    TDoorPassage Passage;
+  } visits[] = {
+      {8, 0, TDoorPassage::In},        // the staff, before the opening
+      {9, 0, TDoorPassage::Out},       // leaves at the opening: nobody is counted inside yet
+      {9, 10, TDoorPassage::In},       {9, 20, TDoorPassage::In}, {9, 30, TDoorPassage::Unknown},
+      {10, 0, TDoorPassage::Out},      {10, 5, TDoorPassage::Out},
+      {11, 0, TDoorPassage::In},
+  };
+  for (const auto& v : visits) {
+    TVisit visit = VisitAt(LocalSeconds(day, v.Hour, v.Minute));
+    visit.Passage = v.Passage;
+    store.Add(visit);
+  }
+  TVisit yesterday = VisitAt(LocalSeconds(day.addDays(-1), 20, 0));
+  yesterday.Passage = TDoorPassage::In;
+  store.Add(yesterday);
+
+  const TDayStatistics s = DayStatistics(store, day, 9 * 60);
+  EXPECT_TRUE(s.Directed);
+  THourCounts entries{}, exits{};
+  entries[8] = 1, entries[9] = 3, entries[11] = 1;
+  exits[9] = 1, exits[10] = 2;
+  EXPECT_EQ(s.Hours, entries);
+  EXPECT_EQ(s.Exits, exits);
+  EXPECT_EQ(s.Door, (TDoorCount{5, 3, 2}));  // 9:10 9:20 9:30 in, two out, 11:00 in
+  EXPECT_EQ(s.DayTotal, 5);
+  EXPECT_EQ(s.LastDays.back(), 5);
+  EXPECT_EQ(s.LastDays[kChartDays - 2], 1);
+  // Opened at 10:01, the exit at 10:05 finds nobody inside: it takes nothing off the one
+  // who comes at 11:00.
+  EXPECT_EQ(DayStatistics(store, day, 10 * 60 + 1).Door, (TDoorCount{5, 3, 1}));
+
+  // Without a door direction every visit is unknown: all are entries, as before.
+  bool directed = true;
+  EXPECT_EQ(DoorCountOfDay(store, day.addDays(-2), 0, directed), TDoorCount{});
+  EXPECT_FALSE(directed);
+  TVisitStore plain(FDir.filePath("plain.sqlite").toStdString());
+  for (int i = 0; i < 3; ++i) plain.Add(VisitAt(LocalSeconds(day, 12, i)));
+  const TDayStatistics p = DayStatistics(plain, day, 9 * 60);
+  EXPECT_FALSE(p.Directed);
+  EXPECT_EQ(p.Door, (TDoorCount{3, 0, 3}));
+  EXPECT_EQ(p.DayTotal, 3);
+}
+
 TEST_F(History, VisitsCountInTheLocalHourAndDayTheyWereFound) {
   // 29 March 2026: the clocks go from 2:00 to 3:00, a day of 23 hours.
   const QDate day(2026, 3, 29);
@@ -366,7 +482,7 @@ TEST_F(History, AFileOfTheFirstSchemaGainsTheAlarmRateAndItsVisitsStay) {
     writer.Flush();
   }
   const TVisitStore store(File(), TVisitStore::TAccess::Read);
-  EXPECT_EQ(store.SchemaVersion(), 2);
+  EXPECT_EQ(store.SchemaVersion(), 3);
   std::vector<TVisit> visits;
   store.ForEach(0, 1e12, [&](const TVisit& v) { visits.push_back(v); });
   ASSERT_EQ(visits.size(), 2u);
@@ -398,9 +514,9 @@ TEST_F(History, TheVisitsCsvHasABomIsoTimesAndOneQuotedRowPerVisit) {
   ASSERT_TRUE(ExportVisitsCsv(store, QDate(2026, 12, 1), QDate(2026, 12, 12), path, error)) << error.toStdString();
   EXPECT_EQ(ReadAll(path).toStdString(),
             "\xEF\xBB\xBF"
-            "camera,found,alarm,end,peak_rate_percent,zone,greeting,snapshots,alarm_rate_percent\r\n"
+            "camera,found,alarm,end,peak_rate_percent,zone,greeting,snapshots,alarm_rate_percent,direction\r\n"
             "\"门口 \"\"A\"\", 左\",2026-12-12T09:05:00.123+08:00,2026-12-12T09:05:01.623+08:00,"
-            "2026-12-12T09:05:06.123+08:00,12.5,0,played,/s/a.jpg;/s/b.jpg,8.2\r\n");
+            "2026-12-12T09:05:06.123+08:00,12.5,0,played,/s/a.jpg;/s/b.jpg,8.2,unknown\r\n");
 }
 
 // Under a locale that writes decimals with a comma the rate keeps its point, so every row
@@ -421,7 +537,7 @@ TEST_F(History, TheVisitsCsvKeepsItsPointsUnderACommaLocaleAndFormulasAreText) {
   ASSERT_EQ(rows.size(), 3);  // the head, the visit, the empty rest after the last line end
   EXPECT_EQ(rows[1].toStdString(),
             "\"'=HYPERLINK(\"\"http://x\"\")\",2026-12-12T09:05:00.000+01:00,2026-12-12T09:05:01.500+01:00,"
-            "2026-12-12T09:05:06.000+01:00,23.4,0,played,'@evil.jpg,8.2\r");
+            "2026-12-12T09:05:06.000+01:00,23.4,0,played,'@evil.jpg,8.2,unknown\r");
 }
 
 TEST(HistoryCsv, CellsASpreadsheetWouldTakeForFormulasBeginWithAQuoteMark) {
@@ -442,9 +558,41 @@ TEST_F(History, TheDailyCsvHasEveryDayOfThePeriodAndFailsOnAFolderItCannotWrite)
   ASSERT_TRUE(ExportDailyCsv(store, QDate(2026, 12, 1), QDate(2026, 12, 3), path, error));
   EXPECT_EQ(ReadAll(path).toStdString(),
             "\xEF\xBB\xBF"
-            "date,visits\r\n2026-12-01,0\r\n2026-12-02,3\r\n2026-12-03,1\r\n");
+            "date,visits,exits\r\n2026-12-01,0,0\r\n2026-12-02,3,0\r\n2026-12-03,1,0\r\n");
   EXPECT_FALSE(ExportDailyCsv(store, QDate(2026, 12, 1), QDate(2026, 12, 3), FDir.filePath("no/such/days.csv"), error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// The way through the door is the last column of each visit; the days count the exits
+// beside the visits of those who came in.
+TEST_F(History, TheCsvFilesTellEachVisitsDirectionAndTheDaysExits) {
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
+  TVisitStore store(File());
+  int minute = 0;
+  for (TDoorPassage p : {TDoorPassage::In, TDoorPassage::Out, TDoorPassage::Unknown}) {
+    TVisit v = VisitAt(LocalSeconds(QDate(2026, 12, 12), 9, minute++));
+    v.Passage = p;
+    store.Add(v);
+  }
+  const QString path = FDir.filePath("visits.csv");
+  QString error;
+  ASSERT_TRUE(ExportVisitsCsv(store, QDate(2026, 12, 12), QDate(2026, 12, 12), path, error)) << error.toStdString();
+  const QList<QByteArray> rows = ReadAll(path).split('\n');
+  ASSERT_EQ(rows.size(), 5);
+  EXPECT_TRUE(rows[0].endsWith(",snapshots,direction\r")) << rows[0].toStdString();
+  int row = 1;
+  for (const char* direction : {"in", "out", "unknown"}) {
+    const QList<QByteArray> fields = rows[row++].chopped(1).split(',');
+    ASSERT_EQ(fields.size(), 9);
+    EXPECT_EQ(fields[1], "2026-12-12T09:0" + QByteArray::number(row - 2) + ":00.000+08:00");
+    EXPECT_EQ(fields[8].toStdString(), direction);
+  }
+  const QString days = FDir.filePath("days.csv");
+  ASSERT_TRUE(ExportDailyCsv(store, QDate(2026, 12, 11), QDate(2026, 12, 12), days, error));
+  EXPECT_EQ(ReadAll(days).toStdString(),
+            "\xEF\xBB\xBF"
+            "date,visits,exits\r\n2026-12-11,0,0\r\n2026-12-12,2,1\r\n");
 }
 
 TEST(HistoryCsv, IsoTimesCarryTheLocalOffset) {

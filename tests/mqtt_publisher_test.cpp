@@ -161,8 +161,9 @@ TEST_F(MqttPublisherTest, CycleGivesAvailableMotionEventsAndSnapshotInOrder) {
   EXPECT_DOUBLE_EQ(end["peak_rate"].toDouble(), 31.4);
   EXPECT_EQ(end["snapshot"].toString().toStdString(), jpeg);
   EXPECT_TRUE(end["greeting_error"].isNull());
-  EXPECT_EQ(end.keys(), (QStringList{"alarm_rate", "alarm_time", "camera", "end_time", "greeted", "greeting_error", "id",
-                                     "peak_rate", "snapshot", "start_time", "type", "zone"}));
+  EXPECT_EQ(end.keys(), (QStringList{"alarm_rate", "alarm_time", "camera", "direction", "end_time", "greeted",
+                                     "greeting_error", "id", "peak_rate", "snapshot", "start_time", "type", "zone"}));
+  for (const QJsonObject& e : events) EXPECT_EQ(e["direction"].toString(), "unknown") << "no door direction set";
 
   // A newcomer finds the state kept on the broker: online, no motion, the picture.
   TSubscriber late(FBroker.Port(), {"shop/#"});
@@ -186,7 +187,7 @@ TEST_F(MqttPublisherTest, HomeAssistantFindsTheGreeterThroughDiscovery) {
   publisher.Start();
   ASSERT_TRUE(publisher.WaitSent(10s));
   TSubscriber ha(FBroker.Port(), {"homeassistant/#"});
-  ASSERT_TRUE(WaitUntil([&] { return ha.Messages().size() == 5; }));
+  ASSERT_TRUE(WaitUntil([&] { return ha.Messages().size() == 7; }));
   struct TCase {
     std::string Topic, StateKey, State;
   };
@@ -196,6 +197,8 @@ TEST_F(MqttPublisherTest, HomeAssistantFindsTheGreeterThroughDiscovery) {
       {"homeassistant/camera/qelvane_Entrance/snapshot/config", "topic", "qelvane/Entrance/snapshot"},
       {"homeassistant/switch/qelvane_Entrance/watch/config", "command_topic", "qelvane/Entrance/watch/set"},
       {"homeassistant/switch/qelvane_Entrance/greet/config", "command_topic", "qelvane/Entrance/greet/set"},
+      {"homeassistant/sensor/qelvane_Entrance/entries_today/config", "state_topic", "qelvane/Entrance/entries_today"},
+      {"homeassistant/sensor/qelvane_Entrance/occupancy/config", "state_topic", "qelvane/Entrance/occupancy"},
   };
   QStringList ids;
   for (const TCase& c : cases) {
@@ -209,7 +212,67 @@ TEST_F(MqttPublisherTest, HomeAssistantFindsTheGreeterThroughDiscovery) {
     ids << config["unique_id"].toString();
   }
   ids.removeDuplicates();
-  EXPECT_EQ(ids.size(), 5);
+  EXPECT_EQ(ids.size(), 7);
+  // The day's entries fall to 0 at midnight: a total that Home Assistant reads as a new day.
+  const auto config = [&](const std::string& topic) { return Json(ha.Messages()[ha.Find(Is(topic, "", false))].Payload); };
+  EXPECT_EQ(config("homeassistant/sensor/qelvane_Entrance/entries_today/config")["state_class"].toString(),
+            "total_increasing");
+  EXPECT_EQ(config("homeassistant/sensor/qelvane_Entrance/occupancy/config")["state_class"].toString(), "measurement");
+}
+
+// At a door with a direction: each alarm's event tells its way, the day's counts are kept
+// on the broker as they change, and a broker that lost its store gets them again.
+TEST_F(MqttPublisherTest, TheDoorsWayAndCountsReachTheBroker) {
+  TSubscriber live(FBroker.Port(), {"d/#"});
+  ASSERT_TRUE(live.WaitSubscribed());
+  TMqttPublisher publisher(Options(FBroker.Port(), "d"));
+  publisher.SetCamera("door");
+  publisher.SetDoorCount(TDoorCount{4, 1, 3});  // the day so far, before the connection
+  publisher.Start();
+  ASSERT_GE(live.WaitFor(Is("d/door/entries_today", "4")), 0);
+  ASSERT_GE(live.WaitFor(Is("d/door/occupancy", "3")), 0);
+
+  TAlarmCycleTracker tracker;
+  tracker.AddListener(&publisher);
+  tracker.SetCamera("door");
+  TDoorTally tally;
+  tally.Start(std::chrono::system_clock::to_time_t(kStart), {4, 1, 3});
+  int at = 0;
+  for (TDoorPassage passage : {TDoorPassage::Out, TDoorPassage::In, TDoorPassage::Unknown}) {
+    tracker.AlterChanged(asBegin, 9.5, kStart + std::chrono::seconds(at));
+    tracker.SetPassage(passage);
+    tracker.AlterChanged(asAlter, 20.0, kStart + std::chrono::seconds(at + 1));
+    tally.Add(passage, std::chrono::system_clock::to_time_t(kStart) + at + 1);
+    publisher.SetDoorCount(tally.Count());
+    tracker.AlterChanged(asEnd, 1.0, kStart + std::chrono::seconds(at + 5));
+    at += 10;
+  }
+  ASSERT_TRUE(publisher.WaitSent(10s));
+  ASSERT_TRUE(WaitUntil([&] { return Events(live, "d").size() == 9; }));
+  std::vector<std::string> ways;
+  for (const QJsonObject& e : Events(live, "d"))
+    if (e["type"] == "update") ways.push_back(e["direction"].toString().toStdString());
+  EXPECT_EQ(ways, (std::vector<std::string>{"out", "in", "unknown"}));
+  std::vector<std::string> counts;
+  for (const TReceived& m : live.Messages())
+    if (m.Topic == "d/door/entries_today" || m.Topic == "d/door/occupancy") counts.push_back(m.Topic.substr(7) + " " + m.Payload);
+  EXPECT_EQ(counts, (std::vector<std::string>{"entries_today 4", "occupancy 3", "entries_today 4", "occupancy 2",
+                                              "entries_today 5", "occupancy 3", "entries_today 6", "occupancy 4"}));
+
+  // Kept on the broker for a newcomer, and told again to a broker that forgot them.
+  {
+    TSubscriber late(FBroker.Port(), {"d/door/+"});
+    EXPECT_GE(late.WaitFor(Is("d/door/entries_today", "6", false)), 0);
+    EXPECT_GE(late.WaitFor(Is("d/door/occupancy", "4", false)), 0);
+  }
+  FBroker.Stop();
+  FBroker.ForgetStore();
+  ASSERT_TRUE(FBroker.Start());
+  ASSERT_TRUE(WaitUntil([&] { return publisher.Connected(); }, 20s));
+  ASSERT_TRUE(publisher.WaitSent(10s));
+  TSubscriber after(FBroker.Port(), {"d/door/+"});
+  EXPECT_GE(after.WaitFor(Is("d/door/entries_today", "6", false)), 0);
+  EXPECT_GE(after.WaitFor(Is("d/door/occupancy", "4", false)), 0);
 }
 
 // Each control reaches the owner on its own thread and is answered on its state topic;

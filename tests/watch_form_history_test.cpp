@@ -161,7 +161,8 @@ TEST_F(HistoryFormTest, TheStatisticsWindowShowsTheRecordInTheLanguageOfTheMomen
   ASSERT_TRUE(visits.open(QIODevice::ReadOnly));
   ASSERT_TRUE(days.open(QIODevice::ReadOnly));
   EXPECT_EQ(visits.readAll().count('\n'), 1 + 5);
-  EXPECT_EQ(days.readAll(), QByteArray("\xEF\xBB\xBF" "date,visits\r\n2026-11-30,1\r\n2026-12-01,4\r\n"));
+  EXPECT_EQ(days.readAll(), QByteArray("\xEF\xBB\xBF" "date,visits,exits\r\n2026-11-30,1,0\r\n2026-12-01,4,0\r\n"));
+  EXPECT_TRUE(window->DoorText().isEmpty()) << "no way was told on these days";
 
   // Opened again, the window is a new one (in the texts of the moment).
   form->StatisticsButton->Click();
@@ -259,6 +260,39 @@ TEST_F(HistoryFormTest, TheOpenStatisticsWindowCountsAVisitOnceItIsWritten) {
       << "still " << window->Shown().DayTotal;
   EXPECT_EQ(form->StatisticsWindow(), window);
   EXPECT_TRUE(window->isVisible());
+// A day at a door with a direction: entries and exits per hour side by side, the day's
+// counts, and the people inside since the opening at 9:00 (the window's opening hours),
+// shown for today only.
+TEST_F(HistoryFormTest, TheStatisticsWindowShowsEntriesExitsAndThePeopleInsideToday) {
+  const QDate today = QDate::currentDate();
+  {
+    TVisitStore store(HistoryPath().toStdString());
+    const struct {
+      int Hour, Minute;
+      TDoorPassage Passage;
+    } visits[] = {{8, 30, TDoorPassage::In},  {9, 0, TDoorPassage::Out}, {9, 5, TDoorPassage::In},
+                  {9, 6, TDoorPassage::In},   {9, 40, TDoorPassage::Unknown}, {10, 15, TDoorPassage::Out},
+                  {0, 10, TDoorPassage::Out}};
+    for (const auto& v : visits) {
+      TVisit visit = VisitAt(At(today, v.Hour, v.Minute));
+      visit.Passage = v.Passage;
+      store.Add(visit);
+    }
+  }
+  WriteIni("[扩展]\n营业时间=1\n营业开始=09:00\n营业结束=21:00\n");
+  Start(lang::FindLanguageFile("English"));
+  form->StatisticsButton->Click();
+  TStatisticsWindow* window = form->StatisticsWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->Shown().Day, today);
+  EXPECT_TRUE(window->Shown().Directed);
+  EXPECT_EQ(window->Shown().Hours[9], 3);
+  EXPECT_EQ(window->Shown().Exits[9], 1);
+  EXPECT_EQ(window->Shown().Exits[10], 1);
+  // From 9:00: the exit at 9:00 finds nobody, three come, one goes.
+  EXPECT_EQ(window->DoorText(), "In: 4    Out: 3    In the shop: 2");
+  window->ShowDay(today.addDays(-1));
+  EXPECT_TRUE(window->DoorText().isEmpty());
 }
 
 // The window only reads: a writer in the middle of its transaction holds it up in nothing,

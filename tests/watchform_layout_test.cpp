@@ -270,7 +270,7 @@ TEST(WatchFormLayout, MessageAndFontLabelsAreHiddenLabelsOfTheWindow) {
   QStringList names = {"FontName", "FontSize", "FontCharset", "Label41", "Label42", "Label43", "Label44",
                        "a12e21412", "Tarvesh", "ComboBox1", "Label34", "Label37", "MediaPlayer1", "erioewry",
                        "AboutMottoLabel", "AboutGreetingLabel", "AboutVersionLabel"};
-  for (int i = 1; i <= 77; ++i) names << QStringLiteral("message%1").arg(i);
+  for (int i = 1; i <= 82; ++i) names << QStringLiteral("message%1").arg(i);
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     const Object& o = Get(name);

@@ -39,6 +39,7 @@
 #include "ComCtrls.h"
 #include "Controls.h"
 #include "Dialogs.h"
+#include "DoorCount.h"
 #include "ExtCtrls.h"
 #include "ExtensionSettings.h"
 #include "Menus.h"
@@ -140,6 +141,11 @@ enum class TMessageText : int {
   FirstCameraWatched,      // event line of a first start, before the camera's name
   TimeFormatHint,          // shown at a time editor that refused what was typed
   StatisticsFileWord,      // the statistics export's proposed file name begins with it
+  StatisticsEntriesPerHour,  // "访客统计" at a door with a direction: the two series ...
+  StatisticsExitsPerHour,
+  StatisticsEntries,         // ... and the day's line
+  StatisticsExits,
+  StatisticsInside,
 };
 
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
@@ -489,6 +495,9 @@ class TWatchForm : public toolkit::TForm {
   void EnableStartButton();
   // Alarm reaction: the change rate at the moment of the alarm being handled.
   double AlarmRate() const;
+  // The alarm's way through the door, and whether one is told (a door direction and a zone).
+  TDoorPassage AlarmPassage() const;
+  bool DoorDirected() const;
   // The rate text keeps its right edge and widens to the left when its text needs more
   // than its width, after a new text or a new font.
   void FitRateLabel();
@@ -586,6 +595,12 @@ class TWatchForm : public toolkit::TForm {
   std::string FAlarmCommandLine;
   bool FGreetingMuted = false;
   std::optional<bool> FPublishedWatching;
+  // The door's counts of the day for the broker: from the record as the history starts,
+  // then each alarm's passage; a new day starts from nothing.
+  void StartDoorTally();
+  void CountPassage();
+  void PublishDoorCount();
+  TDoorTally FDoorTally;
   QObject* FNeighboursTimer = nullptr;
   bool FShowingMqtt = false;  // the page is being filled by code: nothing applies yet
 

@@ -61,7 +61,9 @@ void TWatchForm::VWAlterChange(int AlterState) {
     FAlarmCycles.SetCamera(CameraComboBox->currentText().toStdString());
     FAlarmCycles.SetZone(VW->DetectionZone().has_value());
   }
+  if (AlterState == asAlter) FAlarmCycles.SetPassage(DoorDirected() ? std::optional(AlarmPassage()) : std::nullopt);
   FAlarmCycles.AlterChanged(static_cast<TAlterState>(AlterState), AlarmRate());
+  if (AlterState == asAlter) CountPassage();
   const TStateLook look = LookOf(static_cast<TAlterState>(AlterState));
   if (!look.Color) return;
   AlterStatePanel->Brush()->SetColor(QString::fromLatin1(look.Color));
@@ -120,6 +122,14 @@ void TWatchForm::GreetingSoundReported(TGreetingOutcome Outcome, const QString& 
 
 // The rate at the moment of the alarm being handled.
 double TWatchForm::AlarmRate() const { return VW->AlterRate(); }
+
+// The core's decision of the last alarm, read as the alarm is handled here; the watch
+// control is to deliver it with the alarm, as it does the rate.
+TDoorPassage TWatchForm::AlarmPassage() const { return VW->Core().Passage(); }
+
+bool TWatchForm::DoorDirected() const {
+  return VW->Core().EntryDirection() != TEntryDirection::None && VW->DetectionZone().has_value();
+}
 
 // Half a second after a start or the end of an alarm cycle the indicator shows watching.
 void TWatchForm::AlterStateTimerTimer(QObject*) {

@@ -34,6 +34,9 @@ void TWatchForm::StartHistory() {
             this, [this] { if (FStatisticsWindow) FStatisticsWindow->Refresh(); }, Qt::QueuedConnection);
       });
   FAlarmCycles.AddListener(FVisitWriter.get());
+  // The record brought up to date by the writer's first run, the day's counts are read.
+  FVisitWriter->Flush();
+  StartDoorTally();
   FSnapshotJanitor = std::make_unique<TSnapshotJanitor>(
       [this] { return VW->RecordFile().toStdString(); }, [this](const TPruneResult& r) { SnapshotsPruned(r); });
   FAlarmCycles.AddListener(FSnapshotJanitor.get());
@@ -172,13 +175,18 @@ TStatisticsTexts TWatchForm::StatisticsTexts() const {
   t.HourAxis = Message(TMessageText::StatisticsHourAxis);
   t.VisitsAxis = Message(TMessageText::StatisticsVisitsAxis);
   t.FileWord = Message(TMessageText::StatisticsFileWord);
+  t.EntriesPerHour = Message(TMessageText::StatisticsEntriesPerHour);
+  t.ExitsPerHour = Message(TMessageText::StatisticsExitsPerHour);
+  t.Entries = Message(TMessageText::StatisticsEntries);
+  t.Exits = Message(TMessageText::StatisticsExits);
+  t.Inside = Message(TMessageText::StatisticsInside);
   return t;
 }
 
 // One window at a time, made anew in the language of the moment.
 void TWatchForm::StatisticsButtonClick(QObject*) {
   if (FStatisticsWindow) FStatisticsWindow->close();
-  FStatisticsWindow = new TStatisticsWindow(HistoryFile(), StatisticsTexts(), this);
+  FStatisticsWindow = new TStatisticsWindow(HistoryFile(), StatisticsTexts(), OpeningHours().OpeningMinute(), this);
   FStatisticsWindow->setAttribute(Qt::WA_DeleteOnClose);
   FStatisticsWindow->setWindowFlag(Qt::Window);
   FStatisticsWindow->show();

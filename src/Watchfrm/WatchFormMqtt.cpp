@@ -5,6 +5,7 @@
 // switches start or pause watching as the buttons do, and mute the greeting.
 #include <sys/stat.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QTimer>
 
@@ -13,9 +14,11 @@
 #include "Dialogs.h"
 #include "IniFile.h"
 #include "Logging.h"
+#include "MqttLog.h"
 #include "MqttPublisher.h"
 #include "SecretPassword.h"
 #include "SettingsSchema.h"
+#include "VisitStatistics.h"
 #include "WatchControl.h"
 #include "WatchForm.h"
 
@@ -66,6 +69,7 @@ void TWatchForm::ApplyNeighbours(const TMqttOptions& Mqtt, const std::string& Co
   FMqtt->OnGreetSet = [this](bool On) { Guarded([&] { RemoteGreeting(On); }); };
   FMqtt->SetCamera(CameraComboBox->currentText().toStdString());
   FMqtt->SetGreeting(!FGreetingMuted);
+  PublishDoorCount();
   FAlarmCycles.AddListener(FMqtt.get());
   FMqtt->Start();
 }
@@ -80,6 +84,41 @@ void TWatchForm::NeighboursTick() {
   FPublishedWatching = watching;
   const double rate = VW->FrameDifference();
   if (watching && rate >= 0) FMqtt->PublishRate(rate);
+  PublishDoorCount();  // a new day, a direction set or cleared
+}
+
+// ---- The door's counts ----
+
+void TWatchForm::StartDoorTally() {
+  const std::time_t now = Clock();
+  const QDate today = QDateTime::fromSecsSinceEpoch(now).date();
+  const int opening = OpeningHours().OpeningMinute();
+  FDoorTally.SetOpening(opening);
+  TDoorCount known;
+  const std::string file = HistoryFile().toStdString();
+  if (QFile::exists(QString::fromStdString(file))) {
+    try {
+      bool directed = false;
+      known = DoorCountOfDay(TVisitStore(file, TVisitStore::TAccess::Read), today, opening, directed);
+    } catch (const std::exception& e) {
+      qCWarning(lcMqtt) << "the door's counts of the day start from 0: the visit record cannot be read:" << e.what();
+    }
+  }
+  FDoorTally.Start(now, known);
+}
+
+void TWatchForm::CountPassage() {
+  const std::optional<TAlarmCycle>& cycle = FAlarmCycles.Current();
+  if (!cycle || !cycle->Passage) return;
+  FDoorTally.SetOpening(OpeningHours().OpeningMinute());
+  FDoorTally.Add(*cycle->Passage, Clock());
+  PublishDoorCount();
+}
+
+// The publisher sends only what changed.
+void TWatchForm::PublishDoorCount() {
+  FDoorTally.Roll(Clock());
+  if (FMqtt) FMqtt->SetDoorCount(DoorDirected() ? std::optional(FDoorTally.Count()) : std::nullopt);
 }
 
 // As the start and pause buttons; the state goes back at once.

@@ -69,8 +69,9 @@ QString HourSpan(int Hour) { return QStringLiteral("%1:00–%2:00").arg(Hour, 2,
 
 }  // namespace
 
-TStatisticsWindow::TStatisticsWindow(const QString& HistoryFile, const TStatisticsTexts& Texts, QWidget* Parent)
-    : QDialog(Parent), FTexts(Texts), FHistoryFile(HistoryFile.toStdString()) {
+TStatisticsWindow::TStatisticsWindow(const QString& HistoryFile, const TStatisticsTexts& Texts, int OpeningMinute,
+                                     QWidget* Parent)
+    : QDialog(Parent), FTexts(Texts), FHistoryFile(HistoryFile.toStdString()), FOpeningMinute(OpeningMinute) {
   setObjectName(QStringLiteral("StatisticsWindow"));
   setWindowTitle(FTexts.Title);
   const QDate today = QDate::currentDate();
@@ -91,6 +92,8 @@ TStatisticsWindow::TStatisticsWindow(const QString& HistoryFile, const TStatisti
   top->addSpacing(16);
   top->addWidget(FWeekTotalLabel);
   top->addStretch();
+  FDoorLabel = new QLabel(this);
+  FDoorLabel->setObjectName(QStringLiteral("DoorLabel"));
 
   FHourView = NewChartView(this);
   FDaysView = NewChartView(this);
@@ -115,6 +118,7 @@ TStatisticsWindow::TStatisticsWindow(const QString& HistoryFile, const TStatisti
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
+  layout->addWidget(FDoorLabel);
   layout->addWidget(FHourView, 3);
   layout->addWidget(FDaysView, 2);
   layout->addLayout(bottom);
@@ -158,33 +162,55 @@ void TStatisticsWindow::ShowDay(QDate Day) {
   OpenStore();
   if (failed || !FOpenError.isEmpty()) FStatusLabel->setText(FOpenError);
   EnableExport();
-  FShown = FStore ? DayStatistics(*FStore, Day) : TDayStatistics{Day, {}, {}, std::vector<int>(kChartDays, 0), -1, 0, 0};
+  if (FStore) {
+    FShown = DayStatistics(*FStore, Day, FOpeningMinute);
+  } else {
+    FShown = TDayStatistics{};
+    FShown.Day = Day;
+    FShown.LastDays.assign(kChartDays, 0);
+  }
   FBusiestLabel->setText(FTexts.BusiestHour + (FShown.BusiestHour < 0 ? FTexts.None : HourSpan(FShown.BusiestHour)));
   FDayTotalLabel->setText(FTexts.DayTotal + QString::number(FShown.DayTotal));
   FWeekTotalLabel->setText(FTexts.WeekTotal + QString::number(FShown.WeekTotal));
+  QString door;
+  if (FShown.Directed) {
+    door = FTexts.Entries + QString::number(FShown.Door.Entries) + QStringLiteral("    ") + FTexts.Exits +
+           QString::number(FShown.Door.Exits);
+    if (Day == QDate::currentDate()) door += QStringLiteral("    ") + FTexts.Inside + QString::number(FShown.Door.Inside);
+  }
+  FDoorLabel->setText(door);
+  FDoorLabel->setVisible(FShown.Directed);
   BuildCharts();
 }
+
+QString TStatisticsWindow::DoorText() const { return FDoorLabel->text(); }
 
 QString TStatisticsWindow::SummaryText() const {
   return FBusiestLabel->text() + QLatin1Char(' ') + FDayTotalLabel->text() + QLatin1Char(' ') + FWeekTotalLabel->text();
 }
 
 void TStatisticsWindow::BuildCharts() {
-  // Visits per hour, and the mean of the same weekday before as a line over the bars.
+  // Visits per hour (entries, and exits beside them where the way was told), and the mean
+  // of the same weekday before as a line over the bars.
   auto* hourChart = new QChart;
-  auto* bars = new QBarSet(FTexts.PerHour);
+  auto* bars = new QBarSet(FShown.Directed ? FTexts.EntriesPerHour : FTexts.PerHour);
+  auto* exits = FShown.Directed ? new QBarSet(FTexts.ExitsPerHour) : nullptr;
+  // The theme would give the exits the mean line's colour.
+  if (exits) exits->setColor(QColor(0xE0, 0x7B, 0x27));
   auto* mean = new QLineSeries;
   mean->setName(FTexts.WeekdayAverage);
   QStringList hours;
   double highest = 0;
   for (int h = 0; h < 24; ++h) {
     *bars << FShown.Hours[h];
+    if (exits) *exits << FShown.Exits[h];
     mean->append(h, FShown.WeekdayAverage[h]);
     hours << QString::number(h);
-    highest = std::max({highest, double(FShown.Hours[h]), FShown.WeekdayAverage[h]});
+    highest = std::max({highest, double(FShown.Hours[h]), double(FShown.Exits[h]), FShown.WeekdayAverage[h]});
   }
   auto* hourSeries = new QBarSeries;
   hourSeries->append(bars);
+  if (exits) hourSeries->append(exits);
   hourChart->addSeries(hourSeries);
   hourChart->addSeries(mean);
   auto* hourAxis = new QBarCategoryAxis;

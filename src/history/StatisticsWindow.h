@@ -1,7 +1,9 @@
 #pragma once
 // The window "访客统计": the visits per hour of a chosen day as bars with the mean of the
 // same weekday over the four weeks before as a line, the visits per day of the last 30
-// days, the busiest hour and the totals of the day and its week; and the CSV export of a
+// days, the busiest hour and the totals of the day and its week; on a day whose visits had
+// their way through the door told, the entries and exits per hour as two series, the day's
+// entries and exits, and for today the people inside ("店内人数"); and the CSV export of a
 // chosen period. It reads the record through a read-only connection of its own, so that it
 // never waits for the writer's thread nor changes the file; the export runs on a worker
 // thread with a connection of that thread's own, and the window stays usable meanwhile.
@@ -40,13 +42,21 @@ struct TStatisticsTexts {
   QString HourAxis = QStringLiteral("时");
   QString VisitsAxis = QStringLiteral("访客");
   QString FileWord = QStringLiteral("访客");  // the export's proposed name begins with it
+  QString EntriesPerHour = QStringLiteral("每小时进门");
+  QString ExitsPerHour = QStringLiteral("每小时出门");
+  QString Entries = QStringLiteral("进门：");
+  QString Exits = QStringLiteral("出门：");
+  QString Inside = QStringLiteral("店内人数：");
 };
 
 class TStatisticsWindow : public QDialog {
   Q_OBJECT
 
  public:
-  TStatisticsWindow(const QString& HistoryFile, const TStatisticsTexts& Texts, QWidget* Parent = nullptr);
+  // OpeningMinute: the minute of the day from which people are counted inside (the
+  // opening hours' From, 0 for midnight).
+  TStatisticsWindow(const QString& HistoryFile, const TStatisticsTexts& Texts, int OpeningMinute = 0,
+                    QWidget* Parent = nullptr);
   ~TStatisticsWindow() override;
 
   // Shows the day's figures (the date edit follows).
@@ -68,6 +78,8 @@ class TStatisticsWindow : public QDialog {
 
   const TDayStatistics& Shown() const { return FShown; }
   QString SummaryText() const;
+  // The door's line: empty on a day without a told way; the people inside only for today.
+  QString DoorText() const;
   QDateEdit* DayEdit() const { return FDayEdit; }
   QDateEdit* ExportFromEdit() const { return FFromEdit; }
   QDateEdit* ExportToEdit() const { return FToEdit; }
@@ -87,6 +99,7 @@ class TStatisticsWindow : public QDialog {
 
   const TStatisticsTexts FTexts;
   const std::string FHistoryFile;
+  const int FOpeningMinute;
   std::unique_ptr<TVisitStore> FStore;
   QString FOpenError;
   struct TExportResult {
@@ -102,6 +115,7 @@ class TStatisticsWindow : public QDialog {
   QLabel* FBusiestLabel;
   QLabel* FDayTotalLabel;
   QLabel* FWeekTotalLabel;
+  QLabel* FDoorLabel;
   QLabel* FStatusLabel;
   QPushButton* FExportButton;
   QChartView* FHourView;

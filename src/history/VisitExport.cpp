@@ -62,15 +62,15 @@ std::string CsvField(const std::string& Text) {
 
 bool ExportVisitsCsv(const TVisitStore& Store, QDate From, QDate To, const QString& Path, QString& Error) {
   std::string text = kBom;
-  // The rate at the alarm is the last column: sheets made for the columns before keep them.
-  text += "camera,found,alarm,end,peak_rate_percent,zone,greeting,snapshots,alarm_rate_percent\r\n";
+  // New columns go at the end: sheets and scripts made for the columns before keep them.
+  text += "camera,found,alarm,end,peak_rate_percent,zone,greeting,snapshots,alarm_rate_percent,direction\r\n";
   Store.ForEach(DayStart(From), DayStart(To.addDays(1)), [&](const TVisit& v) {
     std::string snapshots;
     for (const std::string& file : v.Snapshots) snapshots += (snapshots.empty() ? "" : ";") + file;
     text += CsvField(v.Camera) + ',' + IsoLocalTime(v.Found) + ',' + IsoLocalTime(v.Alarm) + ',' +
             (v.End ? IsoLocalTime(*v.End) : std::string()) + ',' + RateText(v.PeakRate) + ',' +
             (v.Zone ? '1' : '0') + ',' + CsvField(v.Greeting) + ',' + CsvField(snapshots) + ',' +
-            (v.AlarmRate ? RateText(*v.AlarmRate) : std::string()) + "\r\n";
+            (v.AlarmRate ? RateText(*v.AlarmRate) : std::string()) + ',' + DoorPassageName(v.Passage) + "\r\n";
   });
   return Save(Path, text, Error);
 }
@@ -78,10 +78,12 @@ bool ExportVisitsCsv(const TVisitStore& Store, QDate From, QDate To, const QStri
 bool ExportDailyCsv(const TVisitStore& Store, QDate From, QDate To, const QString& Path, QString& Error) {
   const int days = static_cast<int>(From.daysTo(To)) + 1;
   const std::vector<int> counts = VisitsPerDay(Store, To, std::max(days, 0));
+  const std::vector<int> exits = VisitsPerDay(Store, To, std::max(days, 0), TVisitStore::TWho::Exits);
   std::string text = kBom;
-  text += "date,visits\r\n";
+  text += "date,visits,exits\r\n";
   for (int d = 0; d < days; ++d)
-    text += From.addDays(d).toString(Qt::ISODate).toStdString() + ',' + std::to_string(counts[d]) + "\r\n";
+    text += From.addDays(d).toString(Qt::ISODate).toStdString() + ',' + std::to_string(counts[d]) + ',' +
+            std::to_string(exits[d]) + "\r\n";
   return Save(Path, text, Error);
 }
 

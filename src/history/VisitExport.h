@@ -18,10 +18,12 @@ std::string IsoLocalTime(double UnixSeconds);
 // begins with "'".
 std::string CsvField(const std::string& Text);
 
-// The visits found from the start of From to the end of To. False with Error set when the
+// The visits found from the start of From to the end of To, each with its way through the
+// door ("in", "out", "unknown") last. False with Error set when the
 // file cannot be written.
 bool ExportVisitsCsv(const TVisitStore& Store, QDate From, QDate To, const QString& Path, QString& Error);
-// One row per day of the period, days without visits included.
+// One row per day of the period, days without visits included: the visits (who came in),
+// then the exits.
 bool ExportDailyCsv(const TVisitStore& Store, QDate From, QDate To, const QString& Path, QString& Error);
 // Both files, read through a read-only connection of the calling thread's own (the export
 // runs beside the window). False with Error set when the record cannot be read or a file

@@ -45,9 +45,14 @@ double HourStart(QDate Day, int Hour) {
   return DayStart(Day.addDays(1));
 }
 
-THourCounts VisitsPerHour(const TVisitStore& Store, QDate Day) {
+double MinuteStart(QDate Day, int Minute) {
+  const QDateTime t(Day, QTime(Minute / 60 % 24, Minute % 60));
+  return t.isValid() ? Seconds(t) : HourStart(Day, Minute / 60 % 24);
+}
+
+THourCounts VisitsPerHour(const TVisitStore& Store, QDate Day, TVisitStore::TWho Who) {
   const std::vector<double> bounds = HourBounds(Day);
-  const std::vector<int> counts = Bucket(Store.FoundTimes(bounds.front(), bounds.back()), bounds);
+  const std::vector<int> counts = Bucket(Store.FoundTimes(bounds.front(), bounds.back(), Who), bounds);
   THourCounts hours{};
   std::copy(counts.begin(), counts.end(), hours.begin());
   return hours;
@@ -64,11 +69,11 @@ std::array<double, 24> SameWeekdayAverage(const TVisitStore& Store, QDate Day, i
   return mean;
 }
 
-std::vector<int> VisitsPerDay(const TVisitStore& Store, QDate Last, int Days) {
+std::vector<int> VisitsPerDay(const TVisitStore& Store, QDate Last, int Days, TVisitStore::TWho Who) {
   if (Days <= 0) return {};
   std::vector<double> bounds;
   for (int d = Days - 1; d >= -1; --d) bounds.push_back(DayStart(Last.addDays(-d)));
-  return Bucket(Store.FoundTimes(bounds.front(), bounds.back()), bounds);
+  return Bucket(Store.FoundTimes(bounds.front(), bounds.back(), Who), bounds);
 }
 
 int BusiestHour(const THourCounts& Hours) {
@@ -81,7 +86,18 @@ int VisitsInWeek(const TVisitStore& Store, QDate Day) {
   return static_cast<int>(Store.FoundTimes(DayStart(monday), DayStart(monday.addDays(7))).size());
 }
 
-TDayStatistics DayStatistics(const TVisitStore& Store, QDate Day) {
+TDoorCount DoorCountOfDay(const TVisitStore& Store, QDate Day, int OpeningMinute, bool& Directed) {
+  const double open = MinuteStart(Day, OpeningMinute);
+  TDoorCount count;
+  Directed = false;
+  Store.ForEach(DayStart(Day), DayStart(Day.addDays(1)), [&](const TVisit& v) {
+    count.Add(v.Passage, v.Found >= open);
+    Directed = Directed || v.Passage != TDoorPassage::Unknown;
+  });
+  return count;
+}
+
+TDayStatistics DayStatistics(const TVisitStore& Store, QDate Day, int OpeningMinute) {
   TDayStatistics s;
   s.Day = Day;
   s.Hours = VisitsPerHour(Store, Day);
@@ -90,6 +106,8 @@ TDayStatistics DayStatistics(const TVisitStore& Store, QDate Day) {
   s.BusiestHour = BusiestHour(s.Hours);
   s.DayTotal = std::accumulate(s.Hours.begin(), s.Hours.end(), 0);
   s.WeekTotal = VisitsInWeek(Store, Day);
+  s.Exits = VisitsPerHour(Store, Day, TVisitStore::TWho::Exits);
+  s.Door = DoorCountOfDay(Store, Day, OpeningMinute, s.Directed);
   return s;
 }
 

@@ -24,6 +24,8 @@ const char* const kMigrations[] = {
     "CREATE INDEX visits_found ON visits(found);",
     // 1 → 2: the rate at the alarm beside the peak; unknown for the visits kept before.
     "ALTER TABLE visits ADD COLUMN alarm_rate REAL;",
+    // 2 → 3: the way through the door (DoorPassageName); the visits before it are unknown.
+    "ALTER TABLE visits ADD COLUMN direction TEXT NOT NULL DEFAULT 'unknown';",
 };
 static_assert(std::size(kMigrations) == TVisitStore::kSchemaVersion);
 
@@ -58,6 +60,7 @@ TVisit VisitOf(const TAlarmCycle& Cycle) {
   visit.Zone = Cycle.Zone;
   visit.Greeting = GreetingName(Cycle.Greeting);
   visit.Snapshots = Cycle.Snapshots;
+  visit.Passage = Cycle.Passage.value_or(TDoorPassage::Unknown);
   return visit;
 }
 
@@ -104,13 +107,14 @@ int TVisitStore::SchemaVersion() const { return static_cast<int>(FDb->Integer("P
 void TVisitStore::Add(const TVisit& Visit) {
   TStatement insert(*FDb,
                     "INSERT INTO visits (cycle, camera, found, alarm, ended, peak_rate, zone, greeting, snapshots, "
-                    "alarm_rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                    "alarm_rate, direction) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   insert.Bind(1, Visit.Cycle).Bind(2, Visit.Camera).Bind(3, Visit.Found).Bind(4, Visit.Alarm);
   if (Visit.End) insert.Bind(5, *Visit.End);
   else insert.BindNull(5);
   insert.Bind(6, Visit.PeakRate).Bind(7, int64_t{Visit.Zone}).Bind(8, Visit.Greeting).Bind(9, JoinLines(Visit.Snapshots));
   if (Visit.AlarmRate) insert.Bind(10, *Visit.AlarmRate);
   else insert.BindNull(10);
+  insert.Bind(11, std::string(DoorPassageName(Visit.Passage)));
   insert.Step();
 }
 
@@ -126,9 +130,10 @@ int64_t TVisitStore::CountBefore(double Time) const {
   return count.Integer(0);
 }
 
-std::vector<double> TVisitStore::FoundTimes(double From, double To) const {
-  TStatement select(*FDb, "SELECT found FROM visits WHERE found >= ? AND found < ? ORDER BY found");
-  select.Bind(1, From).Bind(2, To);
+std::vector<double> TVisitStore::FoundTimes(double From, double To, TWho Who) const {
+  TStatement select(*FDb,
+                    "SELECT found FROM visits WHERE found >= ? AND found < ? AND (direction = 'out') = ? ORDER BY found");
+  select.Bind(1, From).Bind(2, To).Bind(3, int64_t{Who == TWho::Exits});
   std::vector<double> times;
   while (select.Step()) times.push_back(select.Real(0));
   return times;
@@ -136,8 +141,8 @@ std::vector<double> TVisitStore::FoundTimes(double From, double To) const {
 
 void TVisitStore::ForEach(double From, double To, const std::function<void(const TVisit&)>& Visit) const {
   TStatement select(*FDb,
-                    "SELECT cycle, camera, found, alarm, ended, peak_rate, zone, greeting, snapshots, alarm_rate "
-                    "FROM visits WHERE found >= ? AND found < ? ORDER BY found");
+                    "SELECT cycle, camera, found, alarm, ended, peak_rate, zone, greeting, snapshots, alarm_rate, "
+                    "direction FROM visits WHERE found >= ? AND found < ? ORDER BY found");
   select.Bind(1, From).Bind(2, To);
   TVisit visit;
   while (select.Step()) {
@@ -151,6 +156,8 @@ void TVisitStore::ForEach(double From, double To, const std::function<void(const
     visit.Greeting = select.Text(7);
     visit.Snapshots = SplitLines(select.Text(8));
     visit.AlarmRate = select.IsNull(9) ? std::nullopt : std::optional<double>(select.Real(9));
+    visit.Passage = TDoorPassage::Unknown;
+    ParseDoorPassage(select.Text(10), visit.Passage);
     Visit(visit);
   }
 }

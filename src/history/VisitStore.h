@@ -29,6 +29,7 @@ struct TVisit {
   bool Zone = false;
   std::string Greeting;  // GreetingName
   std::vector<std::string> Snapshots;
+  TDoorPassage Passage = TDoorPassage::Unknown;  // unknown also without a door direction
 };
 
 TVisit VisitOf(const TAlarmCycle& Cycle);
@@ -39,7 +40,7 @@ double RetentionCutoff(int Days);
 class TVisitStore {
  public:
   // The schema this build writes; older files are migrated step by step as they open.
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
 
   enum class TAccess {
     Write,  // opens or creates the file and brings its schema up to date
@@ -57,8 +58,10 @@ class TVisitStore {
   // How many PruneBefore(Time) would remove.
   int64_t CountBefore(double Time) const;
 
-  // The times of the visits found in [From, To), in order.
-  std::vector<double> FoundTimes(double From, double To) const;
+  // The times of the visits found in [From, To), in order: those who came in (every visit
+  // but an exit), or the exits.
+  enum class TWho { Entries, Exits };
+  std::vector<double> FoundTimes(double From, double To, TWho Who = TWho::Entries) const;
   // Every visit found in [From, To), in order.
   void ForEach(double From, double To, const std::function<void(const TVisit&)>& Visit) const;
   int64_t Count() const;

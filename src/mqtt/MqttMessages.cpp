@@ -43,6 +43,7 @@ std::string EventJson(TEventType type, const TAlarmCycle& cycle) {
       {"greeted", GreetingName(cycle.Greeting)},
       {"greeting_error", cycle.GreetingError.empty() ? QJsonValue() : QJsonValue(Text(cycle.GreetingError))},
       {"snapshot", cycle.Snapshots.empty() ? QJsonValue() : QJsonValue(Text(cycle.Snapshots.front()))},
+      {"direction", DoorPassageName(cycle.Passage.value_or(TDoorPassage::Unknown))},
   };
   return Compact(event);
 }
@@ -53,6 +54,11 @@ std::string EventsTopic(const std::string& prefix) { return prefix + "/events"; 
 
 std::string CameraTopic(const std::string& prefix, const std::string& camera, const std::string& leaf) {
   return prefix + "/" + TopicSafe(camera) + "/" + leaf;
+}
+
+std::vector<TMqttMessage> DoorCountMessages(const std::string& prefix, const std::string& camera, const TDoorCount& count) {
+  return {{CameraTopic(prefix, camera, "entries_today"), std::to_string(count.Entries), true, 1},
+          {CameraTopic(prefix, camera, "occupancy"), std::to_string(count.Inside), true, 1}};
 }
 
 std::vector<TMqttMessage> DiscoveryMessages(const std::string& prefix, const std::string& camera) {
@@ -88,6 +94,11 @@ std::vector<TMqttMessage> DiscoveryMessages(const std::string& prefix, const std
       config("camera", "snapshot", "Snapshot", {{"topic", topic("snapshot")}}),
       config("switch", "watch", "Watching", onOff("watch")),
       config("switch", "greet", "Greeting", onOff("greet")),
+      // Set back to 0 at midnight: Home Assistant takes the fall for a new day's count.
+      config("sensor", "entries_today", "Entries today",
+             {{"state_topic", topic("entries_today")}, {"state_class", "total_increasing"}, {"icon", "mdi:door-open"}}),
+      config("sensor", "occupancy", "Occupancy",
+             {{"state_topic", topic("occupancy")}, {"state_class", "measurement"}, {"icon", "mdi:account-group"}}),
   };
 }
 

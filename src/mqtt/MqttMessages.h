@@ -9,10 +9,13 @@
 //   P/C/rate               the change rate in percent, once a second while watching
 //   P/C/watch/set, …/state "ON" / "OFF": watching (state retained)
 //   P/C/greet/set, …/state "ON" / "OFF": the greeting (state retained)
+//   P/C/entries_today      the day's entries through the door (retained; while a door
+//   P/C/occupancy          direction is set), and the people inside since the opening
 #include <string>
 #include <vector>
 
 #include "AlarmCycle.h"
+#include "DoorCount.h"
 
 namespace qelvane {
 
@@ -30,10 +33,11 @@ enum class TEventType { New, Update, End };
 const char* EventTypeName(TEventType type);  // "new", "update", "end"
 
 // {"type", "id", "camera", "start_time", "alarm_time", "end_time", "alarm_rate", "peak_rate",
-// "zone", "greeted", "greeting_error", "snapshot"}: times in Unix seconds with fractions,
-// null while not reached; the rates in percent as the cycle holds them: at the alarm (null
-// before it) and the highest so far; the greeting's error is why it failed, else null; the
-// snapshot is the cycle's first picture file or null.
+// "zone", "greeted", "greeting_error", "snapshot", "direction"}: times in Unix seconds with
+// fractions, null while not reached; the rates in percent as the cycle holds them: at the
+// alarm (null before it) and the highest so far; the greeting's error is why it failed,
+// else null; the snapshot is the cycle's first picture file or null; the direction "in",
+// "out" or "unknown" (also before the alarm and without a door direction).
 std::string EventJson(TEventType type, const TAlarmCycle& cycle);
 
 std::string AvailabilityTopic(const std::string& prefix);
@@ -42,8 +46,12 @@ std::string EventsTopic(const std::string& prefix);
 // P/C/leaf for the camera of that name.
 std::string CameraTopic(const std::string& prefix, const std::string& camera, const std::string& leaf);
 
+// The retained counts of the door on P/C/entries_today and P/C/occupancy.
+std::vector<TMqttMessage> DoorCountMessages(const std::string& prefix, const std::string& camera, const TDoorCount& count);
+
 // The retained configurations of the motion binary sensor, the rate sensor, the snapshot
-// camera and the watch and greeting switches, one device named after the program and camera.
+// camera, the watch and greeting switches and the sensors of the door's entries and people
+// inside, one device named after the program and camera.
 std::vector<TMqttMessage> DiscoveryMessages(const std::string& prefix, const std::string& camera);
 // The same topics with empty retained payloads: Home Assistant removes the device.
 std::vector<TMqttMessage> DiscoveryRemovals(const std::string& prefix, const std::string& camera);

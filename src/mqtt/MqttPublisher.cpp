@@ -330,6 +330,8 @@ void TMqttPublisher::SendCameraState() {
     for (const TMqttMessage& m : DiscoveryRemovals(FOptions.Prefix, stale)) Send(m);
   FStaleCameras.clear();
   for (const auto& [camera, on] : FMotion) Send({CameraTopic(FOptions.Prefix, camera, "motion"), on ? "ON" : "OFF", true, 1});
+  if (!FCamera.empty() && FDoorCount)
+    for (const TMqttMessage& m : DoorCountMessages(FOptions.Prefix, FCamera, *FDoorCount)) Send(m);
   if (FCamera.empty() || !FOptions.Device) return;
   for (const TMqttMessage& m : DiscoveryMessages(FOptions.Prefix, FCamera)) Send(m);
   for (const char* leaf : {"watch/set", "greet/set"})
@@ -397,6 +399,19 @@ void TMqttPublisher::PublishRate(double rate) {
   }
   if (camera.empty()) return;
   Post({CameraTopic(FOptions.Prefix, camera, "rate"), QString::number(rate, 'f', 1).toStdString(), false, 0}, false);
+}
+
+void TMqttPublisher::SetDoorCount(const std::optional<TDoorCount>& count) {
+  std::string camera;
+  {
+    std::lock_guard lock(FMutex);
+    if (count == FDoorCount) return;
+    FDoorCount = count;
+    camera = FCamera;
+  }
+  // Not queued: the next connection sends the counts as they are then.
+  if (!camera.empty() && count)
+    for (TMqttMessage& m : DoorCountMessages(FOptions.Prefix, camera, *count)) Post(std::move(m), false);
 }
 
 // ---- The alarm cycles ----

@@ -73,6 +73,9 @@ class TMqttPublisher : public IAlarmCycleListener {
   void SetGreeting(bool on);
   // The change rate now (call once a second while watching).
   void PublishRate(double rate);
+  // The door's counts of the day (none while no door direction is set: nothing is sent);
+  // sent when they change and on every connection.
+  void SetDoorCount(const std::optional<TDoorCount>& count);
 
   // "ON"/"OFF" received on P/C/watch/set and P/C/greet/set.
   std::function<void(bool)> OnWatchSet;
@@ -123,6 +126,7 @@ class TMqttPublisher : public IAlarmCycleListener {
   bool FLossTold = false;         // network thread: the loss is in the log
   std::string FCamera;
   std::optional<bool> FWatching, FGreeting;
+  std::optional<TDoorCount> FDoorCount;
   std::map<std::string, bool> FMotion;   // by camera id: a cycle is open
   std::set<std::string> FStaleCameras;   // earlier cameras whose discovery is still to be removed
   std::string FRefusedTopic;             // the last topic the library refused, logged once

@@ -1,20 +1,29 @@
 #include "WatchMqtt.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace qelvane {
 
-TWatchMqtt::TWatchMqtt(const TMqttOptions& options, const std::string& camera) : FPublisher(options) {
+TWatchMqtt::TWatchMqtt(const TMqttOptions& options, const std::string& camera, bool directed) : FPublisher(options) {
   FPublisher.SetCamera(camera);
   FTracker.SetCamera(camera);
   FTracker.AddListener(&FPublisher);
+  if (directed) {
+    FDoorTally.Start(std::time(nullptr), {});
+    FPublisher.SetDoorCount(FDoorTally.Count());
+  }
   FPublisher.Start();
 }
 
 void TWatchMqtt::Attach(TRunOptions& run) {
-  run.OnAlterChange = [this](TAlterState state, double rate, TWallTime at) {
+  run.OnAlterChange = [this](TAlterState state, double rate, TWallTime at, std::optional<TDoorPassage> passage) {
     std::lock_guard lock(FMutex);
+    FTracker.SetPassage(passage);
     FTracker.AlterChanged(state, rate, at);
+    if (!passage) return;
+    FDoorTally.Add(*passage, std::chrono::system_clock::to_time_t(at));
+    FPublisher.SetDoorCount(FDoorTally.Count());
   };
   run.OnSnapshot = [this](const std::string& file) {
     std::lock_guard lock(FMutex);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AlarmCycle.h"
+#include "DoorCount.h"
 #include "MqttPublisher.h"
 #include "WatchRun.h"
 
@@ -13,7 +14,9 @@ namespace qelvane {
 
 class TWatchMqtt {
  public:
-  TWatchMqtt(const TMqttOptions& options, const std::string& camera);
+  // Directed: a door direction is set, so the door's counts are published, from 0 at the
+  // start (the run has no record of the day).
+  TWatchMqtt(const TMqttOptions& options, const std::string& camera, bool directed);
   // Hooks the run's alter events, snapshots and end to the cycles, at the run's times.
   void Attach(TRunOptions& run);
   // The run is over: a cycle still open ends, and what is queued is sent (at most `wait`).
@@ -25,6 +28,7 @@ class TWatchMqtt {
   std::mutex FMutex;
   TMqttPublisher FPublisher;
   TAlarmCycleTracker FTracker;
+  TDoorTally FDoorTally;
 };
 
 }  // namespace qelvane

@@ -43,8 +43,10 @@ class TRunReport : private IWatchSessionEvents {
     FCore.FAlterChangeEvent = [this](TAlterState s) {
       PrintEvent(s);
       FTrace.OnEvent(s);
-      if (s == asAlter && FCore.EntryDirection() != TEntryDirection::None) FTrace.AddPassage(FTime, FCore.Passage());
-      if (FObserveAlter) FObserveAlter(s, FCore.FrameDifference(), Clock());
+      std::optional<TDoorPassage> passage;
+      if (s == asAlter && FCore.EntryDirection() != TEntryDirection::None) passage = FCore.Passage();
+      if (passage) FTrace.AddPassage(FTime, *passage);
+      if (FObserveAlter) FObserveAlter(s, FCore.FrameDifference(), Clock(), passage);
     };
     // An assigned alarm handler keeps the core from asking for its sound file.
     FCore.FVideoAlterEvent = [](TDetectionCore&) {};
@@ -213,7 +215,7 @@ class TRunReport : private IWatchSessionEvents {
   const TWallTime FRunStart;
   double FStreamClock = 0.0;  // a file: the stream time of the tick or frame being handled
   std::mutex FOutput;
-  std::function<void(TAlterState, double, TWallTime)> FObserveAlter;
+  std::function<void(TAlterState, double, TWallTime, std::optional<TDoorPassage>)> FObserveAlter;
 };
 
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "AlarmCycle.h"
@@ -19,8 +20,9 @@ struct TRunOptions {
   // Each alter event with the rate, and each snapshot written, on the thread that raised
   // it (the frames' or the ticks'), and the run's end: the MQTT publisher of --mqtt listens
   // here. The times are the stream's for a file (the run's start plus the stream position,
-  // so a replay faster than real time reads as it happened), the clock's for a camera.
-  std::function<void(TAlterState state, double rate, TWallTime at)> OnAlterChange;
+  // so a replay faster than real time reads as it happened), the clock's for a camera. An
+  // asAlter carries its passage while a door direction is set.
+  std::function<void(TAlterState state, double rate, TWallTime at, std::optional<TDoorPassage> passage)> OnAlterChange;
   std::function<void(const std::string& file)> OnSnapshot;
   std::function<void(TWallTime at)> OnEnd;
 };

@@ -212,7 +212,8 @@ int main(int argc, char** argv) {
   // Beside a window on the same machine: a client id of its own, or the broker would
   // drop one of the two.
   mqtt->ClientId = DefaultClientId() + "-watch-" + std::to_string(getpid());
-  TWatchMqtt publisher(*mqtt, run.Camera.empty() ? std::filesystem::path(run.File).filename().string() : run.Camera);
+  TWatchMqtt publisher(*mqtt, run.Camera.empty() ? std::filesystem::path(run.File).filename().string() : run.Camera,
+                       options.EntryDirection != TEntryDirection::None);
   publisher.Attach(run);
   const int result = RunWatch(options, run);
   publisher.Finish();

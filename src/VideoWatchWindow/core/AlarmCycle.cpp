@@ -61,6 +61,7 @@ void TAlarmCycleTracker::AlterChanged(TAlterState state, double rate, TWallTime 
       RateSeen(rate);
       FCurrent->Alarm = now;
       FCurrent->AlarmRate = RoundedRate(rate);
+      FCurrent->Passage = FPassage;
       Tell([](IAlarmCycleListener& l, const TAlarmCycle& c) { l.CycleAlarmed(c); });
       return;
     case asEnd:

@@ -45,6 +45,8 @@ struct TAlarmCycle {
   TGreetingOutcome Greeting = TGreetingOutcome::Pending;
   std::string GreetingError;       // for Failed: why, in the sound system's words
   std::vector<std::string> Snapshots;  // files written during the cycle, oldest first
+  // The way through the door, decided at the alarm; none while no door direction is set.
+  std::optional<TDoorPassage> Passage;
 
   // Only a cycle that reached the alarm is a visit; a change that went away is not.
   bool IsVisit() const { return Alarm.has_value(); }
@@ -71,6 +73,9 @@ class TAlarmCycleTracker {
   // Where the cycles are watched; taken up by the next cycle.
   void SetCamera(const std::string& name) { FCamera = name; }
   void SetZone(bool zone) { FZone = zone; }
+  // The passage the next alarm carries (none: no door direction is set); give it before
+  // the asAlter.
+  void SetPassage(std::optional<TDoorPassage> passage) { FPassage = passage; }
 
   // asBegin opens a cycle, asAlter raises its alarm (rate: the rate at the alarm), asEnd
   // and asCancel end it; the others only count towards the peak rate.
@@ -95,6 +100,7 @@ class TAlarmCycleTracker {
   std::optional<TAlarmCycle> FCurrent;
   std::string FCamera;
   bool FZone = false;
+  std::optional<TDoorPassage> FPassage;
   uint64_t FCount = 0;
 };
 

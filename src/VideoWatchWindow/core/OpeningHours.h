@@ -23,6 +23,9 @@ struct TOpeningHours {
   // Disabled: always open. From == To: open all day on the chosen days. From > To spans
   // midnight, and the span belongs to the day it began (Fri 22:00-06:00 covers Sat 03:00).
   bool IsOpen(const TLocalTime& t) const;
+  // The minute of the day the shop opens, from which its visitors are counted inside:
+  // From, or midnight without hours.
+  int OpeningMinute() const { return Enabled ? FromMinutes : 0; }
   bool operator==(const TOpeningHours&) const = default;
 };
 
