@@ -70,24 +70,33 @@ void TWatchForm::VWAlterChange(int AlterState) {
 }
 
 // Outside the opening hours everything goes on but the greeting, and the line says so.
+// One going out is thanked with the sound chosen for leaving; one coming in, or one whose
+// way is not known, is greeted.
 void TWatchForm::VWVideoAlter(QObject*) {
   const double rate = AlarmRate();
+  const QString passage = PassageText(VW->AlterPassage());
+  const bool leaving = VW->AlterPassage() == TDoorPassage::Out;
   const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-M-d H:mm:ss"));
   const bool open = OpeningHours().IsOpen(LocalTimeOf(Clock()));
   const QString closed = open ? QString() : Message(TMessageText::OutsideOpeningHours);
-  AppendLogItem(Message(TMessageText::AlarmLine) + FormatRate(rate) + closed, 0);
-  if (open && !FGreetingMuted) PostStartSound();
+  AppendLogItem(Message(TMessageText::AlarmLine) + FormatRate(rate) + passage + closed, 0);
+  const bool silent = leaving ? LeaveSound() == TLeaveSound::None : NotSoundRadioButton->isChecked();
+  if (open && !FGreetingMuted && !(leaving && silent)) {
+    FLeaveSoundAsked = leaving;
+    PostStartSound();
+  }
   // A greeting to play is recorded as the player reports it (GreetingSoundReported).
   FGreetingSound = TGreetingSound::None;
   if (!open)
     FAlarmCycles.Greeted(TGreetingOutcome::OutsideOpeningHours);
-  else if (NotSoundRadioButton->isChecked() || FGreetingMuted)
+  else if (silent || FGreetingMuted)
     FAlarmCycles.Greeted(TGreetingOutcome::Silent);
   else
     FGreetingSound = TGreetingSound::Asked;
   if (TrayHintCheckBox->isChecked()) {
     TrayIcon->ShowBalloonHint(Message(TMessageText::TrayTitle),
-                               Message(TMessageText::AlarmBalloon) + QChar('\r') + now + QChar('\r') + FormatRate(rate),
+                               Message(TMessageText::AlarmBalloon) + QChar('\r') + now + QChar('\r') +
+                                   FormatRate(rate) + passage,
                                TBalloonHintIcon::bitInfo, 10);
     HideTrayHintTime = kAlarmBalloonTicks;
   }
