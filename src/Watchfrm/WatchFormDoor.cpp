@@ -30,7 +30,8 @@ void TWatchForm::ShowLeaveSound(TLeaveSound Sound, const QString& File) {
   LeaveSoundComboBox->SetItemIndex(static_cast<int>(Sound));
   FLeaveSoundFile = File;
   LeaveSoundFileButton->setEnabled(Sound == TLeaveSound::Custom);
-  LeaveSoundFileButton->setToolTip(File);
+  // The file shows as the tip of its item in the list.
+  LeaveSoundComboBox->setItemData(static_cast<int>(TLeaveSound::Custom), File, Qt::ToolTipRole);
 }
 
 // "自定义" without a file yet asks for one at once, as "浏览" would.
