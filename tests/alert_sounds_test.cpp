@@ -50,7 +50,7 @@ const SoundCase kSounds[] = {
     {"DINGDANG", 2, 44100, 16, 1031.6, 74, 892, 1030},
     {"MUSIC", 1, 22050, 16, 1675.7, -1, -1, 1670},
     {"THANKS", 1, 22050, 8, 999.5, -1, -1, 1000},
-    {"THANKSC", 1, 32000, 16, 1000.0, 40, 955, 1018},
+    {"THANKSC", 1, 32000, 16, 1000.0, 40, 965, 1018},
 };
 
 // So that ctest names each case by the sound, not by the object's bytes.

@@ -40,7 +40,8 @@ const QSet<QString> kHandlers = {
     "CapPathButtonClick", "CapPathEditExit", "Shape3MouseDown", "Shape1MouseDown", "L7834234MouseDown",
     "ClearZoneButtonClick", "LightGuardUpDownChanging", "LightGuardEditChange", "OpeningHoursCheckBoxClick",
     "OpeningTimeEditChange", "OpeningTimeEditRefuse", "StatisticsButtonClick", "KeepUpDownChanging", "KeepEditChange",
-    "KeepEditExit", "MqttCheckBoxClick", "MqttEditChange", "MqttEditExit"};
+    "KeepEditExit", "MqttCheckBoxClick", "MqttEditChange", "MqttEditExit", "EntryDirectionComboBoxChange",
+    "LeaveSoundComboBoxChange", "LeaveSoundFileButtonClick"};
 
 struct Placed {
   const Object* object;
