@@ -49,6 +49,8 @@ const SoundCase kSounds[] = {
     {"MWELCOMEC", 2, 44100, 16, 2766.0, -1, -1, 2760},
     {"DINGDANG", 2, 44100, 16, 1031.6, 74, 892, 1030},
     {"MUSIC", 1, 22050, 16, 1675.7, -1, -1, 1670},
+    {"THANKS", 1, 22050, 8, 999.5, -1, -1, 1000},
+    {"THANKSC", 1, 32000, 16, 1000.0, 40, 965, 1018},
 };
 
 // So that ctest names each case by the sound, not by the object's bytes.
@@ -94,7 +96,7 @@ TEST(BuiltInSoundLookup, FindsANameInAnyCase) {
   EXPECT_FALSE(FindWaveResource("NOSUCH"));
   EXPECT_FALSE(FindWaveResource(""));
   EXPECT_EQ(WaveResourceNames(),
-            (QStringList{"DINGDANG", "MUSIC", "MWELCOME", "MWELCOMEC", "WELCOME", "WELCOMEC"}));
+            (QStringList{"DINGDANG", "MUSIC", "MWELCOME", "MWELCOMEC", "THANKS", "THANKSC", "WELCOME", "WELCOMEC"}));
 }
 
 TEST(BuiltInSoundLookup, TheLayoutResourceIsNoSound) {

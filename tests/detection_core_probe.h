@@ -20,7 +20,8 @@ struct TDetectionCoreProbe {
         AlterDistanceTimeCount(core.FAlterDistanceTimeCount),
         AlterLockedTimeCount(core.FAlterLockedTimeCount),
         AlterDistanceEnabledWatch(core.FAlterDistanceEnabledWatch),
-        Change(core.FChange) {}
+        Change(core.FChange),
+        Passage(core.FPassage) {}
 
   std::atomic<int>& Interval;
   std::atomic<double>& FrameDifference;
@@ -34,6 +35,8 @@ struct TDetectionCoreProbe {
   std::atomic<bool>& AlterDistanceEnabledWatch;
   // The centre of the zone's changed points in the last analysed frame (with a direction).
   const decltype(TDetectionCore::FChange)& Change;
+  // The passage the next alarm event hands on, as the tracker would have decided it.
+  std::atomic<TDoorPassage>& Passage;
 };
 
 }  // namespace qelvane

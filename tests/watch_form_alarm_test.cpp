@@ -97,6 +97,26 @@ TEST_F(AlarmFormTest, AlarmLineShowsTheRateWithOneDecimal) {
   }
 }
 
+// With a door direction the line and the balloon say which way the visitor went; a way not
+// known leaves both as they are without a direction.
+TEST_F(AlarmFormTest, AlarmLineAndBalloonSayInOrOut) {
+  const struct {
+    TDoorPassage passage;
+    const char* line;
+  } cases[] = {{TDoorPassage::In, "*警报!7.3%（进门）"},
+               {TDoorPassage::Out, "*警报!7.3%（出门）"},
+               {TDoorPassage::Unknown, "*警报!7.3%"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(DoorPassageName(c.passage));
+    TDetectionCoreProbe(form->VW->Core()).Passage = c.passage;
+    Raise({kVideoAlter});
+    EXPECT_EQ(control->AlterPassage(), c.passage);
+    EXPECT_EQ(LogTexts().last(), c.line);
+    ASSERT_TRUE(form->TrayIcon->BalloonShown());
+    EXPECT_EQ(form->TrayIcon->BalloonText().split('\r').last(), QString(c.line).mid(QString("*警报!").size()));
+  }
+}
+
 TEST_F(AlarmFormTest, BalloonShowsTheAlarmAndHidesAfterFiftyTicks) {
   form->TrayHintCheckBox->setChecked(true);
   Raise({kVideoAlter}, 12);

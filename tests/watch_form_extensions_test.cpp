@@ -29,6 +29,8 @@ TExtensionSettings Unusual() {
   s.Zone = TDetectionZone{0.25, 0.1, 0.5, 0.8};
   s.LightGuard = 60;
   s.EntryDirection = TEntryDirection::Left;
+  s.LeaveSound = TLeaveSound::Custom;
+  s.LeaveSoundFile = "/srv/sounds/bye.wav";
   s.Hours.Enabled = true;
   s.Hours.FromMinutes = 22 * 60;
   s.Hours.ToMinutes = 6 * 60 + 30;
@@ -40,7 +42,7 @@ TExtensionSettings Unusual() {
 }
 
 constexpr char kUnusualSection[] =
-    "[扩展]\n检测区域=0.25,0.1,0.5,0.8\n光线突变保护=60\n进门方向=left\n营业时间=1\n营业开始=22:00\n营业结束=06:30\n营业日=31\n"
+    "[扩展]\n检测区域=0.25,0.1,0.5,0.8\n光线突变保护=60\n进门方向=left\n离开时=custom\n离开时声音文件=/srv/sounds/bye.wav\n营业时间=1\n营业开始=22:00\n营业结束=06:30\n营业日=31\n"
     "访客记录保留天数=30\n照片保留天数=7\n最少空闲空间=2\n"
     "MQTT推送=0\nMQTT服务器=\nMQTT端口=1883\nMQTT加密=0\nMQTT证书=\nMQTT用户=\nMQTT密码=\nMQTT主题前缀=qelvane\n"
     "MQTT客户端标识=\n报警命令=\n";
@@ -110,6 +112,8 @@ TEST(ExtensionSettingsFile, AValueThatCannotBeReadGivesItsDefault) {
       {"direction in Chinese", "进门方向", "向左", direction},
       {"direction in capitals", "进门方向", "LEFT", direction},
       {"direction right", "进门方向", "right", [](TExtensionSettings& s) { s.EntryDirection = TEntryDirection::Right; }},
+      {"leaving in capitals", "离开时", "NONE", [](TExtensionSettings& s) { s.LeaveSound = TLeaveSound::Thanks; }},
+      {"leaving silent", "离开时", "none", [](TExtensionSettings& s) { s.LeaveSound = TLeaveSound::None; }},
       {"hours switch a word", "营业时间", "yes", hours},
       {"opening at 24:00", "营业开始", "24:00", from},
       {"opening without a colon", "营业开始", "2200", from},
@@ -218,8 +222,8 @@ TEST_F(ExtensionsFormTest, SavedRestoredAtStartUpBeforeWatchingAndShownOnThePage
   form->ShowExtensionSettings(Unusual());
   form->SaveButton->Click();
 
-  // "设置" keeps its 42 keys in their order; the rest (19 keys) has its own section.
-  EXPECT_EQ(IniKeys().size(), 42 + 19);
+  // "设置" keeps its 42 keys in their order; the rest (22 keys) has its own section.
+  EXPECT_EQ(IniKeys().size(), 42 + 22);
   EXPECT_EQ(IniKeys().mid(39, 3), (QStringList{"界面", "左", "上"}));
   EXPECT_EQ(SectionOfFile(), kUnusualSection);
 
@@ -228,6 +232,12 @@ TEST_F(ExtensionsFormTest, SavedRestoredAtStartUpBeforeWatchingAndShownOnThePage
   EXPECT_EQ(form->ExtensionSettings(), Unusual());
   EXPECT_EQ(form->VW->DetectionZone(), Unusual().Zone);
   EXPECT_EQ(form->VW->LightGuard(), 60);
+  EXPECT_EQ(form->VW->EntryDirection(), TEntryDirection::Left);
+  EXPECT_EQ(form->VW->Core().EntryDirection(), TEntryDirection::Left);
+  EXPECT_EQ(form->EntryDirectionComboBox->currentText(), "向左");
+  EXPECT_TRUE(form->EntryDirectionComboBox->isEnabled());
+  EXPECT_EQ(form->LeaveSoundComboBox->currentText(), "自定义");
+  EXPECT_TRUE(form->LeaveSoundFileButton->isEnabled());
   EXPECT_EQ(ZoneNumbers(), (QStringList{"25.0%", "10.0%", "50.0%", "80.0%"}));
   EXPECT_TRUE(form->ClearZoneButton->isEnabled());
   EXPECT_EQ(form->LightGuardEdit->text(), "60");
@@ -238,6 +248,34 @@ TEST_F(ExtensionsFormTest, SavedRestoredAtStartUpBeforeWatchingAndShownOnThePage
   EXPECT_EQ(form->SnapshotJanitor()->Rules().KeepDays, 7);
   EXPECT_EQ(form->SnapshotJanitor()->Rules().KeepFreeGB, 2);
   EXPECT_FALSE(form->IniChange);
+}
+
+// The door's direction needs a zone: without one it is disabled, with the hint beside it;
+// a zone drawn enables it, a direction picked goes to the watch control and into the file;
+// the zone cleared disables it again and the preview's arrow goes with the zone.
+TEST_F(ExtensionsFormTest, DirectionIsChosenOnlyWithAZone) {
+  Start();
+  EXPECT_FALSE(form->EntryDirectionComboBox->isEnabled());
+  EXPECT_FALSE(form->EntryDirectionHintLabel->isHidden());
+  EXPECT_EQ(form->EntryDirectionComboBox->currentText(), "不区分");
+  EXPECT_EQ(form->EntryDirectionHintLabel->Caption(), "先画出检测区域");
+
+  Draw({0.2, 0.2, 0.5, 0.5});
+  EXPECT_TRUE(form->EntryDirectionComboBox->isEnabled());
+  EXPECT_TRUE(form->EntryDirectionHintLabel->isHidden());
+  form->IniChange = false;
+  form->EntryDirectionComboBox->setCurrentIndex(2);  // 向下
+  form->EntryDirectionComboBoxChange(form->EntryDirectionComboBox);
+  EXPECT_EQ(form->VW->EntryDirection(), TEntryDirection::Down);
+  EXPECT_EQ(form->VW->FVideoWindow->ZoneArrowDirection(), TEntryDirection::Down);
+  EXPECT_TRUE(form->IniChange);
+  form->SaveButton->Click();
+  EXPECT_TRUE(SectionOfFile().contains("进门方向=down\n")) << SectionOfFile().toStdString();
+
+  form->ClearZoneButtonClick(nullptr);
+  EXPECT_FALSE(form->EntryDirectionComboBox->isEnabled());
+  EXPECT_FALSE(form->EntryDirectionHintLabel->isHidden());
+  EXPECT_EQ(form->VW->FVideoWindow->ZoneArrowDirection(), TEntryDirection::None);
 }
 
 // A zone drawn with more decimals than the file keeps is taken as the file keeps it.
@@ -277,6 +315,8 @@ TEST_F(ExtensionsFormTest, DefaultsButtonClearsTheDetectionsExtrasAndKeepsTheUse
   reset.Zone.reset();
   reset.LightGuard = 0;
   reset.Hours = TOpeningHours();
+  reset.EntryDirection = TEntryDirection::None;
+  reset.LeaveSound = TLeaveSound::Thanks;  // the file stays, as the greeting's does
   Start();
   form->ShowExtensionSettings(mine);
   form->SaveButton->Click();
@@ -291,6 +331,10 @@ TEST_F(ExtensionsFormTest, DefaultsButtonClearsTheDetectionsExtrasAndKeepsTheUse
   EXPECT_EQ(form->ExtensionSettings(), reset);
   EXPECT_FALSE(form->VW->DetectionZone());
   EXPECT_EQ(form->VW->LightGuard(), 0);
+  EXPECT_EQ(form->VW->EntryDirection(), TEntryDirection::None);
+  EXPECT_EQ(form->EntryDirectionComboBox->currentIndex(), 0);
+  EXPECT_FALSE(form->EntryDirectionComboBox->isEnabled());
+  EXPECT_EQ(form->LeaveSoundComboBox->currentIndex(), 0);
   EXPECT_EQ(ZoneNumbers(), (QStringList{"", "", "", ""}));
   EXPECT_EQ(form->SnapshotJanitor()->Rules().KeepDays, 7);
   EXPECT_TRUE(form->IniChange);

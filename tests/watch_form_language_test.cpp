@@ -87,7 +87,7 @@ TEST_F(WatchFormLanguageTest, ExportOfTheLiveWindow) {
   QStringList expected = {"message1", "FontCharset", "FontSize", "FontName"};
   for (int i = 2; i <= 27; ++i) expected << QString("message%1").arg(i);
   expected << "message30" << "message29" << "message28" << "message31" << "message32";
-  for (int i = 33; i <= 82; ++i) expected << QString("message%1").arg(i);
+  for (int i = 33; i <= 84; ++i) expected << QString("message%1").arg(i);
   EXPECT_EQ(labels, expected);
 }
 

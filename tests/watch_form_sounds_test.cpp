@@ -3,9 +3,12 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <thread>
 
 #include "ExtCtrls.h"
 #include "AlertSounds.h"
+#include "WatchControl.h"
+#include "detection_core_probe.h"
 #include "wav_file.h"
 #include "watch_form_fixture.h"
 
@@ -47,6 +50,15 @@ class SoundsFormTest : public WatchFormFixture {
     TWatchForm::SoundSink = "fakesink sync=true";
     StartWithoutCamera();
     form->SoundTimer->Fire();
+  }
+  // An alarm of a visitor who went the given way, raised on another thread as the
+  // streaming thread does; then the posted start of its sound.
+  void Alarm(TDoorPassage Passage) {
+    TDetectionCoreProbe(form->VW->Core()).Passage = Passage;
+    std::thread streaming([this] { form->VW->FVideoAlterEvent(form->VW->Core()); });
+    streaming.join();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
   }
   QString out;
 };
@@ -245,6 +257,58 @@ TEST_F(SoundsFormTest, UsersFileChosenPlaysAtOnceAndStopReturnsToIdle) {
   EXPECT_NE(form->CustomSoundPlayer->Mode(), TMediaPlayer::mpPlaying);
   EXPECT_FALSE(form->StopSoundButton->isEnabled());
   EXPECT_TRUE(QTest::qWaitFor([&] { return form->TestSoundButton->isEnabled(); }, 3000));
+}
+
+// One coming in, or whose way is not known, is greeted; one going out is thanked, in
+// Cantonese with the Cantonese greeting (THANKSC is 1000 ms long, WELCOMEC 1187 ms).
+TEST_F(SoundsFormTest, OneGoingOutIsThankedTheOthersGreeted) {
+  const struct {
+    TDoorPassage passage;
+    double ms;
+  } cases[] = {{TDoorPassage::In, 1187.1}, {TDoorPassage::Out, 1000.0}, {TDoorPassage::Unknown, 1187.1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(DoorPassageName(c.passage));
+    Choose(form->WelcomeButton, false, true);
+    Alarm(c.passage);
+    ASSERT_TRUE(form->Sounds().Player().Wait(std::chrono::seconds(10)));
+    const test::TWavFile wav = test::ReadWav(out.toStdString());
+    ASSERT_TRUE(wav.Valid);
+    EXPECT_NEAR(wav.FramesMs(), c.ms, 30.0);
+    form->StopSoundButton->Click();
+    QFile::remove(out);
+  }
+}
+
+// "不播放" leaves one going out unsounded while one coming in is still greeted; "自定义"
+// plays the file chosen for leaving, not the greeting's.
+TEST_F(SoundsFormTest, LeavingSilentOrWithItsOwnFile) {
+  const QString greeting = WriteFile("hello.wav", QByteArray());
+  const QString bye = WriteFile("bye.wav", [] {
+    const std::vector<std::uint8_t> bytes = test::ToneWav(22050, 3000, 440);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  }());
+  Choose(form->WelcomeButton);
+  form->LeaveSoundComboBox->setCurrentIndex(1);  // 不播放
+  form->LeaveSoundComboBoxChange(form->LeaveSoundComboBox);
+  EXPECT_TRUE(form->IniChange);
+  Alarm(TDoorPassage::Out);
+  EXPECT_FALSE(form->Sounds().Playing());
+  EXPECT_FALSE(form->StopSoundButton->isEnabled());
+  Alarm(TDoorPassage::In);
+  EXPECT_TRUE(form->Sounds().Playing());
+  form->StopSoundButton->Click();
+
+  // Picking "自定义" asks for the file at once.
+  form->SoundFileNameEdit->setText(greeting);
+  dialogs->Choices = {bye};
+  form->LeaveSoundComboBox->setCurrentIndex(2);
+  form->LeaveSoundComboBoxChange(form->LeaveSoundComboBox);
+  EXPECT_TRUE(form->LeaveSoundFileButton->isEnabled());
+  EXPECT_EQ(form->ExtensionSettings().LeaveSoundFile, bye.toStdString());
+  Alarm(TDoorPassage::Out);
+  EXPECT_EQ(form->CustomSoundPlayer->FileName(), bye);
+  EXPECT_EQ(form->CustomSoundPlayer->Mode(), TMediaPlayer::mpPlaying);
+  form->StopSoundButton->Click();
 }
 
 TEST_F(SoundsFormTest, FileTheMediaSystemCannotPlayIsSaidAndWatchingGoesOn) {

@@ -44,6 +44,30 @@ int OutlineColouredOnEdges(const QImage& picture, const TDetectionZone& zone) {
   return count;
 }
 
+// Pixels of the outline's colour inside a zone, away from its outline, in the half towards
+// each end along a direction: {towards the way it points, towards where it comes from}.
+struct THalves {
+  int Ahead = 0, Behind = 0;
+};
+THalves ColouredHalves(const QImage& image, const QRect& zone, TEntryDirection direction) {
+  const QRect inner = zone.adjusted(3, 3, -3, -3);
+  const QPoint c = inner.center();
+  THalves halves;
+  for (int y = inner.top(); y <= inner.bottom(); ++y)
+    for (int x = inner.left(); x <= inner.right(); ++x) {
+      if ((image.pixel(x, y) | 0xFF000000u) != kZoneOutlineColour) continue;
+      int towards = 0;  // > 0: in the half the arrow points to
+      switch (direction) {
+        case TEntryDirection::Up: towards = c.y() - y; break;
+        case TEntryDirection::Down: towards = y - c.y(); break;
+        case TEntryDirection::Left: towards = c.x() - x; break;
+        case TEntryDirection::Right: case TEntryDirection::None: towards = x - c.x(); break;
+      }
+      (towards > 0 ? halves.Ahead : halves.Behind) += towards != 0;
+    }
+  return halves;
+}
+
 enum class TScreenPath { Direct, QtPainted };
 
 class WatchZoneOnX : public ::testing::TestWithParam<TScreenPath> {
@@ -97,6 +121,12 @@ class WatchZoneOnX : public ::testing::TestWithParam<TScreenPath> {
           << p.x() << "," << p.y() << " shows " << Hex(ShownAt(Video(), p)) << " in " << Video().width() << "x"
           << Video().height();
     EXPECT_EQ(Video().PaintsDirectly(), GetParam() == TScreenPath::Direct);
+  }
+
+  // What the X server shows of the video window now.
+  QImage Shown() const {
+    const QPoint at = Video().mapToGlobal(QPoint(0, 0));
+    return Video().screen()->grabWindow(0, at.x(), at.y(), Video().width(), Video().height()).toImage();
   }
 
   std::unique_ptr<TVideoWatchWindow> VW;
@@ -162,6 +192,47 @@ TEST_P(WatchZoneOnX, TheOutlineIsOnTheScreenNotInTheSnapshot) {
   int still = 0;
   for (const QPoint p : EdgePoints(outline)) still += ShownAt(Video(), p) == kZoneOutlineColour;
   EXPECT_EQ(still, 0);
+}
+
+// The door's direction: an arrow inside the outline whose head (the wide end) lies in the
+// half of the zone it points to; on the screen only, and gone with the zone.
+TEST_P(WatchZoneOnX, TheDirectionShowsAsAnArrowOnTheScreenNotInTheSnapshot) {
+  const TDetectionZone zone{0.125, 0.2, 0.5, 0.6};
+  ASSERT_EQ(VW->SetDetectionZone(zone), TZoneCheck::Ok);
+  const QRect shownZone = FractionsToPixels(Picture(), QRectF(zone.Left, zone.Top, zone.Width, zone.Height));
+  WaitForNewFrames();
+  const THalves bare = ColouredHalves(Shown(), shownZone, TEntryDirection::Right);
+  EXPECT_EQ(bare.Ahead + bare.Behind, 0) << "no direction, no arrow";
+
+  for (const TEntryDirection way :
+       {TEntryDirection::Up, TEntryDirection::Down, TEntryDirection::Left, TEntryDirection::Right}) {
+    SCOPED_TRACE(EntryDirectionName(way));
+    VW->SetEntryDirection(way);
+    EXPECT_EQ(VW->Core().EntryDirection(), way);
+    WaitForNewFrames();
+    const THalves halves = ColouredHalves(Shown(), shownZone, way);
+    EXPECT_GT(halves.Ahead, 200) << "the head";
+    EXPECT_GT(halves.Behind, 20) << "the shaft";
+    EXPECT_GT(halves.Ahead, 3 * halves.Behind);
+    if (const char* dir = std::getenv("QELVANE_TEST_SHOTS");
+        dir && GetParam() == TScreenPath::Direct && way == TEntryDirection::Left)
+      Shown().save(QDir(dir).filePath("preview-arrow.png"));
+  }
+
+  const QImage snapshot = VW->GetVideoBitmap();
+  ASSERT_EQ(snapshot.size(), QSize(640, 480));
+  const TZonePixels px = ZonePixels(zone, snapshot.width(), snapshot.height());
+  const THalves taken = ColouredHalves(snapshot, QRect(QPoint(px.Left, px.Top), QPoint(px.Right - 1, px.Bottom - 1)),
+                                       TEntryDirection::Right);
+  EXPECT_EQ(taken.Ahead + taken.Behind, 0);
+
+  // The direction is kept, but without a zone there is nothing to point in.
+  VW->ClearDetectionZone();
+  EXPECT_EQ(VW->EntryDirection(), TEntryDirection::Right);
+  EXPECT_EQ(Video().ZoneArrowDirection(), TEntryDirection::None);
+  WaitForNewFrames();
+  const THalves cleared = ColouredHalves(Shown(), shownZone, TEntryDirection::Right);
+  EXPECT_EQ(cleared.Ahead + cleared.Behind, 0);
 }
 
 // Fractions of the picture: the outline moves with it into new bars and onto the full screen.

@@ -40,7 +40,8 @@ const QSet<QString> kHandlers = {
     "CapPathButtonClick", "CapPathEditExit", "Shape3MouseDown", "Shape1MouseDown", "L7834234MouseDown",
     "ClearZoneButtonClick", "LightGuardUpDownChanging", "LightGuardEditChange", "OpeningHoursCheckBoxClick",
     "OpeningTimeEditChange", "OpeningTimeEditRefuse", "StatisticsButtonClick", "KeepUpDownChanging", "KeepEditChange",
-    "KeepEditExit", "MqttCheckBoxClick", "MqttEditChange", "MqttEditExit"};
+    "KeepEditExit", "MqttCheckBoxClick", "MqttEditChange", "MqttEditExit", "EntryDirectionComboBoxChange",
+    "LeaveSoundComboBoxChange", "LeaveSoundFileButtonClick"};
 
 struct Placed {
   const Object* object;
@@ -270,7 +271,7 @@ TEST(WatchFormLayout, MessageAndFontLabelsAreHiddenLabelsOfTheWindow) {
   QStringList names = {"FontName", "FontSize", "FontCharset", "Label41", "Label42", "Label43", "Label44",
                        "a12e21412", "Tarvesh", "ComboBox1", "Label34", "Label37", "MediaPlayer1", "erioewry",
                        "AboutMottoLabel", "AboutGreetingLabel", "AboutVersionLabel"};
-  for (int i = 1; i <= 82; ++i) names << QStringLiteral("message%1").arg(i);
+  for (int i = 1; i <= 84; ++i) names << QStringLiteral("message%1").arg(i);
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     const Object& o = Get(name);

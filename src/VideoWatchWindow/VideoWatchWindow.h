@@ -189,6 +189,11 @@ class TVideoWatchWindow : public QWidget, private IWatchSessionEvents {
   std::optional<TDetectionZone> DetectionZone() const { return Core().DetectionZone(); }
   int LightGuard() const { return Core().LightGuard(); }
   void SetLightGuard(int percent) { Core().SetLightGuard(percent); }
+  // The way a person coming in moves in the picture: each alarm's passage is decided by it
+  // (TDetectionCore::Passage) and it shows as an arrow inside the zone's outline, while
+  // there is a zone.
+  void SetEntryDirection(TEntryDirection direction);
+  TEntryDirection EntryDirection() const { return Core().EntryDirection(); }
 
   // ---- Events ----
   TNotifyEvent OnClick, OnDblClick, OnResize;

@@ -99,10 +99,16 @@ void TVideoWatchWindow::ClearDetectionZone() {
   ShowZoneOutline();
 }
 
+void TVideoWatchWindow::SetEntryDirection(TEntryDirection direction) {
+  Core().SetEntryDirection(direction);
+  ShowZoneOutline();
+}
+
 void TVideoWatchWindow::ShowZoneOutline() {
   const std::optional<TDetectionZone> zone = DetectionZone();
   FVideoWindow->SetZoneOutline(zone ? std::optional<QRectF>(QRectF(zone->Left, zone->Top, zone->Width, zone->Height))
                                     : std::nullopt);
+  FVideoWindow->SetZoneArrow(zone ? EntryDirection() : TEntryDirection::None);
 }
 
 // Reports of a run that has ended since (Stop, a new Play) are dropped, as the alarm

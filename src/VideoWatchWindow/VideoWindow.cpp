@@ -113,6 +113,11 @@ void TVideoWindow::SetZoneOutline(std::optional<QRectF> fractions) {
   update();
 }
 
+void TVideoWindow::SetZoneArrow(TEntryDirection direction) {
+  FZoneArrow = direction;
+  update();
+}
+
 QRect TVideoWindow::RubberBand() const {
   if (!FDragging) return {};
   const QRect picture = PictureRect();
@@ -225,6 +230,7 @@ void TVideoWindow::PaintZone(QPainter& painter, const QRect& target) {
     painter.drawRect(zone.adjusted(-1, -1, 1, 1).intersected(target.adjusted(0, 0, -1, -1)));
     painter.setPen(QPen(QColor::fromRgb(kZoneOutlineColour), 1));
     painter.drawRect(zone.adjusted(0, 0, -1, -1));
+    PaintZoneArrow(painter, zone);
   }
   const QRect band = RubberBand();
   if (band.isEmpty()) return;
@@ -232,6 +238,22 @@ void TVideoWindow::PaintZone(QPainter& painter, const QRect& target) {
   painter.drawRect(band.adjusted(0, 0, -1, -1));
   painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
   painter.drawRect(band.adjusted(0, 0, -1, -1));
+}
+
+// In the outline's colours: a dark edge round a light shaft and head.
+void TVideoWindow::PaintZoneArrow(QPainter& painter, const QRect& zone) {
+  const std::optional<TZoneArrow> arrow = ZoneArrow(zone, FZoneArrow);
+  if (!arrow) return;
+  const QColor light = QColor::fromRgb(kZoneOutlineColour);
+  const QPointF base = (arrow->Head[1] + arrow->Head[2]) / 2;
+  painter.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::FlatCap));
+  painter.drawLine(arrow->Tail, base);
+  painter.setPen(QPen(light, 2, Qt::SolidLine, Qt::FlatCap));
+  painter.drawLine(arrow->Tail, base);
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(light);
+  painter.drawPolygon(arrow->Head);
+  painter.setBrush(Qt::NoBrush);
 }
 
 // On an X server that shares memory with this process, later frames go straight to the

@@ -5,7 +5,8 @@
 // paint events to its owner. In full screen Esc counts as a double-click, and both always
 // leave it: the picture covers the screen and offers no other way out.
 // A drag with the left button on a live picture draws a zone (a rubber band follows the
-// pointer); the owner's zone shows as a thin outline. Both are drawn on the screen only,
+// pointer); the owner's zone shows as a thin outline, with the door's direction as an arrow
+// inside it. All are drawn on the screen only,
 // never into the frames, so snapshots and recordings stay whole pictures.
 #include <QImage>
 #include <QPointF>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "CaptureGraph.h"
+#include "DoorPassage.h"
 #include "XShmPresenter.h"
 
 namespace qelvane {
@@ -77,6 +79,9 @@ class TVideoWindow : public QWidget {
   // The zone outlined on the picture, as fractions of it; none: no outline.
   void SetZoneOutline(std::optional<QRectF> fractions);
   std::optional<QRectF> ZoneOutline() const { return FZoneOutline; }
+  // The door's direction, drawn as an arrow inside the outline; None: no arrow.
+  void SetZoneArrow(TEntryDirection direction);
+  TEntryDirection ZoneArrowDirection() const { return FZoneArrow; }
   // The rubber band of a drag in progress, in window pixels; empty when none.
   QRect RubberBand() const;
 
@@ -108,6 +113,7 @@ class TVideoWindow : public QWidget {
   void DoubleClick();
   void EndDrag();
   void PaintZone(QPainter& painter, const QRect& target);
+  void PaintZoneArrow(QPainter& painter, const QRect& zone);
   void ConvertShownFrame(const TVideoFrame& frame, uint8_t* dst, int dstStride, QSize size);
   void PaintAround(QPainter& painter, bool hasFrame, const QRect& target);
   void UsePresenter();
@@ -137,6 +143,7 @@ class TVideoWindow : public QWidget {
   QPointF FDragTo;
   bool FDragging = false;
   std::optional<QRectF> FZoneOutline;
+  TEntryDirection FZoneArrow = TEntryDirection::None;
   QWidget* FHomeParent = nullptr;
   QRect FHomeGeometry;
 };

@@ -34,4 +34,41 @@ QRect FractionsToPixels(const QRect& picture, const QRectF& fractions) {
   return QRect(QPoint(left, top), QPoint(std::max(left, right - 1), std::max(top, bottom - 1)));
 }
 
+namespace {
+
+// The arrow's half length as a share of the zone along the direction; its head's length as a
+// share of the arrow, and no wider than this share of the zone across it.
+constexpr double kArrowHalfLength = 0.3;
+constexpr double kHeadShare = 0.4;
+constexpr double kHeadWidthAcross = 0.35;
+// A head shorter than this many pixels would be a blot, not a way.
+constexpr double kLeastHeadPx = 4.0;
+
+}  // namespace
+
+std::optional<TZoneArrow> ZoneArrow(const QRect& zone, TEntryDirection direction) {
+  QPointF way;
+  switch (direction) {
+    case TEntryDirection::Up: way = {0, -1}; break;
+    case TEntryDirection::Down: way = {0, 1}; break;
+    case TEntryDirection::Left: way = {-1, 0}; break;
+    case TEntryDirection::Right: way = {1, 0}; break;
+    case TEntryDirection::None: return std::nullopt;
+  }
+  const bool across = way.x() != 0;
+  const double along = across ? zone.width() : zone.height();
+  const double wide = across ? zone.height() : zone.width();
+  const double half = kArrowHalfLength * along;
+  const double head = std::min(kHeadShare * 2 * half, kHeadWidthAcross * wide);
+  if (head < kLeastHeadPx) return std::nullopt;
+  const QPointF centre = QRectF(zone).center();
+  const QPointF side(-way.y(), way.x());
+  TZoneArrow arrow;
+  arrow.Tail = centre - way * half;
+  arrow.Tip = centre + way * half;
+  const QPointF base = arrow.Tip - way * head;
+  arrow.Head << arrow.Tip << base + side * (head * 0.6) << base - side * (head * 0.6);
+  return arrow;
+}
+
 }  // namespace qelvane

@@ -4,8 +4,13 @@
 // itself (0..1), so it follows the picture through resizes, full screen and a camera of
 // another resolution.
 #include <QPointF>
+#include <QPolygonF>
 #include <QRect>
 #include <QRectF>
+
+#include <optional>
+
+#include "DoorPassage.h"
 
 namespace qelvane {
 
@@ -24,5 +29,15 @@ QRectF PictureFractions(const QRect& picture, QPointF a, QPointF b);
 // The window pixels that the fractions of `picture` cover, rounded to whole pixels and
 // kept inside the picture, for drawing an outline along their edge.
 QRect FractionsToPixels(const QRect& picture, const QRectF& fractions);
+
+// The door's direction drawn inside the zone's outline: a shaft through the zone's centre
+// from Tail to where the head begins, and the head, a triangle whose point is Tip.
+struct TZoneArrow {
+  QPointF Tail, Tip;
+  QPolygonF Head;
+};
+// The arrow for a zone of window pixels; none without a direction or in a zone too small
+// to hold a head that can be seen.
+std::optional<TZoneArrow> ZoneArrow(const QRect& zone, TEntryDirection direction);
 
 }  // namespace qelvane

@@ -28,6 +28,8 @@ bool ParseClock(const std::string& Text, int& Minutes) {
   return true;
 }
 
+constexpr const char* kLeaveSoundNames[] = {"thanks", "none", "custom"};
+
 // The up-downs' ranges on the report page.
 constexpr int kMaxKeepDays = 9999;
 constexpr int kMaxKeepFreeGB = 9999;
@@ -54,6 +56,15 @@ const TKey kKeys[] = {
     {&ExtensionKey::EntryDirection,
      [](const TExtensionSettings& s) { return std::string(EntryDirectionName(s.EntryDirection)); },
      [](const std::string& t, TExtensionSettings& s) { return ParseEntryDirection(t, s.EntryDirection); }},
+    {&ExtensionKey::LeaveSound,
+     [](const TExtensionSettings& s) { return std::string(kLeaveSoundNames[static_cast<int>(s.LeaveSound)]); },
+     [](const std::string& t, TExtensionSettings& s) {
+       for (int i = 0; i < 3; ++i)
+         if (t == kLeaveSoundNames[i]) return s.LeaveSound = static_cast<TLeaveSound>(i), true;
+       return false;
+     }},
+    {&ExtensionKey::LeaveSoundFile, [](const TExtensionSettings& s) { return s.LeaveSoundFile; },
+     [](const std::string& t, TExtensionSettings& s) { return s.LeaveSoundFile = t, true; }},
     {&ExtensionKey::OpeningHours, [](const TExtensionSettings& s) { return std::string(s.Hours.Enabled ? "1" : "0"); },
      [](const std::string& t, TExtensionSettings& s) {
        const std::optional<int> n = ParseIniInteger(t);

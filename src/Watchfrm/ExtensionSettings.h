@@ -3,6 +3,7 @@
 // opening hours, how long visits and pictures are kept. They live in a section of their own, "[扩展]", so that "设置" keeps its keys;
 // the section is written only while one of them differs from its default, so the file of a
 // user who sets none of them stays as it always was.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,10 +16,15 @@ namespace qelvane {
 
 class TIniFile;
 
+// What plays when a visitor goes out through a door with a direction set.
+enum class TLeaveSound : uint8_t { Thanks, None, Custom };
+
 struct TExtensionSettings {
   std::optional<TDetectionZone> Zone;  // empty: the whole picture
   int LightGuard = 0;                  // percent of the raw rate, 0 = off
   TEntryDirection EntryDirection = TEntryDirection::None;  // with a zone: which way is in
+  TLeaveSound LeaveSound = TLeaveSound::Thanks;
+  std::string LeaveSoundFile;  // played for TLeaveSound::Custom
   TOpeningHours Hours;
   int HistoryDays = 365;  // visits kept, 0 = for ever
   int SnapshotDays = 0;   // pictures kept, 0 = for ever

@@ -146,6 +146,8 @@ enum class TMessageText : int {
   StatisticsEntries,         // ... and the day's line
   StatisticsExits,
   StatisticsInside,
+  PassageIn,               // after an alarm's rate, in the line and the balloon: came in
+  PassageOut,              // ... went out
 };
 
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
@@ -212,8 +214,10 @@ class TWatchForm : public toolkit::TForm {
   X(TUpDown, SnapshotDaysUpDown) X(TEdit, FreeSpaceEdit) X(TUpDown, FreeSpaceUpDown) X(TCheckBox, MqttCheckBox)  \
   X(TEdit, MqttHostEdit) X(TEdit, MqttPortEdit) X(TCheckBox, MqttTlsCheckBox) X(TEdit, MqttCaEdit)               \
   X(TEdit, MqttUserEdit) X(TEdit, MqttPasswordEdit) X(TEdit, MqttPrefixEdit) X(TEdit, MqttClientIdEdit)          \
-  X(TEdit, AlarmCommandEdit) X(TTabSheet, MqttTabSheet) X(TGroupBox, KeepGroupBox) \
-  X(TLabel, AboutMottoLabel) X(TLabel, AboutGreetingLabel) X(TLabel, AboutVersionLabel)
+  X(TEdit, AlarmCommandEdit) X(TTabSheet, MqttTabSheet) X(TGroupBox, KeepGroupBox)                             \
+  X(TLabel, AboutMottoLabel) X(TLabel, AboutGreetingLabel) X(TLabel, AboutVersionLabel)                           \
+  X(TLabel, EntryDirectionLabel) X(TComboBox, EntryDirectionComboBox) X(TLabel, EntryDirectionHintLabel)         \
+  X(TLabel, LeaveSoundLabel) X(TComboBox, LeaveSoundComboBox) X(TButton, LeaveSoundFileButton)
 #define QELVANE_DECLARE_CONTROL(Class, Name) toolkit::Class* Name = nullptr;
   QELVANE_WATCHFORM_CONTROLS(QELVANE_DECLARE_CONTROL)
 #undef QELVANE_DECLARE_CONTROL
@@ -322,6 +326,10 @@ class TWatchForm : public toolkit::TForm {
   Q_INVOKABLE void OpeningHoursCheckBoxClick(QObject* Sender);
   Q_INVOKABLE void OpeningTimeEditChange(QObject* Sender);
   Q_INVOKABLE void OpeningTimeEditRefuse(QObject* Sender);
+  // The door's direction and what plays for one going out.
+  Q_INVOKABLE void EntryDirectionComboBoxChange(QObject* Sender);
+  Q_INVOKABLE void LeaveSoundComboBoxChange(QObject* Sender);
+  Q_INVOKABLE void LeaveSoundFileButtonClick(QObject* Sender);
   // Visit record, statistics window, snapshot pruning.
   Q_INVOKABLE void StatisticsButtonClick(QObject* Sender);
   Q_INVOKABLE void KeepUpDownChanging(QObject* Sender, bool& AllowChange);
@@ -554,6 +562,24 @@ class TWatchForm : public toolkit::TForm {
   // The detection's extras of Settings (zone, guard, opening hours) into the page.
   void ShowDetectionExtras(const TExtensionSettings& Settings);
   void EnableOpeningHours();
+  // The door's direction can be chosen only with a zone; the hint beside it says so.
+  void EnableEntryDirection();
+  // What plays for one going out, and its file (shown on the page, kept in "[扩展]").
+  TLeaveSound LeaveSound() const { return FLeaveSound; }
+  void ShowLeaveSound(TLeaveSound Sound, const QString& File);
+  TLeaveSound FLeaveSound = TLeaveSound::Thanks;
+  QString FLeaveSoundFile;
+  // The two choices shown again after a language file gave their lists new words (which
+  // leaves nothing selected).
+  void ShowDoorChoices();
+  // The alarm's sound to start is the one for leaving (set with PostStartSound).
+  bool FLeaveSoundAsked = false;
+  void StartLeaveSound();
+  // Plays the user's sound file through the media player; a file it cannot open is said
+  // in the list.
+  void PlaySoundFile(const QString& File);
+  // The alarm line's and the balloon's word for a passage; empty when it is not known.
+  QString PassageText(TDoorPassage Passage) const;
   void LightChanged(double RawRate);
   void ZoneWithoutPoint();
   std::array<toolkit::TCheckBox*, 7> DayCheckBoxes() const;

@@ -73,25 +73,34 @@ void TWatchForm::VWAlterChange(int AlterState) {
 }
 
 // Outside the opening hours everything goes on but the greeting, and the line says so
-// before the rate: the event column is narrow, and what is cut off shows as a tip.
+// before the rate: the event column is narrow, and what is cut off shows as a tip. One
+// going out is thanked with the sound chosen for leaving; one coming in, or one whose way
+// is not known, is greeted.
 void TWatchForm::VWVideoAlter(QObject*) {
   const double rate = AlarmRate();
+  const QString passage = PassageText(AlarmPassage());
+  const bool leaving = AlarmPassage() == TDoorPassage::Out;
   const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-M-d H:mm:ss"));
   const bool open = OpeningHours().IsOpen(LocalTimeOf(Clock()));
   const QString closed = open ? QString() : Message(TMessageText::OutsideOpeningHours);
-  AppendLogItem(Message(TMessageText::AlarmLine) + closed + FormatRate(rate), 0);
-  if (open && !FGreetingMuted) PostStartSound();
+  AppendLogItem(Message(TMessageText::AlarmLine) + closed + FormatRate(rate) + passage, 0);
+  const bool silent = leaving ? LeaveSound() == TLeaveSound::None : NotSoundRadioButton->isChecked();
+  if (open && !FGreetingMuted && !(leaving && silent)) {
+    FLeaveSoundAsked = leaving;
+    PostStartSound();
+  }
   // A greeting to play is recorded as the player reports it (GreetingSoundReported).
   FGreetingSound = TGreetingSound::None;
   if (!open)
     FAlarmCycles.Greeted(TGreetingOutcome::OutsideOpeningHours);
-  else if (NotSoundRadioButton->isChecked() || FGreetingMuted)
+  else if (silent || FGreetingMuted)
     FAlarmCycles.Greeted(TGreetingOutcome::Silent);
   else
     FGreetingSound = TGreetingSound::Asked;
   if (TrayHintCheckBox->isChecked()) {
     TrayIcon->ShowBalloonHint(Message(TMessageText::TrayTitle),
-                               Message(TMessageText::AlarmBalloon) + QChar('\r') + now + QChar('\r') + FormatRate(rate),
+                               Message(TMessageText::AlarmBalloon) + QChar('\r') + now + QChar('\r') +
+                                   FormatRate(rate) + passage,
                                TBalloonHintIcon::bitInfo, 10);
     HideTrayHintTime = kAlarmBalloonTicks;
   }
@@ -123,9 +132,8 @@ void TWatchForm::GreetingSoundReported(TGreetingOutcome Outcome, const QString& 
 // The rate at the moment of the alarm being handled.
 double TWatchForm::AlarmRate() const { return VW->AlterRate(); }
 
-// The core's decision of the last alarm, read as the alarm is handled here; the watch
-// control is to deliver it with the alarm, as it does the rate.
-TDoorPassage TWatchForm::AlarmPassage() const { return VW->Core().Passage(); }
+// The alarm's way through the door, delivered with the alarm as its rate is.
+TDoorPassage TWatchForm::AlarmPassage() const { return VW->AlterPassage(); }
 
 bool TWatchForm::DoorDirected() const {
   return VW->Core().EntryDirection() != TEntryDirection::None && VW->DetectionZone().has_value();

@@ -61,6 +61,9 @@ TExtensionSettings TWatchForm::ExtensionSettings() const {
   TExtensionSettings settings;
   settings.Zone = VW->DetectionZone();
   settings.LightGuard = LightGuardUpDown->Position();
+  settings.EntryDirection = VW->EntryDirection();
+  settings.LeaveSound = LeaveSound();
+  settings.LeaveSoundFile = FLeaveSoundFile.toStdString();
   settings.Hours = OpeningHours();
   settings.HistoryDays = HistoryDaysUpDown->Position();
   settings.SnapshotDays = SnapshotDaysUpDown->Position();
@@ -73,6 +76,7 @@ TExtensionSettings TWatchForm::ExtensionSettings() const {
 // Written into the controls as code: their handlers run as they do for loading.
 void TWatchForm::ShowExtensionSettings(const TExtensionSettings& Settings) {
   ShowDetectionExtras(Settings);
+  ShowLeaveSound(Settings.LeaveSound, QString::fromStdString(Settings.LeaveSoundFile));
   FShowingKeep = true;
   HistoryDaysUpDown->SetPosition(Settings.HistoryDays);
   SnapshotDaysUpDown->SetPosition(Settings.SnapshotDays);
@@ -84,6 +88,8 @@ void TWatchForm::ShowExtensionSettings(const TExtensionSettings& Settings) {
 
 void TWatchForm::ShowDetectionExtras(const TExtensionSettings& Settings) {
   if (VW->DetectionZone() != Settings.Zone) ApplyZone(Settings.Zone);
+  VW->SetEntryDirection(Settings.EntryDirection);
+  EntryDirectionComboBox->SetItemIndex(static_cast<int>(Settings.EntryDirection));
   ShowZone();
   LightGuardUpDown->SetPosition(Settings.LightGuard);
   VW->SetLightGuard(LightGuardUpDown->Position());
@@ -149,6 +155,7 @@ void TWatchForm::ShowZone() {
   ZoneHeightEdit->setText(percent(&TDetectionZone::Height));
   ClearZoneButton->setEnabled(zone.has_value());
   ClearZoneItem->SetEnabled(zone.has_value());
+  EnableEntryDirection();
 }
 
 // ---- Light-switch guard ----

@@ -41,6 +41,7 @@ void TWatchForm::ApplyLanguageFile() {
     lang::LoadLanguageFile(LanguageFileName);
     IniChange = true;
     lang::ApplyLanguageFont(*this);
+    ShowDoorChoices();
     FitRateLabel();
     SetProperty(EventListView, "Columns[1].Caption", Message(TMessageText::TimeColumn));
     SetProperty(EventListView, "Columns[2].Caption", Message(TMessageText::EventColumn));
@@ -58,6 +59,8 @@ void TWatchForm::KeepUserValuesFromLanguages() {
                         static_cast<QWidget*>(KeepGroupBox)})
     for (QWidget* control : area->findChildren<QWidget*>())
       if (TComponent* component = AsComponent(control)) component->SetHoldsUserValues(true);
+  // The directions' names are words, not the user's.
+  EntryDirectionComboBox->SetHoldsUserValues(false);
 }
 
 void TWatchForm::DicCreateBtnClick(QObject*) {

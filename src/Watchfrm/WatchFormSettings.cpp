@@ -368,11 +368,17 @@ void TWatchForm::Button5Click(QObject*) {
   AutominCheckBox->setChecked(false);
   MinTrayCheckBox->setChecked(true);
   TestSoundButton->setEnabled(true);
-  // No zone, no guard, no opening hours. The message publisher, the command and how long
-  // visits and pictures are kept are the user's own, not the detection's: they stay.
+  // No zone, no door direction, no guard, no opening hours, the thanks for one leaving. The
+  // message publisher, the command, how long visits and pictures are kept and the sound
+  // files are the user's own, not the detection's: they stay.
   const TExtensionSettings now = ExtensionSettings(), designed;
-  if (now.Zone != designed.Zone || now.LightGuard != designed.LightGuard || now.Hours != designed.Hours) {
+  if (now.Zone != designed.Zone || now.EntryDirection != designed.EntryDirection ||
+      now.LightGuard != designed.LightGuard || now.Hours != designed.Hours) {
     ShowDetectionExtras(designed);
+    IniChange = true;
+  }
+  if (now.LeaveSound != designed.LeaveSound) {
+    ShowLeaveSound(designed.LeaveSound, FLeaveSoundFile);
     IniChange = true;
   }
 }

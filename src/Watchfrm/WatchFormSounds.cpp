@@ -26,6 +26,8 @@ struct TGreeting {
 constexpr TGreeting kGreetings[2][2] = {  // [prelude][cantonese]
     {{"WELCOME", 1000}, {"WELCOMEC", 1018}},
     {{"MWELCOME", 2680}, {"MWELCOMEC", 2760}}};
+// The thanks to one going out, Mandarin or Cantonese as the greeting is.
+constexpr TGreeting kThanks[2] = {{"THANKS", 1000}, {"THANKSC", 1018}};
 constexpr int kRingMs = 1030;
 constexpr int kMusicMs = 1670;
 // SoundTimer ends a built-in sound within this of its interval: the played time is read
@@ -66,6 +68,7 @@ void TWatchForm::WMStartSound() {
   if (CustomSoundPlayer->Mode() == TMediaPlayer::mpOpen) CustomSoundPlayer->Close();
   StopWaveSound();
   FSoundFromTest = std::exchange(FSoundTestAsked, false);
+  if (std::exchange(FLeaveSoundAsked, false)) return StartLeaveSound();
   if (SysSoundButtun->isChecked()) {
     FSounds->PlaySystemSound();
     // The theme's sound tells when it plays; the window system's beep sounds at once.
@@ -75,22 +78,7 @@ void TWatchForm::WMStartSound() {
   StopSoundButton->setEnabled(true);
 
   const QString file = SoundFileNameEdit->text();
-  if (CustomSoundButton->isChecked() && IsReadableSoundFile(file)) {
-    CustomSoundPlayer->SetFileName(file);
-    try {
-      CustomSoundPlayer->Open();
-    } catch (const std::exception& e) {
-      // A file the media system cannot play is said once in the list; watching goes on.
-      qCWarning(lcSound) << "cannot play" << file << ":" << e.what();
-      AddErrorLine(Message(TMessageText::CannotPlaySoundFile) + file + QStringLiteral(": ") +
-                   QString::fromUtf8(e.what()));
-      UpdateSoundControls();
-      GreetingSoundReported(TGreetingOutcome::Failed, QString::fromUtf8(e.what()));
-      return;
-    }
-    CustomSoundPlayer->Play();
-    return GreetingSoundReported(TGreetingOutcome::Played);  // opened: the file plays
-  }
+  if (CustomSoundButton->isChecked() && IsReadableSoundFile(file)) return PlaySoundFile(file);
 
   SoundTimer->SetEnabled(false);
   if (WelcomeButton->isChecked()) {
@@ -108,6 +96,40 @@ void TWatchForm::WMStartSound() {
   }
   if (FSoundTimerAwaitsSound) return GreetingSoundAwaited();
   GreetingSoundReported(TGreetingOutcome::Failed, CustomSoundButton->isChecked() ? "cannot read " + file : "no such sound");
+}
+
+void TWatchForm::PlaySoundFile(const QString& File) {
+  CustomSoundPlayer->SetFileName(File);
+  try {
+    CustomSoundPlayer->Open();
+  } catch (const std::exception& e) {
+    // A file the media system cannot play is said once in the list; watching goes on.
+    qCWarning(lcSound) << "cannot play" << File << ":" << e.what();
+    AddErrorLine(Message(TMessageText::CannotPlaySoundFile) + File + QStringLiteral(": ") +
+                 QString::fromUtf8(e.what()));
+    UpdateSoundControls();
+    GreetingSoundReported(TGreetingOutcome::Failed, QString::fromUtf8(e.what()));
+    return;
+  }
+  CustomSoundPlayer->Play();
+  GreetingSoundReported(TGreetingOutcome::Played);  // opened: the file plays
+}
+
+// One going out: the thanks in the greeting's language, or the user's file ("不播放" posts
+// no sound at all).
+void TWatchForm::StartLeaveSound() {
+  TestSoundButton->setEnabled(false);
+  StopSoundButton->setEnabled(true);
+  if (LeaveSound() == TLeaveSound::Custom) {
+    if (IsReadableSoundFile(FLeaveSoundFile)) return PlaySoundFile(FLeaveSoundFile);
+    return GreetingSoundReported(TGreetingOutcome::Failed, "cannot read " + FLeaveSoundFile);
+  }
+  SoundTimer->SetEnabled(false);
+  const TGreeting& thanks = kThanks[WelcomeCheckBox->isChecked()];
+  SoundTimer->SetInterval(thanks.Ms);
+  StartTimedSound(QString::fromLatin1(thanks.Resource), false);
+  if (FSoundTimerAwaitsSound) return GreetingSoundAwaited();
+  GreetingSoundReported(TGreetingOutcome::Failed, "no such sound");
 }
 
 void TWatchForm::StopWaveSound() {

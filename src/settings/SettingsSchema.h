@@ -103,6 +103,9 @@ inline constexpr TSettingKey Zone{"检测区域", String, "", 0};  // the watch 
 inline constexpr TSettingKey LightGuard{"光线突变保护", Integer, "LightGuardUpDown", 0};
 // The way a person coming in moves in the picture: "none", "up", "down", "left", "right".
 inline constexpr TSettingKey EntryDirection{"进门方向", String, "", 0};
+// What plays for one going out: "thanks" (the built-in thanks), "none", "custom" (the file).
+inline constexpr TSettingKey LeaveSound{"离开时", String, "", 0};
+inline constexpr TSettingKey LeaveSoundFile{"离开时声音文件", String, "", 0};
 inline constexpr TSettingKey OpeningHours{"营业时间", Boolean, "OpeningHoursCheckBox", 0};
 inline constexpr TSettingKey OpenFrom{"营业开始", String, "OpenFromEdit", 0};  // "hh:mm"
 inline constexpr TSettingKey OpenTo{"营业结束", String, "OpenToEdit", 0};      // "hh:mm"

@@ -23,18 +23,22 @@ TWatchControl::TWatchControl(TComponent* AOwner, QWidget* Parent)
     Dialogs().MessageBox(this, Text, Caption, TMsgButtons::OkCancel, TMsgIcon::Question);
   };
   connect(FBackPicture, &TPicture::Changed, this, [this] { SetBackPicture(FBackPicture->Image()); });
-  // Raised on the streaming thread: the rate and the run are taken there, with the event;
-  // queued calls to one object keep their order.
+  // Raised on the streaming thread: the rate, the passage and the run are taken there, with
+  // the event; queued calls to one object keep their order.
   FAlterChangeEvent = [this](TAlterState State) {
     const double rate = FrameDifference();
+    const TDoorPassage passage = Core().Passage();
     const uint64_t run = WatchRun();
     QMetaObject::invokeMethod(
-        this, [this, State, rate, run] { DeliverAlterChange(State, rate, run); }, Qt::QueuedConnection);
+        this, [this, State, rate, passage, run] { DeliverAlterChange(State, rate, passage, run); },
+        Qt::QueuedConnection);
   };
-  FVideoAlterEvent = [this](TDetectionCore&) {
+  FVideoAlterEvent = [this](TDetectionCore& Core) {
     const double rate = FrameDifference();
+    const TDoorPassage passage = Core.Passage();
     const uint64_t run = WatchRun();
-    QMetaObject::invokeMethod(this, [this, rate, run] { DeliverVideoAlter(rate, run); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, rate, passage, run] { DeliverVideoAlter(rate, passage, run); }, Qt::QueuedConnection);
   };
   Core().FSnapshotWrittenEvent = [this](const std::string& File) {
     const uint64_t run = WatchRun();
@@ -47,17 +51,19 @@ TWatchControl::TWatchControl(TComponent* AOwner, QWidget* Parent)
   };
 }
 
-void TWatchControl::DeliverAlterChange(TAlterState State, double Rate, uint64_t Run) {
+void TWatchControl::DeliverAlterChange(TAlterState State, double Rate, TDoorPassage Passage, uint64_t Run) {
   if (Run != WatchRun()) return;
   FAlterRate = Rate;
+  FAlterPassage = Passage;
   if (OnAlterChange && !Loading() && !Destroying()) OnAlterChange(State);
 }
 
 // With no handler bound, the alarm plays the control's own sound file, as the control
 // alone does (message 5441).
-void TWatchControl::DeliverVideoAlter(double Rate, uint64_t Run) {
+void TWatchControl::DeliverVideoAlter(double Rate, TDoorPassage Passage, uint64_t Run) {
   if (Run != WatchRun()) return;
   FAlterRate = Rate;
+  FAlterPassage = Passage;
   if (OnVideoAlter) Notify(OnVideoAlter);
   else PlayAlterSound();
 }

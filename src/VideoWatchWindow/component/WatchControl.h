@@ -37,6 +37,9 @@ class TWatchControl : public TVideoWatchWindow, public toolkit::TControl {
   // the OnVideoAlter and OnAlterChange handlers (FrameDifference has moved on by then).
   // Afterwards it keeps the rate of the last event delivered.
   double AlterRate() const { return FAlterRate; }
+  // The way the visitor of the alarm now being delivered crossed the door zone, taken with
+  // the rate; Unknown without a door direction.
+  TDoorPassage AlterPassage() const { return FAlterPassage; }
 
   // The alarm events, run on the user-interface thread in the order raised. Events of a
   // watch run that has ended since (Stop, Pause, a new Play) are dropped.
@@ -46,11 +49,12 @@ class TWatchControl : public TVideoWatchWindow, public toolkit::TControl {
   std::function<void(const QString& File)> OnSnapshotWritten;
 
  private:
-  void DeliverAlterChange(TAlterState State, double Rate, uint64_t Run);
-  void DeliverVideoAlter(double Rate, uint64_t Run);
+  void DeliverAlterChange(TAlterState State, double Rate, TDoorPassage Passage, uint64_t Run);
+  void DeliverVideoAlter(double Rate, TDoorPassage Passage, uint64_t Run);
 
   toolkit::TPicture* FBackPicture;
   double FAlterRate = 0.0;  // user-interface thread
+  TDoorPassage FAlterPassage = TDoorPassage::Unknown;  // user-interface thread
 };
 
 // Enters "TVideoWatchWindow" into the toolkit's class table. Idempotent.
