@@ -260,6 +260,8 @@ TEST_F(HistoryFormTest, TheOpenStatisticsWindowCountsAVisitOnceItIsWritten) {
       << "still " << window->Shown().DayTotal;
   EXPECT_EQ(form->StatisticsWindow(), window);
   EXPECT_TRUE(window->isVisible());
+}
+
 // A day at a door with a direction: entries and exits per hour side by side, the day's
 // counts, and the people inside since the opening at 9:00 (the window's opening hours),
 // shown for today only.
