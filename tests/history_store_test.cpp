@@ -494,8 +494,8 @@ TEST_F(History, AFileOfTheFirstSchemaGainsTheAlarmRateAndItsVisitsStay) {
   ASSERT_TRUE(ExportVisitsCsv(store, QDate(2026, 12, 12), QDate(2026, 12, 12), path, error)) << error.toStdString();
   const QList<QByteArray> rows = ReadAll(path).split('\n');
   ASSERT_EQ(rows.size(), 4);
-  EXPECT_TRUE(rows[1].endsWith(",,31.4,1,played,,\r")) << rows[1].toStdString();
-  EXPECT_TRUE(rows[2].endsWith(",12.5,0,played,,8.2\r")) << rows[2].toStdString();
+  EXPECT_TRUE(rows[1].endsWith(",,31.4,1,played,,,unknown\r")) << rows[1].toStdString();
+  EXPECT_TRUE(rows[2].endsWith(",12.5,0,played,,8.2,unknown\r")) << rows[2].toStdString();
 }
 
 TEST_F(History, TheVisitsCsvHasABomIsoTimesAndOneQuotedRowPerVisit) {
@@ -580,13 +580,13 @@ TEST_F(History, TheCsvFilesTellEachVisitsDirectionAndTheDaysExits) {
   ASSERT_TRUE(ExportVisitsCsv(store, QDate(2026, 12, 12), QDate(2026, 12, 12), path, error)) << error.toStdString();
   const QList<QByteArray> rows = ReadAll(path).split('\n');
   ASSERT_EQ(rows.size(), 5);
-  EXPECT_TRUE(rows[0].endsWith(",snapshots,direction\r")) << rows[0].toStdString();
+  EXPECT_TRUE(rows[0].endsWith(",snapshots,alarm_rate_percent,direction\r")) << rows[0].toStdString();
   int row = 1;
   for (const char* direction : {"in", "out", "unknown"}) {
     const QList<QByteArray> fields = rows[row++].chopped(1).split(',');
-    ASSERT_EQ(fields.size(), 9);
+    ASSERT_EQ(fields.size(), 10);
     EXPECT_EQ(fields[1], "2026-12-12T09:0" + QByteArray::number(row - 2) + ":00.000+08:00");
-    EXPECT_EQ(fields[8].toStdString(), direction);
+    EXPECT_EQ(fields[9].toStdString(), direction);
   }
   const QString days = FDir.filePath("days.csv");
   ASSERT_TRUE(ExportDailyCsv(store, QDate(2026, 12, 11), QDate(2026, 12, 12), days, error));
