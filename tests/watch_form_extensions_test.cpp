@@ -633,7 +633,8 @@ class OpeningHoursFormTest : public ExtensionsFormTest {
  protected:
   void SetUp() override {
     ExtensionsFormTest::SetUp();
-    Start();
+    // No camera of its own: its frames would move the rate the alarm is raised with.
+    StartWithoutCamera();
     form->StatusTimer->SetEnabled(false);
     form->SoundTimer->Fire();  // the first tick after start-up sets the sound controls
   }
