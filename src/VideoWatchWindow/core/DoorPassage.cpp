@@ -1,42 +1,41 @@
 #include "DoorPassage.h"
 
 #include <cmath>
-#include <iterator>
 
 namespace qelvane {
 
 namespace {
 const char* const kDirectionNames[] = {"none", "up", "down", "left", "right"};
 const char* const kPassageNames[] = {"unknown", "in", "out"};
+
+// An enum's name from its table; one out of range gets the first (the neutral) name.
+template <typename TEnum, size_t N>
+const char* NameOf(TEnum value, const char* const (&names)[N]) {
+  const auto i = static_cast<size_t>(value);
+  return names[i < N ? i : 0];
+}
+
+// The value whose name `text` is; false and `value` untouched when there is none.
+template <typename TEnum, size_t N>
+bool ParseName(const std::string& text, const char* const (&names)[N], TEnum& value) {
+  for (size_t i = 0; i < N; ++i)
+    if (text == names[i]) {
+      value = static_cast<TEnum>(i);
+      return true;
+    }
+  return false;
+}
 }  // namespace
 
-const char* EntryDirectionName(TEntryDirection direction) {
-  const auto i = static_cast<size_t>(direction);
-  return i < std::size(kDirectionNames) ? kDirectionNames[i] : "none";
-}
+const char* EntryDirectionName(TEntryDirection direction) { return NameOf(direction, kDirectionNames); }
 
 bool ParseEntryDirection(const std::string& text, TEntryDirection& direction) {
-  for (size_t i = 0; i < std::size(kDirectionNames); ++i)
-    if (text == kDirectionNames[i]) {
-      direction = static_cast<TEntryDirection>(i);
-      return true;
-    }
-  return false;
+  return ParseName(text, kDirectionNames, direction);
 }
 
-const char* DoorPassageName(TDoorPassage passage) {
-  const auto i = static_cast<size_t>(passage);
-  return i < std::size(kPassageNames) ? kPassageNames[i] : "unknown";
-}
+const char* DoorPassageName(TDoorPassage passage) { return NameOf(passage, kPassageNames); }
 
-bool ParseDoorPassage(const std::string& text, TDoorPassage& passage) {
-  for (size_t i = 0; i < std::size(kPassageNames); ++i)
-    if (text == kPassageNames[i]) {
-      passage = static_cast<TDoorPassage>(i);
-      return true;
-    }
-  return false;
-}
+bool ParseDoorPassage(const std::string& text, TDoorPassage& passage) { return ParseName(text, kPassageNames, passage); }
 
 void TPassageTracker::Add(double X, double Y, long long Points) {
   if (Points <= 0) return;
