@@ -9,6 +9,7 @@
 #include "DetectionZone.h"
 #include "DoorPassage.h"
 #include "ScriptedScene.h"
+#include "ZoneSuggestion.h"
 #include "scene_alarms.h"
 
 namespace qelvane {
@@ -220,6 +221,34 @@ TEST(ScriptedSceneDoor, EachWalkThroughTheDoorIsOneAlarmThatKnowsItsWay) {
   std::vector<TDoorPassage> twoCycles = cycle;
   twoCycles.insert(twoCycles.end(), cycle.begin(), cycle.end());
   EXPECT_EQ(ways, twoCycles);
+}
+
+// The change heat of two minutes of the scene at the designed options over the whole
+// picture suggests a zone round the visitor's path, and a threshold; a minute watched with
+// them raises one alarm per visit and no other.
+TEST(ScriptedSceneSuggestion, TheSuggestedZoneAndThresholdGreetEveryVisitAndNothingElse) {
+  TScriptedScene scene;
+  TPicture frame(640, 480);
+  const TFrameFormat format{640, 480, 640 * 3};
+  const auto play = [&](TSceneAlarms& alarms, double seconds) {
+    for (long n = 0; n < seconds * TSceneAlarms::kFramesPerSecond; ++n) {
+      frame.Render(scene, static_cast<double>(n) / TSceneAlarms::kFramesPerSecond);
+      alarms.Frame(n, frame.Bytes.data(), frame.Bytes.size(), format);
+    }
+  };
+  TSceneAlarms seen;
+  play(seen, 6 * kSceneCycleSeconds);
+  const TZoneSuggestion s = SuggestZone(seen.Core().ChangeHeat());
+  ASSERT_EQ(s.Status, TZoneSuggestion::TStatus::Ready) << "changes " << s.Runs << ", quiet " << s.QuietSeconds << " s";
+  EXPECT_TRUE(s.Separated);
+  EXPECT_LT(s.Zone.Width * s.Zone.Height, 0.8) << "a part of the picture: " << ZoneText(s.Zone);
+  ASSERT_EQ(CheckZone(s.Zone, 640, 480, 8, 8), TZoneCheck::Ok) << ZoneText(s.Zone);
+
+  TSceneAlarms zoned;
+  zoned.Core().SetDetectionZone(s.Zone);
+  zoned.Core().SetVideoAlterLimen(s.Threshold);
+  play(zoned, 60.0);
+  zoned.ExpectOneAlarmPerVisit(60.0);
 }
 
 struct TSize {

@@ -14,6 +14,7 @@ void TDetectionCore::RaiseAlterChange(TAlterState s) {
 
 void TDetectionCore::UpdateAlterState() {
   const double r = FFrameDifference;
+  FStepTimed = false;
   if (r < FVideoAlterLimen) {
     if (FAlterTriggerTimerCount != -1) RaiseAlterChange(asCancel);
     FAlterTriggerTimerCount = -1;
@@ -37,6 +38,7 @@ void TDetectionCore::UpdateAlterState() {
     RaiseAlterChange(asBegin);
   }
   FPassageTracker.Add(FChange.X, FChange.Y, FChange.Points);
+  FStepTimed = true;
   if (FAlterTriggerTimerCount < FAlterTriggerTime) {
     // Keep comparing with the scene from before the change.
     ODDComp = !ODDComp;

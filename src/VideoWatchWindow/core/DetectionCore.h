@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Bitmap.h"
+#include "ChangeHeat.h"
 #include "DetectionZone.h"
 #include "DoorPassage.h"
 #include "FrameFormat.h"
@@ -133,6 +134,16 @@ class TDetectionCore {
   TDoorPassage Passage() const { return FPassage; }
   // The centre's moves behind the last decision (frame thread, or with no frames coming).
   const TPassageTracker& PassageTracker() const { return FPassageTracker; }
+
+  // --- Where the picture changes ---
+  // Every analysed frame that is neither a light change nor a rebuilt reference adds to the
+  // change heat of the sampled points: as a change when the alarm machine times it (or it
+  // raised the alarm), or when its raw rate reached half the threshold (a change the
+  // threshold may be set too high for); as quiet when the machine is armed and idle; not at
+  // all while it holds or is locked after an alarm. A new zone, frame size or spacing starts
+  // it afresh. Any thread: these copy under a lock the frame thread takes once a frame.
+  THeatPicture ChangeHeatPicture() const;
+  TChangeHeat ChangeHeat() const;
 
   // Whether the door zone holds no sample point on the frames and the grid of the last
   // analysed frame: nothing in it can be seen. Checked at each run's first analysed frame
@@ -293,6 +304,17 @@ class TDetectionCore {
   };
   TChangeCentre FChange;  // of the last analysed frame
   TPassageTracker FPassageTracker;
+
+  // The change heat, and what the frame thread gives it: the last frame's changed points
+  // (one byte a sample point, written by the comparison), whether the step timed it, and
+  // the kind of the frame before (a change frame after another kind begins a new run).
+  mutable std::mutex FHeatLock;
+  TChangeHeat FHeat;
+  std::vector<uint8_t> FChanged;
+  long long FChangedCount = 0;
+  bool FStepTimed = false;
+  bool FLastHeatWasChange = false;
+  void AddToHeat(double SampleTime, double raw);
 };
 
 }  // namespace qelvane

@@ -16,14 +16,16 @@ namespace {
 
 // One grid row: `a` is the newest frame's pixel row from the first sampled column on; `b`,
 // `m` and `n` are the grid row's samples (4 bytes each) of the reference, of the learned
-// levels and, written here, of the newest frame. Samples lie at x = 0, X, 2X ... while
-// x <= W - 1; `avail` pixels of the row can be read from `a` (W, or more with a zone).
+// levels and, written here, of the newest frame; `f` has a byte per sample of the row, set
+// to 1 here where the sample changed (and left alone elsewhere: it comes cleared). Samples
+// lie at x = 0, X, 2X ... while x <= W - 1; `avail` pixels of the row can be read from `a`
+// (W, or more with a zone).
 
 // The per-sample test and learning rule for the samples of one row from sample `first` on.
 // With kTrack the indexes of the changed samples in the row are added up into `sumK`.
 template <bool kLearn, bool kTrack>
-long long CompareSamples(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int first, int W, int X, int F,
-                         long long& sumK) {
+long long CompareSamples(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, uint8_t* f, int first, int W,
+                         int X, int F, long long& sumK) {
   long long count = 0;
   for (int k = first, x = first * X; x <= W - 1; ++k, x += X) {
     const int i = x * 3, j = k * 4;
@@ -33,6 +35,7 @@ long long CompareSamples(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t
     const int m0 = m[j], m1 = m[j + 1], m2 = m[j + 2];
     if (d0 > m0 + F && d1 > m1 + F && d2 > m2 + F) {
       ++count;
+      f[k] = 1;
       if (kTrack) sumK += k;
     }
     if (kLearn) {
@@ -65,8 +68,8 @@ inline __m128i LoadFourSamples(const uint8_t* p, int step) {
 // the same row. The samples left over at the end of a row, and every row when a negative
 // noise floor does not fit a byte, go through CompareSamples.
 template <bool kLearn, bool kTrack>
-long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int W, int avail, int X, int F,
-                     long long& sumK) {
+long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, uint8_t* f, int W, int avail, int X,
+                     int F, long long& sumK) {
   const int withNext = std::min(W, avail - 1);  // samples x < withNext have a next pixel
   const int groups = withNext >= 1 && F >= 0 ? ((withNext - 1) / X + 1) / 4 : 0;
   const int step = 3 * X;
@@ -88,8 +91,14 @@ long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n,
     const unsigned changed = above & (above >> 1) & (above >> 2) & 0x1111u;
     const unsigned inGroup = ((changed * 0x1111u) >> 12) & 0xFu;
     count += inGroup;
-    if (kTrack && changed)
-      sumK += inGroup * 4LL * g + ((changed >> 4) & 1u) + 2 * ((changed >> 8) & 1u) + 3 * ((changed >> 12) & 1u);
+    if (changed) {
+      // Bits 0, 4, 8 and 12 to bytes 0 to 3.
+      const uint32_t flags = (changed & 1u) | ((changed & 0x10u) << 4) | ((changed & 0x100u) << 8) |
+                             ((changed & 0x1000u) << 12);
+      std::memcpy(f + 4 * g, &flags, 4);
+      if (kTrack)
+        sumK += inGroup * 4LL * g + ((changed >> 4) & 1u) + 2 * ((changed >> 8) & 1u) + 3 * ((changed >> 12) & 1u);
+    }
     if (kLearn) {
       const __m128i mlo = _mm_unpacklo_epi8(vm, zero), mhi = _mm_unpackhi_epi8(vm, zero);
       const __m128i slo = _mm_add_epi16(_mm_add_epi16(mlo, mlo), _mm_unpacklo_epi8(d, zero));
@@ -99,17 +108,18 @@ long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n,
       _mm_storeu_si128(reinterpret_cast<__m128i*>(m + 16 * g), learned);
     }
   }
-  return count + CompareSamples<kLearn, kTrack>(a, b, m, n, groups * 4, W, X, F, sumK);
+  return count + CompareSamples<kLearn, kTrack>(a, b, m, n, f, groups * 4, W, X, F, sumK);
 }
 #else
 template <bool kLearn, bool kTrack>
-long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, int W, int, int X, int F,
+long long CompareRow(const uint8_t* a, const uint8_t* b, uint8_t* m, uint8_t* n, uint8_t* f, int W, int, int X, int F,
                      long long& sumK) {
-  return CompareSamples<kLearn, kTrack>(a, b, m, n, 0, W, X, F, sumK);
+  return CompareSamples<kLearn, kTrack>(a, b, m, n, f, 0, W, X, F, sumK);
 }
 #endif
 
-using TCompareRow = long long (*)(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int, int, int, int, long long&);
+using TCompareRow = long long (*)(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, uint8_t*, int, int, int, int,
+                                  long long&);
 TCompareRow CompareRowFor(bool learn, bool track) {
   if (learn) return track ? CompareRow<true, true> : CompareRow<true, false>;
   return track ? CompareRow<false, true> : CompareRow<false, false>;
@@ -124,7 +134,7 @@ const char* WatchStateName(TWatchState s) {
 
 void TDetectionCore::TakeSnapshot(TBitmap&) { FDoTake = false; }
 
-void TDetectionCore::AnalyseFrame(double, const uint8_t* Buffer, size_t BufferLen, const TFrameFormat& Format) {
+void TDetectionCore::AnalyseFrame(double SampleTime, const uint8_t* Buffer, size_t BufferLen, const TFrameFormat& Format) {
   if (!FEnabledWatch && !FDoTake) return;
   if (FSamplingDistanceX < 1) FSamplingDistanceX = 1;
   if (FSamplingDistanceY < 1) FSamplingDistanceY = 1;
@@ -173,6 +183,7 @@ void TDetectionCore::AnalyseFrame(double, const uint8_t* Buffer, size_t BufferLe
       FOldFrameDifference = (FOldFrameDifference + raw) / 2;
       FFrameDifference = FOldFrameDifference;
       UpdateAlterState();
+      if (!rebuilt) AddToHeat(SampleTime, raw);
     }
     // The step holds the reference by sending the next frame into the same bitmap again.
     FReferenceHeld = ODDComp == intoEven;
@@ -358,6 +369,8 @@ double TDetectionCore::CompareWithReference(TBitmap& newest, const TBitmap& refe
   const TCompareRow compareRow = CompareRowFor(learn, track);
   long long count = 0, sumK = 0, sumR = 0;
   int converted = 0;  // rows of `frame` in `newest` so far
+  const size_t points = sampled ? static_cast<size_t>(grid.PerRow()) * grid.Rows() : 0;
+  FChanged.assign(points, 0);
   for (int y = grid.Y0, r = 0; sampled && y < grid.Bottom; y += Y, ++r) {
     if (frame) {
       const int end = std::min(y + Y, H);
@@ -368,7 +381,8 @@ double TDetectionCore::CompareWithReference(TBitmap& newest, const TBitmap& refe
     const uint8_t* b = old.Bytes.data() + r * rowSamples;
     uint8_t* m = FMapSamples.Bytes.data() + r * rowSamples;
     uint8_t* n = now.Bytes.data() + r * rowSamples;
-    const long long changed = compareRow(a, b, m, n, span, avail, X, F, sumK);
+    uint8_t* f = FChanged.data() + static_cast<size_t>(r) * grid.PerRow();
+    const long long changed = compareRow(a, b, m, n, f, span, avail, X, F, sumK);
     count += changed;
     sumR += changed * r;
   }
@@ -377,6 +391,13 @@ double TDetectionCore::CompareWithReference(TBitmap& newest, const TBitmap& refe
   now.Generation = newest.Generation();
   now.Valid = true;
   if (learn && sampled) FMapAhead = true;
+  FChangedCount = count;
+  const THeatGrid heatGrid{W, H, X, Y, grid.X0, grid.Y0, sampled ? grid.PerRow() : 0, sampled ? grid.Rows() : 0};
+  if (!(FHeat.Grid() == heatGrid)) {
+    std::lock_guard<std::mutex> lock(FHeatLock);
+    FHeat.Reset(heatGrid);
+    FLastHeatWasChange = false;
+  }
   FChange = {};
   if (track && count > 0) {
     const TZonePixels px = ZonePixels(*FZone, W, H);
@@ -388,14 +409,34 @@ double TDetectionCore::CompareWithReference(TBitmap& newest, const TBitmap& refe
   // With a zone, the share of its sample points that changed. As a share of its area, in
   // blocks of X x Y pixels, a zone that changed wholly would read anything from a half to
   // twice 100 % by where it sits against the grid. A zone without a point reads no change.
-  if (FZone) {
-    const long long points = static_cast<long long>(grid.PerRow()) * grid.Rows();
-    return points > 0 ? 100.0 * static_cast<double>(count) / static_cast<double>(points) : 0.0;
-  }
+  if (FZone) return points > 0 ? 100.0 * static_cast<double>(count) / static_cast<double>(points) : 0.0;
   // The share of the frame's area covered by changed blocks. An empty frame (nothing ever
   // copied) has no area: it counts as no change.
   const long long area = static_cast<long long>(W) * H;
   return area > 0 ? static_cast<double>(X * count * Y * 100) / static_cast<double>(area) : 0.0;
+}
+
+void TDetectionCore::AddToHeat(double SampleTime, double raw) {
+  const bool armed = FAlterDistanceEnabledWatch && FAlterLockedTimeCount < 0;
+  if (!FStepTimed && !armed) {
+    FLastHeatWasChange = false;  // held or locked after an alarm: the visitor may still be there
+    return;
+  }
+  const bool change = FStepTimed || (raw > 0.0 && raw >= FVideoAlterLimen / 2.0);
+  std::lock_guard<std::mutex> lock(FHeatLock);
+  FHeat.Add(change ? THeatKind::Change : THeatKind::Quiet, SampleTime, FChanged.data(), FChangedCount > 0,
+            change && !FLastHeatWasChange);
+  FLastHeatWasChange = change;
+}
+
+THeatPicture TDetectionCore::ChangeHeatPicture() const {
+  std::lock_guard<std::mutex> lock(FHeatLock);
+  return FHeat.Picture();
+}
+
+TChangeHeat TDetectionCore::ChangeHeat() const {
+  std::lock_guard<std::mutex> lock(FHeatLock);
+  return FHeat;
 }
 
 }  // namespace qelvane
