@@ -15,9 +15,11 @@
 #include "DeviceEnumerator.h"
 #include "FileFrameReader.h"
 #include "GstPtr.h"
+#include "NumberText.h"
 #include "PlatformError.h"
 #include "WatchCore.h"
 #include "WatchSession.h"
+#include "ZoneSuggestion.h"
 
 namespace qelvane {
 
@@ -94,6 +96,8 @@ class TRunReport : private IWatchSessionEvents {
   const std::string& ZoneError() const { return FZoneError; }
   // Complete once the frames have stopped coming.
   const TDetectionTrace& Trace() const { return FTrace; }
+  // Read after the run: no frames come any more.
+  const TWatchCore& Core() const { return FCore; }
   // The loop a camera run waits in: the run ends there when the zone is refused or the
   // camera is lost (unless it is awaited). Null once the loop is gone.
   void QuitOnEnd(GMainLoop* loop, bool awaitCamera) {
@@ -219,6 +223,28 @@ class TRunReport : private IWatchSessionEvents {
 };
 
 
+// The zone and threshold the run's change heat suggests, ready for --zone and --threshold;
+// or how much more a clip would have to show.
+void PrintSuggestion(const TZoneSuggestion& s) {
+  using TStatus = TZoneSuggestion::TStatus;
+  if (s.Status == TStatus::Ready) {
+    std::printf("{\"suggestion\": \"ready\", \"zone\": \"%s\", \"threshold\": %d, \"quietRate\": %s, "
+                "\"visitRate\": %s, \"visits\": %d, \"changes\": %d, \"busyPoints\": %d, \"separated\": %s}\n",
+                ZoneText(s.Zone).c_str(), s.Threshold, FixedText(s.QuietRate, 1).c_str(),
+                FixedText(s.VisitRate, 1).c_str(), s.Visits, s.Runs, s.BusyPoints, s.Separated ? "true" : "false");
+  } else {
+    std::printf("{\"suggestion\": \"%s\", \"changes\": %d, \"changesNeeded\": %d, \"quietSeconds\": %s, "
+                "\"quietSecondsNeeded\": %s}\n",
+                s.Status == TStatus::TooLittleSeen ? "too little seen" : "nothing gathered", s.Runs, s.RunsNeeded,
+                FixedText(s.QuietSeconds, 1).c_str(), FixedText(s.QuietSecondsNeeded, 1).c_str());
+    std::fprintf(stderr, "qelvane-watch: no zone to suggest: %s\n",
+                 s.Status == TStatus::TooLittleSeen
+                     ? "the clip shows too few changes or too little of the quiet scene"
+                     : "the changes seen gathered nowhere more than elsewhere");
+  }
+  std::fflush(stdout);
+}
+
 // A zone the frames cannot use is a bad option, found once the frames' size is known.
 int RefuseZone(const TRunReport& report) {
   std::fprintf(stderr, "qelvane-watch: %s (see --help)\n", report.ZoneError().c_str());
@@ -311,6 +337,7 @@ int RunWatch(const TDetectionOptions& options, const TRunOptions& run) {
   if (run.OnEnd) run.OnEnd(report.Clock());
   if (result != 0) return result;
   report.PrintSummary();
+  if (run.SuggestZone) PrintSuggestion(SuggestZone(report.Core().ChangeHeat()));
   if (run.PlotFile.empty()) return 0;
   const std::string source = run.Camera.empty() ? std::filesystem::path(run.File).filename().string()
                                                 : "camera " + run.Camera;

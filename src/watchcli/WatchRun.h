@@ -17,6 +17,7 @@ struct TRunOptions {
   std::string File;
   std::string SnapshotFolder;  // pictures on alarm go here; empty: none
   std::string PlotFile;        // the tuning picture of the run (.png or .svg); empty: none
+  bool SuggestZone = false;    // at the end, the zone and threshold the change heat suggests
   // Each alter event with the rate, and each snapshot written, on the thread that raised
   // it (the frames' or the ticks'), and the run's end: the MQTT publisher of --mqtt listens
   // here. The times are the stream's for a file (the run's start plus the stream position,

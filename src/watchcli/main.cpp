@@ -61,6 +61,9 @@ const char kUsage[] =
     "  --snapshots DIR       save one JPEG picture per alarm into DIR\n"
     "  --plot FILE           draw the smoothed and raw change rate, threshold and alarm\n"
     "                        phases of the whole run into FILE (.png or .svg)\n"
+    "  --suggest-zone        at the end, print the door zone and threshold suggested by\n"
+    "                        where the picture changed, as one JSON line (\"zone\": L,T,W,H\n"
+    "                        for --zone, \"threshold\" for --threshold)\n"
     "  --mqtt HOST[:PORT]    publish the alarm cycles to an MQTT broker (port 1883) as the\n"
     "                        window does; at the end wait until they are sent (at most 5 s)\n"
     "  --mqtt-prefix P       the prefix of the MQTT topics (qelvane); its availability is\n"
@@ -85,7 +88,7 @@ bool ParseNumber(const char* text, int& value) {
 int main(int argc, char** argv) {
   enum { kCamera = 1000, kFormat, kSeconds, kIni, kSampleX, kSampleY, kFrameDistance, kNoise, kLearn, kNoLearn,
          kThreshold, kTrigger, kHold, kLock, kSnapshots, kPlot, kReconnect, kZone, kLightGuard, kHelp,
-         kMqtt, kMqttPrefix, kEntryDirection };
+         kMqtt, kMqttPrefix, kEntryDirection, kSuggestZone };
   static const option longOptions[] = {
       {"camera", required_argument, nullptr, kCamera},    {"format", required_argument, nullptr, kFormat},
       {"seconds", required_argument, nullptr, kSeconds},  {"ini", required_argument, nullptr, kIni},
@@ -100,6 +103,7 @@ int main(int argc, char** argv) {
       {"zone", required_argument, nullptr, kZone},       {"light-guard", required_argument, nullptr, kLightGuard},
       {"mqtt", required_argument, nullptr, kMqtt},       {"mqtt-prefix", required_argument, nullptr, kMqttPrefix},
       {"entry-direction", required_argument, nullptr, kEntryDirection},
+      {"suggest-zone", no_argument, nullptr, kSuggestZone},
       {nullptr, 0, nullptr, 0}};
 
   TDetectionOptions options;
@@ -120,6 +124,7 @@ int main(int argc, char** argv) {
       case kHelp: std::fputs(kUsage, stdout); return 0;
       case kCamera: run.Camera = optarg; break;
       case kReconnect: run.Reconnect = true; break;
+      case kSuggestZone: run.SuggestZone = true; break;
       case kIni: iniFile = optarg; break;
       case kSnapshots: run.SnapshotFolder = optarg; break;
       case kMqtt:
