@@ -30,6 +30,8 @@ test_packages=(
   mosquitto mosquitto-clients openssl  # a broker of the MQTT tests' own, and their test CA
   locales  # de_DE.UTF-8 for the tests of numbers written whatever the locale
 )
+# What the screenshot tools (tools/screenshots/) drive the program and take its pictures with.
+screenshot_packages=(xdotool imagemagick)
 
 install_missing() {
   local missing=()

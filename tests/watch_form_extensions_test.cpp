@@ -38,6 +38,7 @@ TExtensionSettings Unusual() {
   s.HistoryDays = 30;
   s.SnapshotDays = 7;
   s.KeepFreeGB = 2;
+  s.ShowHeat = true;
   return s;
 }
 
@@ -45,7 +46,7 @@ constexpr char kUnusualSection[] =
     "[扩展]\n检测区域=0.25,0.1,0.5,0.8\n光线突变保护=60\n进门方向=left\n离开时=custom\n离开时声音文件=/srv/sounds/bye.wav\n营业时间=1\n营业开始=22:00\n营业结束=06:30\n营业日=31\n"
     "访客记录保留天数=30\n照片保留天数=7\n最少空闲空间=2\n"
     "MQTT推送=0\nMQTT服务器=\nMQTT端口=1883\nMQTT加密=0\nMQTT证书=\nMQTT用户=\nMQTT密码=\nMQTT主题前缀=qelvane\n"
-    "MQTT客户端标识=\n报警命令=\n";
+    "MQTT客户端标识=\n报警命令=\n显示变化热图=1\n";
 
 // ---- The section in the file ----
 
@@ -222,8 +223,8 @@ TEST_F(ExtensionsFormTest, SavedRestoredAtStartUpBeforeWatchingAndShownOnThePage
   form->ShowExtensionSettings(Unusual());
   form->SaveButton->Click();
 
-  // "设置" keeps its 42 keys in their order; the rest (22 keys) has its own section.
-  EXPECT_EQ(IniKeys().size(), 42 + 22);
+  // "设置" keeps its 42 keys in their order; the rest (23 keys) has its own section.
+  EXPECT_EQ(IniKeys().size(), 42 + 23);
   EXPECT_EQ(IniKeys().mid(39, 3), (QStringList{"界面", "左", "上"}));
   EXPECT_EQ(SectionOfFile(), kUnusualSection);
 
@@ -247,6 +248,8 @@ TEST_F(ExtensionsFormTest, SavedRestoredAtStartUpBeforeWatchingAndShownOnThePage
   EXPECT_EQ(form->HistoryDaysEdit->text(), "30");
   EXPECT_EQ(form->SnapshotJanitor()->Rules().KeepDays, 7);
   EXPECT_EQ(form->SnapshotJanitor()->Rules().KeepFreeGB, 2);
+  EXPECT_TRUE(form->VW->ShowChangeHeat());
+  EXPECT_TRUE(form->ChangeHeatItem->Checked());
   EXPECT_FALSE(form->IniChange);
 }
 

@@ -73,6 +73,7 @@ TEST_F(WatchFormLanguageTest, ExportOfTheLiveWindow) {
   EXPECT_EQ(lines[2], "WatchForm.N2.Caption=-");
   EXPECT_EQ(lines[3], "WatchForm.N3.Caption=无声");
   EXPECT_EQ(lines[4], "WatchForm.ClearZoneItem.Caption=清除检测区域");
+  EXPECT_EQ(lines[5], "WatchForm.ChangeHeatItem.Caption=显示变化热图");
   EXPECT_TRUE(lines.contains("WatchForm.Button1.Caption=开始监控(&P)"));
   EXPECT_TRUE(lines.contains("WatchForm.Button1.Hint=开始监控。"));
   EXPECT_TRUE(lines.contains("WatchForm.UseRadioGroup.Items.Text=迎客\\n监控\\n自定义\\n"));
@@ -88,6 +89,7 @@ TEST_F(WatchFormLanguageTest, ExportOfTheLiveWindow) {
   for (int i = 2; i <= 27; ++i) expected << QString("message%1").arg(i);
   expected << "message30" << "message29" << "message28" << "message31" << "message32";
   for (int i = 33; i <= 84; ++i) expected << QString("message%1").arg(i);
+  for (int i = 90; i <= 98; ++i) expected << QString("message%1").arg(i);
   EXPECT_EQ(labels, expected);
 }
 

@@ -195,6 +195,18 @@ class TVideoWatchWindow : public QWidget, private IWatchSessionEvents {
   void SetEntryDirection(TEntryDirection direction);
   TEntryDirection EntryDirection() const { return Core().EntryDirection(); }
 
+  // ---- The change heat and a zone proposed from it, on the preview only ----
+  // Paints the detection core's change heat over the live picture, taken again every
+  // kHeatRefreshMs rather than with every frame: it changes slowly.
+  static constexpr int kHeatRefreshMs = 1000;
+  void SetShowChangeHeat(bool Value);
+  bool ShowChangeHeat() const { return FHeatTimer.isActive(); }
+  // A zone proposed to the user: a dashed outline with a caption, until cleared. Taking it
+  // is the host's, with SetDetectionZone.
+  void ShowProposedZone(const TDetectionZone& zone, const QString& caption);
+  void ClearProposedZone();
+  std::optional<TDetectionZone> ProposedZone() const;
+
   // ---- Events ----
   TNotifyEvent OnClick, OnDblClick, OnResize;
   TMouseEvent OnMouseDown, OnMouseUp;
@@ -301,6 +313,7 @@ class TVideoWatchWindow : public QWidget, private IWatchSessionEvents {
   // Whether a drag on the picture may draw a zone now: a live picture is shown.
   bool CanDrawZone() const;
   void ShowZoneOutline();
+  void RefreshHeat();
   // Takes up the event when it carries a report of the detection core from the frame thread.
   bool HandleFrameReport(QEvent* e);
   static int Lowered(int value, int count) { return value >= count ? count - 1 : value; }
@@ -318,6 +331,7 @@ class TVideoWatchWindow : public QWidget, private IWatchSessionEvents {
   std::vector<TMediaType> FVideoMediaTypes, FAudioMediaTypes;
   QString FAlterRecordFile, FPlayFilename;
   QTimer FTimer;
+  QTimer FHeatTimer;
   QString OldDateTime;
   qint64 FOverlaySecond = -1;  // clock second of the last look at OldDateTime
   QImage FPicture;

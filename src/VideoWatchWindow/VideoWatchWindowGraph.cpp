@@ -94,6 +94,8 @@ void TVideoWatchWindow::SetVideoInputDeviceIndex(int Value) {
   if (WatchState() == wsRecord && !Confirm("结束录制提示", "更换视频设备会结束录制过程，请决定是否继续？")) return;
   if (WatchState() == wsPlayFile && !Confirm("结束文件播放提示", "更换视频设备会结束文件播放，请决定是否继续？")) return;
   if (Value == FVideoInputDeviceIndex) return;
+  // What was seen of one camera says nothing of where people pass in another's picture.
+  Core().ClearChangeHeat();
   if (Value == -1) {
     FVideoInputDeviceIndex = -1;
     Stop();

@@ -1,7 +1,7 @@
 // The door zone on the preview: drawn by a drag on the live picture, checked and handed
-// to the detection core, outlined on the screen; and the core's reports of light changes
-// and of a zone left without a sample point, carried from the frame thread to the
-// user-interface thread.
+// to the detection core, outlined on the screen, with the change heat and a zone proposed
+// from it; and the core's reports of light changes and of a zone left without a sample
+// point, carried from the frame thread to the user-interface thread.
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -43,6 +43,8 @@ void TVideoWatchWindow::HookZoneDrawing() {
   FVideoWindow->OnContextMenu = [this](const QPoint& at) {
     if (OnContextMenu) OnContextMenu(at);
   };
+  FHeatTimer.setInterval(kHeatRefreshMs);
+  connect(&FHeatTimer, &QTimer::timeout, this, &TVideoWatchWindow::RefreshHeat);
   // The frame thread does the least: the values and the run go with a posted event.
   Core().FLightChangeEvent = [this](double rawRate) {
     QCoreApplication::postEvent(this, new TFrameReport(WatchRun(), [this, rawRate] {
@@ -109,6 +111,30 @@ void TVideoWatchWindow::ShowZoneOutline() {
   FVideoWindow->SetZoneOutline(zone ? std::optional<QRectF>(QRectF(zone->Left, zone->Top, zone->Width, zone->Height))
                                     : std::nullopt);
   FVideoWindow->SetZoneArrow(zone ? EntryDirection() : TEntryDirection::None);
+}
+
+void TVideoWatchWindow::SetShowChangeHeat(bool Value) {
+  if (Value == ShowChangeHeat()) return;
+  if (!Value) {
+    FHeatTimer.stop();
+    FVideoWindow->SetHeat({});
+    return;
+  }
+  FHeatTimer.start();
+  RefreshHeat();
+}
+
+void TVideoWatchWindow::RefreshHeat() { FVideoWindow->SetHeat(HeatCells(Core().ChangeHeatPicture())); }
+
+void TVideoWatchWindow::ShowProposedZone(const TDetectionZone& zone, const QString& caption) {
+  FVideoWindow->SetProposedZone(QRectF(zone.Left, zone.Top, zone.Width, zone.Height), caption);
+}
+
+void TVideoWatchWindow::ClearProposedZone() { FVideoWindow->SetProposedZone(std::nullopt); }
+
+std::optional<TDetectionZone> TVideoWatchWindow::ProposedZone() const {
+  const std::optional<QRectF> shown = FVideoWindow->ProposedZone();
+  return shown ? std::optional(ZoneOf(*shown)) : std::nullopt;
 }
 
 // Reports of a run that has ended since (Stop, a new Play) are dropped, as the alarm

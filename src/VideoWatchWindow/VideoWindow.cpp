@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -118,6 +119,17 @@ void TVideoWindow::SetZoneArrow(TEntryDirection direction) {
   update();
 }
 
+void TVideoWindow::SetHeat(THeatCells heat) {
+  FHeat = std::move(heat);
+  update();
+}
+
+void TVideoWindow::SetProposedZone(std::optional<QRectF> fractions, const QString& caption) {
+  FProposedZone = fractions;
+  FProposedCaption = fractions ? caption : QString();
+  update();
+}
+
 QRect TVideoWindow::RubberBand() const {
   if (!FDragging) return {};
   const QRect picture = PictureRect();
@@ -218,7 +230,51 @@ void TVideoWindow::PaintAround(QPainter& painter, bool hasFrame, const QRect& ta
     painter.drawImage(rect(), FOverlay);
     painter.setOpacity(1.0);
   }
-  if (!target.isEmpty()) PaintZone(painter, target);
+  if (target.isEmpty()) return;
+  PaintHeat(painter, target);
+  PaintZone(painter, target);
+}
+
+// Each cell scaled up from its pixel without smoothing, so that it stays a block with the
+// sample point in its middle; the cells at the edges are cut at the picture.
+void TVideoWindow::PaintHeat(QPainter& painter, const QRect& target) {
+  if (FHeat.Empty()) return;
+  const QRectF& f = FHeat.Fractions;
+  const QRectF cells(target.x() + f.x() * target.width(), target.y() + f.y() * target.height(),
+                     f.width() * target.width(), f.height() * target.height());
+  painter.save();
+  painter.setClipRect(target);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.drawImage(cells, FHeat.Cells);
+  painter.restore();
+}
+
+QRect TVideoWindow::ProposedCaptionRect(const QRect& zone, const QRect& picture) const {
+  const QFontMetrics metrics(font());
+  const int height = metrics.height() + 2;
+  const int width = std::min(metrics.horizontalAdvance(FProposedCaption) + 6, picture.width());
+  const int top = zone.top() - height >= picture.top() ? zone.top() - height : zone.top() + 1;
+  const int left = std::clamp(zone.left(), picture.left(), std::max(picture.left(), picture.right() + 1 - width));
+  return QRect(left, top, width, height);
+}
+
+// Dashes in the proposal's colour over a dark line, so that they show on any picture; the
+// caption on a dark ground, cut short with an ellipsis where the picture is too narrow.
+void TVideoWindow::PaintProposedZone(QPainter& painter, const QRect& target) {
+  if (!FProposedZone) return;
+  const QRect zone = FractionsToPixels(target, *FProposedZone).adjusted(0, 0, -1, -1);
+  const QColor colour = QColor::fromRgb(kProposedZoneColour);
+  painter.setPen(QPen(Qt::black, 1));
+  painter.drawRect(zone);
+  painter.setPen(QPen(colour, 1, Qt::DashLine));
+  painter.drawRect(zone);
+  if (FProposedCaption.isEmpty()) return;
+  const QRect box = ProposedCaptionRect(zone, target);
+  painter.fillRect(box, QColor(0, 0, 0, 170));
+  painter.setFont(font());  // the direct path paints on an image, whose painter has the default font
+  painter.setPen(colour);
+  const QString shown = painter.fontMetrics().elidedText(FProposedCaption, Qt::ElideRight, box.width() - 6);
+  painter.drawText(box.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
 // The zone as a one-pixel line in its colour, with a dark line outside it so that it shows
@@ -232,6 +288,7 @@ void TVideoWindow::PaintZone(QPainter& painter, const QRect& target) {
     painter.drawRect(zone.adjusted(0, 0, -1, -1));
     PaintZoneArrow(painter, zone);
   }
+  PaintProposedZone(painter, target);
   const QRect band = RubberBand();
   if (band.isEmpty()) return;
   painter.setPen(QPen(Qt::black, 1));

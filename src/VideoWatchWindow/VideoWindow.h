@@ -6,7 +6,8 @@
 // leave it: the picture covers the screen and offers no other way out.
 // A drag with the left button on a live picture draws a zone (a rubber band follows the
 // pointer); the owner's zone shows as a thin outline, with the door's direction as an arrow
-// inside it. All are drawn on the screen only,
+// inside it; the change heat as translucent cells over the picture, and a zone proposed
+// from it as a dashed outline with its numbers. All are drawn on the screen only,
 // never into the frames, so snapshots and recordings stay whole pictures.
 #include <QImage>
 #include <QPointF>
@@ -21,6 +22,7 @@
 
 #include "CaptureGraph.h"
 #include "DoorPassage.h"
+#include "HeatOverlay.h"
 #include "XShmPresenter.h"
 
 namespace qelvane {
@@ -48,6 +50,8 @@ class TVMRBitmap {
 
 // The colour of the zone's outline on the preview.
 constexpr QRgb kZoneOutlineColour = 0xFFFFFF00;
+// The colour of a proposed zone's dashes and caption.
+constexpr QRgb kProposedZoneColour = 0xFF00E0FF;
 
 class TVideoWindow : public QWidget {
  public:
@@ -84,6 +88,17 @@ class TVideoWindow : public QWidget {
   TEntryDirection ZoneArrowDirection() const { return FZoneArrow; }
   // The rubber band of a drag in progress, in window pixels; empty when none.
   QRect RubberBand() const;
+  // The change heat painted over the picture; empty: none.
+  void SetHeat(THeatCells heat);
+  const THeatCells& Heat() const { return FHeat; }
+  // A zone proposed to the user: a dashed outline, with its caption (one line) beside it;
+  // none: nothing proposed.
+  void SetProposedZone(std::optional<QRectF> fractions, const QString& caption = QString());
+  std::optional<QRectF> ProposedZone() const { return FProposedZone; }
+  QString ProposedZoneCaption() const { return FProposedCaption; }
+  // Where the caption of a zone proposed at `zone` (window pixels) goes on `picture`: above
+  // the zone where there is room, else inside its top; never beyond the picture's sides.
+  QRect ProposedCaptionRect(const QRect& zone, const QRect& picture) const;
 
   // Events handed to the owner (coordinates are the window's own).
   std::function<void(QMouseEvent*)> OnMouseDown, OnMouseMove, OnMouseUp;
@@ -113,6 +128,8 @@ class TVideoWindow : public QWidget {
   void DoubleClick();
   void EndDrag();
   void PaintZone(QPainter& painter, const QRect& target);
+  void PaintHeat(QPainter& painter, const QRect& target);
+  void PaintProposedZone(QPainter& painter, const QRect& target);
   void PaintZoneArrow(QPainter& painter, const QRect& zone);
   void ConvertShownFrame(const TVideoFrame& frame, uint8_t* dst, int dstStride, QSize size);
   void PaintAround(QPainter& painter, bool hasFrame, const QRect& target);
@@ -144,6 +161,9 @@ class TVideoWindow : public QWidget {
   bool FDragging = false;
   std::optional<QRectF> FZoneOutline;
   TEntryDirection FZoneArrow = TEntryDirection::None;
+  THeatCells FHeat;
+  std::optional<QRectF> FProposedZone;
+  QString FProposedCaption;
   QWidget* FHomeParent = nullptr;
   QRect FHomeGeometry;
 };

@@ -121,6 +121,12 @@ const TKey kKeys[] = {
      [](const std::string& t, TExtensionSettings& s) { return s.Mqtt.ClientId = t, true; }},
     {&ExtensionKey::AlarmCommand, [](const TExtensionSettings& s) { return s.AlarmCommand; },
      [](const std::string& t, TExtensionSettings& s) { return s.AlarmCommand = t, true; }},
+    {&ExtensionKey::ShowHeat, [](const TExtensionSettings& s) { return std::string(s.ShowHeat ? "1" : "0"); },
+     [](const std::string& t, TExtensionSettings& s) {
+       const std::optional<int> n = ParseIniInteger(t);
+       if (n) s.ShowHeat = *n != 0;
+       return n.has_value();
+     }},
 };
 
 double Rounded(double Fraction) { return std::round(Fraction * 10000.0) / 10000.0; }
@@ -150,6 +156,24 @@ void WriteExtensionSettings(TIniFile& Ini, const TExtensionSettings& Settings) {
   // The password goes to the secret service (the caller hands it over); the file keeps it
   // only otherwise, and is then written readable by its owner only (SettingsHoldPassword).
   if (PasswordForSecretService(Settings.Mqtt)) Ini.WriteString(kExtensionSection, ExtensionKey::MqttPassword.Name, "");
+  Ini.OrderKeys(kExtensionSection, order);
+}
+
+void WriteExtensionKey(TIniFile& Ini, const TSettingKey& Key, const TExtensionSettings& Settings) {
+  const TKey* key = nullptr;
+  bool section = false;
+  for (const TKey& k : kKeys) {
+    if (k.Key == &Key) key = &k;
+    section = section || Ini.ReadString(kExtensionSection, k.Key->Name).has_value();
+  }
+  if (!key) return;
+  TExtensionSettings inFile = ReadExtensionSettings(Ini);
+  const std::string text = key->Text(Settings);
+  key->Parse(text, inFile);
+  if (!section || inFile == TExtensionSettings()) return WriteExtensionSettings(Ini, inFile);
+  Ini.WriteString(kExtensionSection, Key.Name, text);
+  std::vector<std::string> order;
+  for (const TKey& k : kKeys) order.emplace_back(k.Key->Name);
   Ini.OrderKeys(kExtensionSection, order);
 }
 

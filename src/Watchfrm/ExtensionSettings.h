@@ -31,6 +31,7 @@ struct TExtensionSettings {
   int KeepFreeGB = 0;     // free space kept on the pictures' disk, 0 = off
   TMqttOptions Mqtt;         // off; the password comes from the secret service where one runs
   std::string AlarmCommand;  // run on each alarm; empty: none
+  bool ShowHeat = false;     // the change heat over the picture
   bool operator==(const TExtensionSettings&) const = default;
 };
 
@@ -40,6 +41,10 @@ TExtensionSettings ReadExtensionSettings(const TIniFile& Ini);
 // Every key of the section in its order, or no section at all when everything is default.
 // The MQTT password is left out where it belongs to the secret service.
 void WriteExtensionSettings(TIniFile& Ini, const TExtensionSettings& Settings);
+// One key of the section as Settings hold it, the rest of the section as the file has it:
+// the section written whole where the file had none of its keys, and removed where all of
+// them are then at their defaults. For a choice applied at once, without the others.
+void WriteExtensionKey(TIniFile& Ini, const struct TSettingKey& Key, const TExtensionSettings& Settings);
 // The MQTT password is kept by the secret service, not the file: there is a session bus to
 // ask, and a broker and user to key it by. Emptied, it is cleared there.
 bool PasswordForSecretService(const TMqttOptions& Mqtt);

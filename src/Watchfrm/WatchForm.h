@@ -46,6 +46,7 @@
 #include "SnapshotJanitor.h"
 #include "StatisticsWindow.h"
 #include "VisitWriter.h"
+#include "ZoneSuggestion.h"
 #include "MqttPublisher.h"
 #include "StdCtrls.h"
 #include "TrayIcon.h"
@@ -148,6 +149,16 @@ enum class TMessageText : int {
   StatisticsInside,
   PassageIn,               // after an alarm's rate, in the line and the balloon: came in
   PassageOut,              // ... went out
+  // "建议区域" on "扩展设置", on the page: how much more must be seen first ...
+  ZoneSuggestionWait = 90,           // ... visits and quiet seconds (%1, %2)
+  ZoneSuggestionWaitVisits,          // ... visits only
+  ZoneSuggestionWaitQuiet,           // ... quiet seconds only
+  ZoneSuggestionNothingGathered,     // ... the changes gathered nowhere
+  ZoneSuggestionReady,               // ... a zone proposed: threshold, quiet and visit rates
+  ZoneSuggestionNotSeparated,        // ... one whose changes hardly stand out: threshold, quiet
+  ZoneSuggestionCaption,             // beside the dashed zone on the preview: the same numbers
+  ZoneSuggestionCaptionNotSeparated,
+  ZoneSuggestionTaken,               // on the page once taken: the threshold now in use
 };
 
 // The window's date-times: days since 1899-12-30, the fraction being the time of day.
@@ -217,7 +228,9 @@ class TWatchForm : public toolkit::TForm {
   X(TEdit, AlarmCommandEdit) X(TTabSheet, MqttTabSheet) X(TGroupBox, KeepGroupBox)                             \
   X(TLabel, AboutMottoLabel) X(TLabel, AboutGreetingLabel) X(TLabel, AboutVersionLabel)                           \
   X(TLabel, EntryDirectionLabel) X(TComboBox, EntryDirectionComboBox) X(TLabel, EntryDirectionHintLabel)         \
-  X(TLabel, LeaveSoundLabel) X(TComboBox, LeaveSoundComboBox) X(TButton, LeaveSoundFileButton)
+  X(TLabel, LeaveSoundLabel) X(TComboBox, LeaveSoundComboBox) X(TButton, LeaveSoundFileButton)               \
+  X(TButton, SuggestZoneButton) X(TButton, TakeZoneButton) X(TButton, DropZoneButton)                           \
+  X(TLabel, ZoneSuggestionLabel)
 #define QELVANE_DECLARE_CONTROL(Class, Name) toolkit::Class* Name = nullptr;
   QELVANE_WATCHFORM_CONTROLS(QELVANE_DECLARE_CONTROL)
 #undef QELVANE_DECLARE_CONTROL
@@ -235,7 +248,8 @@ class TWatchForm : public toolkit::TForm {
   X(TUpDown, GammaUpDown, "UpDown6") X(TMediaPlayer, CustomSoundPlayer, "MediaPlayer1")                         \
   X(TImage, LogoImage, "erioewry") X(TLabel, OpenFromLabel, "Label53") X(TLabel, OpenToLabel, "Label54")       \
   X(TLabel, AboutMailLabel, "Label41") X(TLabel, ForumLabel, "Label42") X(TLabel, AboutGuideLabel, "a12e21412") \
-  X(TShape, MailArea, "Shape1") X(TShape, PathArea, "Shape2") X(TShape, GuideArea, "Shape3")
+  X(TShape, MailArea, "Shape1") X(TShape, PathArea, "Shape2") X(TShape, GuideArea, "Shape3")                 \
+  X(TLabel, ZoneDrawLabel, "Label46")
 #define QELVANE_DECLARE_RENAMED_CONTROL(Class, Field, LayoutName) toolkit::Class* Field = nullptr;
   QELVANE_WATCHFORM_RENAMED_CONTROLS(QELVANE_DECLARE_RENAMED_CONTROL)
 #undef QELVANE_DECLARE_RENAMED_CONTROL
@@ -252,6 +266,8 @@ class TWatchForm : public toolkit::TForm {
   // The picture's context menu, shown on a right click on the watch control.
   toolkit::TPopupMenu* ZoneMenu;
   toolkit::TMenuItem* ClearZoneItem;
+  // "显示变化热图": the change heat over the picture, a choice kept at once.
+  toolkit::TMenuItem* ChangeHeatItem;
   // "语言" in both menus: the shipped languages, then "其他…" for a file of the user's.
   toolkit::TMenuItem *LanguageItem, *OtherLanguageItem;
 
@@ -326,6 +342,11 @@ class TWatchForm : public toolkit::TForm {
   Q_INVOKABLE void OpeningHoursCheckBoxClick(QObject* Sender);
   Q_INVOKABLE void OpeningTimeEditChange(QObject* Sender);
   Q_INVOKABLE void OpeningTimeEditRefuse(QObject* Sender);
+  // The change heat and the zone suggested from it.
+  Q_INVOKABLE void ChangeHeatItemClick(QObject* Sender);
+  Q_INVOKABLE void SuggestZoneButtonClick(QObject* Sender);
+  Q_INVOKABLE void TakeZoneButtonClick(QObject* Sender);
+  Q_INVOKABLE void DropZoneButtonClick(QObject* Sender);
   // The door's direction and what plays for one going out.
   Q_INVOKABLE void EntryDirectionComboBoxChange(QObject* Sender);
   Q_INVOKABLE void LeaveSoundComboBoxChange(QObject* Sender);
@@ -367,6 +388,8 @@ class TWatchForm : public toolkit::TForm {
 
   // ---- Option presets and editors ----
   void ApplyOptions();
+  // A threshold chosen away from its editor (a suggestion taken): as if typed there.
+  void TakeThreshold(int Percent);
 
   // ---- Watch start, pause and camera choice ----
   void StartWatching();
@@ -436,6 +459,13 @@ class TWatchForm : public toolkit::TForm {
   TOpeningHours OpeningHours() const;
   // The user drew a zone on the picture: checked, and taken or refused with a word why.
   void DetectionZoneDrawn(const TDetectionZone& Zone);
+  // The change heat over the picture: shown or not, and the choice written into the file.
+  void ShowChangeHeat(bool On);
+  // What the last click on "建议区域" found, as the page shows it; none: nothing asked, or
+  // dropped since (the page shows how a zone is drawn).
+  const std::optional<TZoneSuggestion>& ZoneSuggestion() const { return FZoneSuggestion; }
+  // A proposed zone waits to be taken or dropped.
+  bool ZoneProposalPending() const;
   // The clock the opening hours are read from at each alarm; tests set it.
   static std::function<std::time_t()> Clock;
 
@@ -490,6 +520,8 @@ class TWatchForm : public toolkit::TForm {
   void ApplySensitivePreset(int Item);
   void ApplySoundPreset(int Item);
   void EnableWelcomeOptions();
+  // An option typed into its editor: all of them to the watch control, the purpose custom.
+  void OptionTyped();
   // Watch start: the graph started with recording off; the warning and focus after a
   // start that failed.
   void PlayCamera();
@@ -558,6 +590,17 @@ class TWatchForm : public toolkit::TForm {
   void BindExtensionEvents();
   // Sets the zone on the watch control; false, after saying why, when it is refused.
   bool ApplyZone(const std::optional<TDetectionZone>& Zone);
+  // A zone the user chose (drawn, or a suggestion taken): checked, asked about when it
+  // holds only a few points, set and marked for saving; false when it was not taken.
+  bool TakeZone(const TDetectionZone& Zone);
+  // The suggestion, shown on the page and, while it waits, dashed on the preview; dropped
+  // by a new click, a zone drawn or cleared, another camera or format, or "取消".
+  std::optional<TZoneSuggestion> FZoneSuggestion;
+  bool FZoneSuggestionTaken = false;
+  void ShowZoneSuggestion();
+  void DropZoneSuggestion();
+  QString ZoneSuggestionText(const TZoneSuggestion& Suggestion) const;
+  int SuggestedThreshold(const TZoneSuggestion& Suggestion) const;
   void ShowZone();
   // The detection's extras of Settings (zone, guard, opening hours) into the page.
   void ShowDetectionExtras(const TExtensionSettings& Settings);

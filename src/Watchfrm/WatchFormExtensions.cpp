@@ -32,6 +32,12 @@ void TWatchForm::CreateZoneMenu() {
   ClearZoneItem->SetEnabled(false);
   ZoneMenu->Add(ClearZoneItem);
   BindEvent(ClearZoneItem, "OnClick", this, "ClearZoneButtonClick");
+  ChangeHeatItem = new TMenuItem(this);
+  ChangeHeatItem->SetName("ChangeHeatItem");
+  ChangeHeatItem->SetCaption("显示变化热图");
+  ChangeHeatItem->Action()->setCheckable(true);
+  ZoneMenu->Add(ChangeHeatItem);
+  BindEvent(ChangeHeatItem, "OnClick", this, "ChangeHeatItemClick");
 }
 
 void TWatchForm::BindExtensionEvents() {
@@ -70,6 +76,7 @@ TExtensionSettings TWatchForm::ExtensionSettings() const {
   settings.KeepFreeGB = FreeSpaceUpDown->Position();
   settings.Mqtt = PageMqttOptions();
   settings.AlarmCommand = AlarmCommandEdit->text().trimmed().toStdString();
+  settings.ShowHeat = VW->ShowChangeHeat();
   return settings;
 }
 
@@ -84,10 +91,14 @@ void TWatchForm::ShowExtensionSettings(const TExtensionSettings& Settings) {
   FShowingKeep = false;
   ApplyKeepOptions();
   ShowMqttOptions(Settings.Mqtt, Settings.AlarmCommand);
+  ShowChangeHeat(Settings.ShowHeat);
 }
 
 void TWatchForm::ShowDetectionExtras(const TExtensionSettings& Settings) {
-  if (VW->DetectionZone() != Settings.Zone) ApplyZone(Settings.Zone);
+  if (VW->DetectionZone() != Settings.Zone) {
+    DropZoneSuggestion();
+    ApplyZone(Settings.Zone);
+  }
   VW->SetEntryDirection(Settings.EntryDirection);
   EntryDirectionComboBox->SetItemIndex(static_cast<int>(Settings.EntryDirection));
   ShowZone();
@@ -121,17 +132,24 @@ bool TWatchForm::ApplyZone(const std::optional<TDetectionZone>& Zone) {
   return false;
 }
 
-// Taken as the file will keep it, so that what is watched now is what a restart restores.
+// A zone drawn by hand replaces a suggestion waiting to be taken.
 void TWatchForm::DetectionZoneDrawn(const TDetectionZone& Zone) {
+  DropZoneSuggestion();
+  TakeZone(Zone);
+}
+
+// Taken as the file will keep it, so that what is watched now is what a restart restores.
+bool TWatchForm::TakeZone(const TDetectionZone& Zone) {
   const TDetectionZone zone = StoredZone(Zone);
   const long long points = VW->ZoneSamplePoints(zone);
   if (points > 0 && points < kFewZonePoints &&
       Dialogs().MessageBox(FaceWindow(), Message(TMessageText::AskFewZonePoints), Message(TMessageText::QuestionTitle),
                            TMsgButtons::YesNo, TMsgIcon::Question) != TModalResult::Yes)
-    return;
-  if (!ApplyZone(zone)) return;
+    return false;
+  if (!ApplyZone(zone)) return false;
   IniChange = true;
   ShowZone();
+  return true;
 }
 
 // One line each time: the zone stays as drawn (the frames may come in their old size again),
@@ -140,6 +158,7 @@ void TWatchForm::ZoneWithoutPoint() { AppendLogItem(Message(TMessageText::ZoneWi
 
 void TWatchForm::ClearZoneButtonClick(QObject*) {
   if (!VW->DetectionZone()) return;
+  DropZoneSuggestion();
   ApplyZone(std::nullopt);
   IniChange = true;
   ShowZone();

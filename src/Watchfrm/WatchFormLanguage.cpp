@@ -42,6 +42,7 @@ void TWatchForm::ApplyLanguageFile() {
     IniChange = true;
     lang::ApplyLanguageFont(*this);
     ShowDoorChoices();
+    ShowZoneSuggestion();  // its line and the preview's caption, in the new words
     FitRateLabel();
     SetProperty(EventListView, "Columns[1].Caption", Message(TMessageText::TimeColumn));
     SetProperty(EventListView, "Columns[2].Caption", Message(TMessageText::EventColumn));

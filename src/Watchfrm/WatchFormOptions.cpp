@@ -106,9 +106,19 @@ void TWatchForm::UpdownChange(QObject* Sender) {
   if (FLock) return;
   TLockScope lock(FLock);
   if (Sender != ActiveControl()) return;
+  OptionTyped();
+}
+
+void TWatchForm::OptionTyped() {
   ApplyOptions();
   IniChange = true;
   UseRadioGroup->SetItemIndex(kCustomPurpose);
+}
+
+void TWatchForm::TakeThreshold(int Percent) {
+  TLockScope lock(FLock);
+  VideoAlterLimenUpDown->SetPosition(Percent);
+  OptionTyped();
 }
 
 void TWatchForm::LearnCheckBoxClick(QObject*) {

@@ -369,8 +369,8 @@ void TWatchForm::Button5Click(QObject*) {
   MinTrayCheckBox->setChecked(true);
   TestSoundButton->setEnabled(true);
   // No zone, no door direction, no guard, no opening hours, the thanks for one leaving. The
-  // message publisher, the command, how long visits and pictures are kept and the sound
-  // files are the user's own, not the detection's: they stay.
+  // message publisher, the command, how long visits and pictures are kept, the sound files
+  // and whether the change heat shows are the user's own, not the detection's: they stay.
   const TExtensionSettings now = ExtensionSettings(), designed;
   if (now.Zone != designed.Zone || now.EntryDirection != designed.EntryDirection ||
       now.LightGuard != designed.LightGuard || now.Hours != designed.Hours) {

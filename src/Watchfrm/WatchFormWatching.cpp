@@ -87,7 +87,9 @@ void TWatchForm::Button3Click(QObject*) {
   AddLogLine(Message(TMessageText::WatchingPaused));
 }
 
+// Another camera or format: a suggestion made on the pictures before is dropped.
 void TWatchForm::CameraComboBoxChange(QObject*) {
+  DropZoneSuggestion();
   StartWatching();
   if (VW->WatchState() == wsWatch) AlterStateTimer->SetEnabled(true);
   QStringList formats;
@@ -98,6 +100,7 @@ void TWatchForm::CameraComboBoxChange(QObject*) {
 }
 
 void TWatchForm::VideoDescriptionComboBoxChange(QObject*) {
+  DropZoneSuggestion();
   SelectVideoFormat(VideoDescriptionComboBox->currentIndex());
   IniChange = true;
 }

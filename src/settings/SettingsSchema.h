@@ -124,6 +124,8 @@ inline constexpr TSettingKey MqttPassword{"MQTT密码", String, "", 0};   // emp
 inline constexpr TSettingKey MqttPrefix{"MQTT主题前缀", String, "", 0};  // empty: "qelvane"
 inline constexpr TSettingKey MqttClientId{"MQTT客户端标识", String, "", 0};  // empty: from the host name
 inline constexpr TSettingKey AlarmCommand{"报警命令", String, "", 0};   // program and arguments; empty: none
+// The change heat painted over the picture (the picture's context menu).
+inline constexpr TSettingKey ShowHeat{"显示变化热图", Boolean, "", 0};
 }  // namespace ExtensionKey
 
 // The key names in file order.

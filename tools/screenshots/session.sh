@@ -1,6 +1,10 @@
 # Sourced by the screenshot scripts: an X server of their own (Xvfb) with the program on the
 # virtual camera, and the steps the scripts take pictures with. Needs Xvfb, xdotool and
 # ImageMagick (import, convert). Set top, build and out before sourcing.
+packages=()
+source "$top/scripts/common.sh"
+packages=("${screenshot_packages[@]}" xvfb)
+install_missing
 work=$(mktemp -d)
 display=:$(( 60 + RANDOM % 30 ))
 pids=()

@@ -144,6 +144,9 @@ class TDetectionCore {
   // it afresh. Any thread: these copy under a lock the frame thread takes once a frame.
   THeatPicture ChangeHeatPicture() const;
   TChangeHeat ChangeHeat() const;
+  // Forgets the heat (another camera: what was seen of the last says nothing of it); the
+  // next analysed frame starts it afresh on its grid.
+  void ClearChangeHeat();
 
   // Whether the door zone holds no sample point on the frames and the grid of the last
   // analysed frame: nothing in it can be seen. Checked at each run's first analysed frame

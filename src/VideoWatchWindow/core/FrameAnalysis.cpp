@@ -393,10 +393,13 @@ double TDetectionCore::CompareWithReference(TBitmap& newest, const TBitmap& refe
   if (learn && sampled) FMapAhead = true;
   FChangedCount = count;
   const THeatGrid heatGrid{W, H, X, Y, grid.X0, grid.Y0, sampled ? grid.PerRow() : 0, sampled ? grid.Rows() : 0};
-  if (!(FHeat.Grid() == heatGrid)) {
+  {
+    // Under the lock: ClearChangeHeat empties it from another thread.
     std::lock_guard<std::mutex> lock(FHeatLock);
-    FHeat.Reset(heatGrid);
-    FLastHeatWasChange = false;
+    if (!(FHeat.Grid() == heatGrid)) {
+      FHeat.Reset(heatGrid);
+      FLastHeatWasChange = false;
+    }
   }
   FChange = {};
   if (track && count > 0) {
@@ -437,6 +440,11 @@ THeatPicture TDetectionCore::ChangeHeatPicture() const {
 TChangeHeat TDetectionCore::ChangeHeat() const {
   std::lock_guard<std::mutex> lock(FHeatLock);
   return FHeat;
+}
+
+void TDetectionCore::ClearChangeHeat() {
+  std::lock_guard<std::mutex> lock(FHeatLock);
+  FHeat.Reset(THeatGrid{});
 }
 
 }  // namespace qelvane
