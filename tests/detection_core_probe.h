@@ -3,6 +3,7 @@
 // a phase to start from, or a field past its setter's rule. Reading goes through
 // TDetectionCore::View and the getters; only tests include this.
 #include <atomic>
+#include <mutex>
 
 #include "DetectionCore.h"
 
@@ -21,7 +22,9 @@ struct TDetectionCoreProbe {
         AlterLockedTimeCount(core.FAlterLockedTimeCount),
         AlterDistanceEnabledWatch(core.FAlterDistanceEnabledWatch),
         Change(core.FChange),
-        Passage(core.FPassage) {}
+        Passage(core.FPassage),
+        Heat(core.FHeat),
+        HeatLock(core.FHeatLock) {}
 
   std::atomic<int>& Interval;
   std::atomic<double>& FrameDifference;
@@ -37,6 +40,15 @@ struct TDetectionCoreProbe {
   const decltype(TDetectionCore::FChange)& Change;
   // The passage the next alarm event hands on, as the tracker would have decided it.
   std::atomic<TDoorPassage>& Passage;
+  // The change heat, replaced whole as the frame thread would see it: a heat gathered
+  // elsewhere (a scene played into another core) stands for minutes of watching. On a grid
+  // other than the frames' own, the next analysed frame starts it afresh.
+  void SetHeat(const TChangeHeat& heat) {
+    std::lock_guard<std::mutex> lock(HeatLock);
+    Heat = heat;
+  }
+  TChangeHeat& Heat;
+  std::mutex& HeatLock;
 };
 
 }  // namespace qelvane

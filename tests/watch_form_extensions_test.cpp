@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "AlertSounds.h"
+#include "Language.h"
 #include "VideoWindow.h"
+#include "ZoneSuggestion.h"
 #include "detection_core_probe.h"
 #include "ExtensionSettings.h"
 #include "IniFile.h"
+#include "heat_builder.h"
 #include "watch_form_fixture.h"
 
 using namespace qelvane;
@@ -628,6 +631,265 @@ TEST_F(ExtensionsFormTest, ContextMenuAndClearButtonClearTheZone) {
   form->ClearZoneButton->Click();
   EXPECT_FALSE(form->VW->DetectionZone());
   EXPECT_TRUE(form->IniChange);
+}
+
+// ---- The change heat and the zone suggested from it ----
+
+// The menu item shows the heat over the picture and is written into the file at once, as
+// the language is; the zone drawn meanwhile still waits to be saved.
+TEST_F(ExtensionsFormTest, HeatMapItemShowsTheHeatAndIsKeptAtOnce) {
+  StartWithoutCamera();  // no frames of its own, whose grid would replace the heat given
+  const QList<QAction*> items = form->ZoneMenu->Menu()->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[0], form->ClearZoneItem->Action());
+  EXPECT_EQ(items[1], form->ChangeHeatItem->Action());
+  EXPECT_EQ(items[2], form->LanguageItem->Action());
+  EXPECT_EQ(form->ChangeHeatItem->Caption(), "显示变化热图");
+  EXPECT_TRUE(items[1]->isCheckable());
+  EXPECT_FALSE(items[1]->isChecked());
+  EXPECT_FALSE(form->VW->ShowChangeHeat());
+
+  constexpr THeatGrid grid{640, 480, 16, 16, 0, 0, 40, 30};
+  TDetectionCoreProbe(form->VW->Core()).SetHeat(test::THeatBuilder(grid).Visit({30, 5, 36, 25}).Heat());
+  Draw({0.2, 0.2, 0.5, 0.5});
+  ASSERT_TRUE(form->IniChange);
+  items[1]->trigger();
+  EXPECT_TRUE(form->VW->ShowChangeHeat());
+  EXPECT_TRUE(items[1]->isChecked());
+  const THeatCells& shown = form->VW->FVideoWindow->Heat();
+  ASSERT_FALSE(shown.Empty());
+  EXPECT_EQ(shown.Cells.size(), QSize(40, 30));
+  EXPECT_NE(qAlpha(shown.Cells.pixel(32, 10)), 0);  // where the visit was
+  EXPECT_EQ(qAlpha(shown.Cells.pixel(5, 10)), 0);
+  EXPECT_TRUE(SectionOfFile().endsWith("显示变化热图=1\n")) << SectionOfFile().toStdString();
+  EXPECT_TRUE(SectionOfFile().contains("检测区域=\n")) << "the zone is not saved with it";
+  EXPECT_TRUE(form->IniChange);
+
+  // Taken again about once a second, not only when switched on.
+  TDetectionCoreProbe(form->VW->Core()).SetHeat(test::THeatBuilder(grid).Visit({2, 5, 8, 25}).Heat());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return qAlpha(form->VW->FVideoWindow->Heat().Cells.pixel(5, 10)) != 0; },
+                              TVideoWatchWindow::kHeatRefreshMs * 3));
+
+  Restart();
+  EXPECT_TRUE(form->VW->ShowChangeHeat());
+  EXPECT_TRUE(form->ChangeHeatItem->Checked());
+  EXPECT_FALSE(form->VW->DetectionZone());
+  form->ChangeHeatItem->Action()->trigger();
+  EXPECT_FALSE(form->VW->ShowChangeHeat());
+  EXPECT_FALSE(form->ChangeHeatItem->Checked());
+  EXPECT_TRUE(form->VW->FVideoWindow->Heat().Empty());
+  EXPECT_FALSE(ReadIni().contains("[扩展]")) << "nothing else set: no section";
+  Restart();
+  EXPECT_FALSE(form->VW->ShowChangeHeat());
+}
+
+// The grid of 640 x 480 frames at the designed spacing (16 px): 40 x 30 points. The door is
+// on the right of the picture; a monitor in the top left corner flickers all day.
+class ZoneSuggestionFormTest : public ExtensionsFormTest {
+ protected:
+  static constexpr THeatGrid kGrid{640, 480, 16, 16, 0, 0, 40, 30};
+  static constexpr TGridRect kDoor{28, 4, 36, 26}, kMonitor{0, 0, 6, 5};
+
+  // Three visits through the door and 20 s of the empty room.
+  static TChangeHeat DoorHeat() {
+    test::THeatBuilder heat(kGrid);
+    for (int i = 0; i < 3; ++i) heat.Visit(kDoor, kMonitor).Quiet(8, kMonitor);
+    return heat.Quiet(4, kMonitor).Heat();
+  }
+  void SetHeat(const TChangeHeat& Heat) { TDetectionCoreProbe(form->VW->Core()).SetHeat(Heat); }
+  void Suggest(const TChangeHeat& Heat) {
+    SetHeat(Heat);
+    form->MainPageControl->SetActivePage(form->ExtendTabSheet);
+    form->SuggestZoneButton->Click();
+  }
+  // What the page and the preview show now.
+  QString Line() const { return form->ZoneSuggestionLabel->isHidden() ? QString() : form->ZoneSuggestionLabel->Caption(); }
+  bool Pending() const {
+    return form->TakeZoneButton->isEnabled() && form->DropZoneButton->isEnabled() && form->VW->ProposedZone();
+  }
+  void ExpectNothingPending() const {
+    EXPECT_FALSE(form->TakeZoneButton->isEnabled());
+    EXPECT_FALSE(form->DropZoneButton->isEnabled());
+    EXPECT_FALSE(form->VW->ProposedZone());
+    EXPECT_FALSE(form->ZoneProposalPending());
+  }
+};
+
+// Not a dead end: how many visits and how many seconds of the empty scene it still needs.
+TEST_F(ZoneSuggestionFormTest, TooLittleSeenSaysHowLongToWait) {
+  StartWithoutCamera();
+  const struct {
+    const char* name;
+    int visits;
+    double quiet;
+    const char* line;
+  } cases[] = {
+      {"nothing seen", 0, 0, "还要看到 3 次有人经过、15 秒无人的画面，请稍后再试。"},
+      {"one visit, the empty room long enough", 1, 20, "还要看到 2 次有人经过，请稍后再试。"},
+      {"every visit, 10.2 s of the empty room", 3, 10.2, "还要看到 5 秒无人的画面，请稍后再试。"},
+      {"two visits, 14.8 s", 2, 14.8, "还要看到 1 次有人经过、1 秒无人的画面，请稍后再试。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::THeatBuilder heat(kGrid);
+    for (int i = 0; i < c.visits; ++i) heat.Visit(kDoor);
+    heat.Quiet(c.quiet);
+    Suggest(heat.Heat());
+    ASSERT_TRUE(form->ZoneSuggestion());
+    EXPECT_EQ(form->ZoneSuggestion()->Status, TZoneSuggestion::TStatus::TooLittleSeen);
+    EXPECT_EQ(Line(), c.line);
+    EXPECT_TRUE(form->ZoneDrawLabel->isHidden());
+    ExpectNothingPending();
+  }
+  EXPECT_FALSE(form->VW->DetectionZone());
+  EXPECT_FALSE(form->IniChange);
+}
+
+TEST_F(ZoneSuggestionFormTest, ChangesThatGatheredNowhereLeaveTheZoneToTheHand) {
+  StartWithoutCamera();
+  // Every change was where the picture changes all the time.
+  test::THeatBuilder heat(kGrid);
+  for (int i = 0; i < 3; ++i) heat.Visit(kMonitor).Quiet(8, kMonitor);
+  Suggest(heat.Heat());
+  ASSERT_TRUE(form->ZoneSuggestion());
+  EXPECT_EQ(form->ZoneSuggestion()->Status, TZoneSuggestion::TStatus::NothingGathered);
+  EXPECT_EQ(Line(), "变化没有集中在哪一处，无法建议区域；请在监控画面上拖出区域。");
+  ExpectNothingPending();
+}
+
+// "采用" takes zone and threshold in one click, as a zone drawn and a threshold typed: both
+// marked for saving and saved, the outline in place of the dashes, the door's direction
+// stored before now shown and choosable.
+TEST_F(ZoneSuggestionFormTest, TakingTheProposalSetsTheZoneAndThresholdAsDrawnAndTyped) {
+  WriteIni("[扩展]\n进门方向=left\n");
+  StartWithoutCamera();
+  ASSERT_FALSE(form->EntryDirectionComboBox->isEnabled());
+  const TZoneSuggestion expected = SuggestZone(DoorHeat());
+  ASSERT_EQ(expected.Status, TZoneSuggestion::TStatus::Ready);
+  ASSERT_TRUE(expected.Separated);
+  ASSERT_NE(expected.Threshold, form->VideoAlterLimenUpDown->Position());
+  // Round the door and clear of the monitor.
+  EXPECT_LE(expected.Zone.Left, 28.0 / 40);
+  EXPECT_GE(expected.Zone.Left + expected.Zone.Width, 35.0 / 40);
+  EXPECT_GT(expected.Zone.Left, 6.0 / 40);
+
+  Suggest(DoorHeat());
+  ASSERT_TRUE(Pending());
+  EXPECT_EQ(form->VW->ProposedZone(), expected.Zone);
+  const QString threshold = QString::number(expected.Threshold);
+  EXPECT_EQ(Line(), QString("建议的区域已用虚线标出：阈值 %1%（无人时 %2，有人时 %3）。")
+                        .arg(threshold, FormatRate(expected.QuietRate), FormatRate(expected.VisitRate)));
+  EXPECT_EQ(form->VW->FVideoWindow->ProposedZoneCaption(),
+            QString("阈值 %1%  无人 %2  有人 %3").arg(threshold, FormatRate(expected.QuietRate), FormatRate(expected.VisitRate)));
+  EXPECT_FALSE(form->VW->DetectionZone()) << "nothing taken yet";
+  EXPECT_FALSE(form->IniChange);
+
+  form->TakeZoneButton->Click();
+  const TDetectionZone zone = StoredZone(expected.Zone);
+  EXPECT_EQ(form->VW->DetectionZone(), zone);
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), expected.Threshold);
+  EXPECT_EQ(form->VW->VideoAlterLimen(), expected.Threshold);
+  EXPECT_TRUE(form->IniChange);
+  EXPECT_EQ(form->VW->FVideoWindow->ZoneOutline(), QRectF(zone.Left, zone.Top, zone.Width, zone.Height));
+  EXPECT_EQ(form->VW->FVideoWindow->ZoneArrowDirection(), TEntryDirection::Left);
+  EXPECT_TRUE(form->EntryDirectionComboBox->isEnabled());
+  EXPECT_TRUE(form->EntryDirectionHintLabel->isHidden());
+  EXPECT_FALSE(ZoneNumbers()[0].isEmpty());
+  ExpectNothingPending();
+  EXPECT_EQ(Line(), QString("已采用建议的区域，阈值改为 %1%。").arg(expected.Threshold));
+
+  form->SaveButton->Click();
+  const TIniFile saved = TIniFile::FromBytes(ReadIni().toStdString());
+  EXPECT_EQ(saved.ReadInteger("设置", "阈值"), expected.Threshold);
+  EXPECT_EQ(saved.ReadString("扩展", "检测区域"), ZoneText(zone));
+  Restart();
+  EXPECT_EQ(form->VW->DetectionZone(), zone);
+  EXPECT_EQ(form->VW->VideoAlterLimen(), expected.Threshold);
+  EXPECT_EQ(Line(), "") << "a new start has nothing suggested";
+  EXPECT_FALSE(form->ZoneDrawLabel->isHidden());
+}
+
+// "取消" leaves everything as it was: the zone drawn before, the threshold, nothing to save.
+TEST_F(ZoneSuggestionFormTest, DroppingTheProposalChangesNothing) {
+  StartWithoutCamera();
+  const TDetectionZone mine{0.1, 0.1, 0.4, 0.8};
+  Draw(mine);
+  form->IniChange = false;
+  const int threshold = form->VideoAlterLimenUpDown->Position(), watched = form->VW->VideoAlterLimen();
+  Suggest(DoorHeat());
+  ASSERT_TRUE(Pending());
+  ASSERT_NE(form->ZoneSuggestion()->Threshold, threshold);
+  form->DropZoneButton->Click();
+  EXPECT_EQ(form->VW->DetectionZone(), mine);
+  EXPECT_EQ(form->VW->FVideoWindow->ZoneOutline(), QRectF(mine.Left, mine.Top, mine.Width, mine.Height));
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), threshold);
+  EXPECT_EQ(form->VW->VideoAlterLimen(), watched);
+  EXPECT_FALSE(form->IniChange);
+  ExpectNothingPending();
+  EXPECT_EQ(Line(), "");
+  EXPECT_FALSE(form->ZoneDrawLabel->isHidden());
+  EXPECT_FALSE(form->ZoneSuggestion());
+}
+
+// A proposal waits only until the picture or the zone it was made for changes.
+TEST_F(ZoneSuggestionFormTest, APendingProposalIsDroppedByANewClickAZoneDrawnOrAnotherCamera) {
+  Start();
+  Watch();
+  ASSERT_EQ(form->VW->Core().ChangeHeat().Grid(), kGrid) << "the designed spacing on the virtual camera";
+  const struct {
+    const char* name;
+    std::function<void()> action;
+  } cases[] = {
+      {"a zone drawn", [&] { Draw({0.1, 0.1, 0.3, 0.3}); }},
+      {"the zone cleared", [&] { form->ClearZoneButton->Click(); }},
+      {"another camera", [&] { PickCamera(kVirtualCameraName); }},
+      {"another format", [&] { Pick(form->VideoDescriptionComboBox, 2); }},
+      {"a new click that finds too little", [&] { Suggest(test::THeatBuilder(kGrid).Heat()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Draw({0, 0, 1, 1});  // a zone to clear; on these frames its grid is the whole picture's
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->VW->Core().ChangeHeat().Grid() == kGrid; }, 5000));
+    Suggest(DoorHeat());
+    ASSERT_TRUE(Pending());
+    c.action();
+    EXPECT_FALSE(form->VW->ProposedZone());
+    EXPECT_FALSE(form->TakeZoneButton->isEnabled());
+    EXPECT_FALSE(form->ZoneProposalPending());
+    Pick(form->VideoDescriptionComboBox, 0);
+  }
+}
+
+// Changes that hardly stand out from the empty scene (a shadow over the door now and then)
+// still give a zone, with a word that its threshold rests on little.
+TEST_F(ZoneSuggestionFormTest, AProposalThatHardlyStandsOutSaysSo) {
+  StartWithoutCamera();
+  test::THeatBuilder heat(kGrid);
+  for (int i = 0; i < 3; ++i) heat.Visit(kDoor).Quiet(8, {}, kDoor, 50);
+  Suggest(heat.Heat());
+  ASSERT_TRUE(form->ZoneSuggestion());
+  const TZoneSuggestion& s = *form->ZoneSuggestion();
+  ASSERT_EQ(s.Status, TZoneSuggestion::TStatus::Ready);
+  EXPECT_FALSE(s.Separated);
+  EXPECT_TRUE(Pending());
+  const QString threshold = QString::number(std::min(s.Threshold, form->VideoAlterLimenUpDown->Max()));
+  EXPECT_EQ(Line(), QString("已用虚线标出，但区域里的变化与无人时差别很小：阈值 %1%（无人时 %2）。")
+                        .arg(threshold, FormatRate(s.QuietRate)));
+  EXPECT_EQ(form->VW->FVideoWindow->ProposedZoneCaption(),
+            QString("阈值 %1%  无人 %2  有人不明显").arg(threshold, FormatRate(s.QuietRate)));
+}
+
+// A language chosen while a proposal waits: the page's line and the preview's caption in
+// its words.
+TEST_F(ZoneSuggestionFormTest, ThePendingProposalSpeaksTheLanguageChosenMeanwhile) {
+  StartWithoutCamera();
+  Suggest(DoorHeat());
+  ASSERT_TRUE(Pending());
+  form->ChooseLanguage(lang::FindLanguageFile("English"));
+  EXPECT_TRUE(Line().startsWith("Suggested zone dashed on the picture: threshold ")) << Line().toStdString();
+  EXPECT_TRUE(form->VW->FVideoWindow->ProposedZoneCaption().startsWith("Threshold "));
+  EXPECT_TRUE(form->ZoneDrawLabel->isHidden());
+  EXPECT_TRUE(Pending());
 }
 
 // ---- The alarm and the opening hours ----

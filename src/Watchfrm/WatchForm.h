@@ -466,6 +466,10 @@ class TWatchForm : public toolkit::TForm {
   const std::optional<TZoneSuggestion>& ZoneSuggestion() const { return FZoneSuggestion; }
   // A proposed zone waits to be taken or dropped.
   bool ZoneProposalPending() const;
+  // The page's line for what a click found (Taken: a proposal taken since), and the caption
+  // beside a proposed zone on the preview.
+  QString ZoneSuggestionText(const TZoneSuggestion& Suggestion, bool Taken) const;
+  QString ZoneSuggestionCaption(const TZoneSuggestion& Suggestion) const;
   // The clock the opening hours are read from at each alarm; tests set it.
   static std::function<std::time_t()> Clock;
 
@@ -599,7 +603,6 @@ class TWatchForm : public toolkit::TForm {
   bool FZoneSuggestionTaken = false;
   void ShowZoneSuggestion();
   void DropZoneSuggestion();
-  QString ZoneSuggestionText(const TZoneSuggestion& Suggestion) const;
   int SuggestedThreshold(const TZoneSuggestion& Suggestion) const;
   void ShowZone();
   // The detection's extras of Settings (zone, guard, opening hours) into the page.

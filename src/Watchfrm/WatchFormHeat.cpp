@@ -70,17 +70,20 @@ void TWatchForm::ShowZoneSuggestion() {
   const bool pending = ZoneProposalPending();
   TakeZoneButton->setEnabled(pending);
   DropZoneButton->setEnabled(pending);
-  const QString text = FZoneSuggestion ? ZoneSuggestionText(*FZoneSuggestion) : QString();
+  const QString text = FZoneSuggestion ? ZoneSuggestionText(*FZoneSuggestion, FZoneSuggestionTaken) : QString();
   ZoneSuggestionLabel->SetCaption(text);
   ZoneSuggestionLabel->setVisible(!text.isEmpty());
   ZoneDrawLabel->setVisible(text.isEmpty());
-  if (!pending) return VW->ClearProposedZone();
-  const TZoneSuggestion& s = *FZoneSuggestion;
-  const QString threshold = QString::number(SuggestedThreshold(s));
-  VW->ShowProposedZone(s.Zone, s.Separated ? Message(TMessageText::ZoneSuggestionCaption)
-                                                 .arg(threshold, FormatRate(s.QuietRate), FormatRate(s.VisitRate))
-                                           : Message(TMessageText::ZoneSuggestionCaptionNotSeparated)
-                                                 .arg(threshold, FormatRate(s.QuietRate)));
+  if (pending) VW->ShowProposedZone(FZoneSuggestion->Zone, ZoneSuggestionCaption(*FZoneSuggestion));
+  else VW->ClearProposedZone();
+}
+
+QString TWatchForm::ZoneSuggestionCaption(const TZoneSuggestion& Suggestion) const {
+  const QString threshold = QString::number(SuggestedThreshold(Suggestion));
+  if (!Suggestion.Separated)
+    return Message(TMessageText::ZoneSuggestionCaptionNotSeparated).arg(threshold, FormatRate(Suggestion.QuietRate));
+  return Message(TMessageText::ZoneSuggestionCaption)
+      .arg(threshold, FormatRate(Suggestion.QuietRate), FormatRate(Suggestion.VisitRate));
 }
 
 // The threshold as the up-down on "采样分析" can hold it.
@@ -88,7 +91,7 @@ int TWatchForm::SuggestedThreshold(const TZoneSuggestion& Suggestion) const {
   return qBound(VideoAlterLimenUpDown->Min(), Suggestion.Threshold, VideoAlterLimenUpDown->Max());
 }
 
-QString TWatchForm::ZoneSuggestionText(const TZoneSuggestion& Suggestion) const {
+QString TWatchForm::ZoneSuggestionText(const TZoneSuggestion& Suggestion, bool Taken) const {
   switch (Suggestion.Status) {
     case TZoneSuggestion::TStatus::TooLittleSeen: {
       // Whole seconds, rounded up: "0 s" still to wait would be no answer.
@@ -102,7 +105,7 @@ QString TWatchForm::ZoneSuggestionText(const TZoneSuggestion& Suggestion) const 
     case TZoneSuggestion::TStatus::NothingGathered: return Message(TMessageText::ZoneSuggestionNothingGathered);
     case TZoneSuggestion::TStatus::Ready: break;
   }
-  if (FZoneSuggestionTaken) return Message(TMessageText::ZoneSuggestionTaken).arg(VideoAlterLimenUpDown->Position());
+  if (Taken) return Message(TMessageText::ZoneSuggestionTaken).arg(VideoAlterLimenUpDown->Position());
   const QString threshold = QString::number(SuggestedThreshold(Suggestion));
   if (!Suggestion.Separated)
     return Message(TMessageText::ZoneSuggestionNotSeparated).arg(threshold, FormatRate(Suggestion.QuietRate));
