@@ -26,7 +26,9 @@
 #include "detection_core_probe.h"
 #include "Language.h"
 #include "StdCtrls.h"
+#include "VideoWindow.h"
 #include "WatchForm.h"
+#include "ZoneSuggestion.h"
 #include "watch_form_fixture.h"
 
 using namespace qelvane;
@@ -107,9 +109,18 @@ class TextFit {
 
   void Label(const QLabel* L) {
     if (L->text().isEmpty()) return;
-    const TDrawnText drawn = Drawn(L->text(), L->font(), L->contentsRect(), L->alignment());
+    const TDrawnText drawn = L->wordWrap() ? Wrapped(L->text(), L->font(), L->contentsRect(), L->alignment())
+                                           : Drawn(L->text(), L->font(), L->contentsRect(), L->alignment());
     Check(L, drawn, L->contentsRect());
     Uncovered(L, drawn.Box.translated(L->pos()));
+  }
+
+  // A label that breaks its text into lines: the lines it takes in its width, and a word
+  // too long for a line would stick out across. The ink is taken as the lines' full height.
+  static TDrawnText Wrapped(const QString& Text, const QFont& Font, const QRect& Room, Qt::Alignment Alignment) {
+    const QFontMetrics metrics(Font);
+    const QRect box = metrics.boundingRect(Room, Alignment | Qt::TextWordWrap, WithoutMnemonic(Text));
+    return TDrawnText{Text, box, box.top(), box.bottom()};
   }
 
   // A label is painted on its parent, beneath the controls with windows of their own: its
@@ -239,6 +250,51 @@ TEST_P(TextFitTest, StatusLampShowsEveryStateWhole) {
                              TMessageText::WatchingPaused, TMessageText::OpeningDevice}) {
     form->AlterStateLabel->SetCaption(form->Message(state));
     fit.Widget(form->AlterStateLabel);
+  }
+  EXPECT_EQ(fit.Problems(), QStringList());
+}
+
+// The line on "扩展设置" that says what "建议区域" found, with the widest numbers it can
+// hold, and the caption beside a proposed zone on the preview, in the designed window.
+TEST_P(TextFitTest, ZoneSuggestionShowsEveryOutcomeWhole) {
+  form->MainPageControl->SetActivePage(form->ExtendTabSheet);
+  form->VideoAlterLimenUpDown->SetPosition(form->VideoAlterLimenUpDown->Max());
+  TZoneSuggestion wait;
+  wait.RunsNeeded = kSuggestLeastRuns;
+  wait.QuietSecondsNeeded = kSuggestLeastQuietSeconds;
+  TZoneSuggestion visitsOnly = wait, quietOnly = wait;
+  visitsOnly.QuietSecondsNeeded = 0;
+  quietOnly.RunsNeeded = 0;
+  TZoneSuggestion nowhere;
+  nowhere.Status = TZoneSuggestion::TStatus::NothingGathered;
+  TZoneSuggestion ready;
+  ready.Status = TZoneSuggestion::TStatus::Ready;
+  ready.Threshold = 100;
+  ready.QuietRate = ready.VisitRate = 100.0;
+  ready.Separated = true;
+  TZoneSuggestion unclear = ready;
+  unclear.Separated = false;
+
+  // As the page shows a line: in place of the one on drawing a zone.
+  form->ZoneDrawLabel->hide();
+  form->ZoneSuggestionLabel->show();
+  TextFit fit;
+  for (const auto& [suggestion, taken] :
+       {std::pair{wait, false}, {visitsOnly, false}, {quietOnly, false}, {nowhere, false}, {ready, false},
+        {unclear, false}, {ready, true}}) {
+    const QString line = form->ZoneSuggestionText(suggestion, taken);
+    ASSERT_FALSE(line.isEmpty());
+    form->ZoneSuggestionLabel->SetCaption(line);
+    fit.Widget(form->ZoneSuggestionLabel);
+  }
+  TVideoWindow* preview = form->VW->FVideoWindow;
+  const QRect picture = preview->VideoRect(QSize(640, 480));
+  for (const TZoneSuggestion& s : {ready, unclear}) {
+    const QString caption = form->ZoneSuggestionCaption(s);
+    preview->SetProposedZone(QRectF(0.25, 0.25, 0.5, 0.5), caption);
+    const QRect box = preview->ProposedCaptionRect(QRect(picture.center(), picture.size() / 2), picture);
+    fit.Check(preview, Drawn(caption, preview->font(), box.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter),
+              box.adjusted(3, 0, -3, 0));
   }
   EXPECT_EQ(fit.Problems(), QStringList());
 }
