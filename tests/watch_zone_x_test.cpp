@@ -1,18 +1,22 @@
 // The door zone on the watch control, on a real X server (run under Xvfb) watching the
 // virtual camera: a drag with the mouse draws it, its outline is what the X server shows
-// (frames put straight into the window, or painted by Qt), and never what a snapshot takes.
+// (frames put straight into the window, or painted by Qt), and never what a snapshot takes;
+// the same for the change heat over the picture and a zone proposed from it.
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "VideoWatchWindow.h"
 #include "VideoWindow.h"
+#include "detection_core_probe.h"
+#include "heat_builder.h"
 #include "screen_probe.h"
 #include "ZoneGeometry.h"
 #include "virtual_camera_fixture.h"
@@ -66,6 +70,35 @@ THalves ColouredHalves(const QImage& image, const QRect& zone, TEntryDirection d
       (towards > 0 ? halves.Ahead : halves.Behind) += towards != 0;
     }
   return halves;
+}
+
+// The mean colour of a rectangle of an image.
+struct TMean {
+  double R = 0, G = 0, B = 0;
+};
+TMean MeanColour(const QImage& image, const QRect& r) {
+  TMean mean;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      mean.R += qRed(p), mean.G += qGreen(p), mean.B += qBlue(p);
+    }
+  const double n = static_cast<double>(r.width()) * r.height();
+  return {mean.R / n, mean.G / n, mean.B / n};
+}
+::testing::AssertionResult Near(const TMean& a, const TMean& b, double within) {
+  if (std::abs(a.R - b.R) <= within && std::abs(a.G - b.G) <= within && std::abs(a.B - b.B) <= within)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << a.R << "," << a.G << "," << a.B << ") against (" << b.R << "," << b.G
+                                       << "," << b.B << ")";
+}
+
+// The part of the picture the cells of a rectangle of grid points cover, as fractions of
+// it: each cell reaches half a spacing round its point.
+QRectF CellFractions(const THeatGrid& grid, const TGridRect& rect) {
+  return QRectF((grid.X0 + rect.C0 * grid.X - grid.X / 2.0) / grid.W, (grid.Y0 + rect.R0 * grid.Y - grid.Y / 2.0) / grid.H,
+                static_cast<double>(rect.C1 - rect.C0) * grid.X / grid.W,
+                static_cast<double>(rect.R1 - rect.R0) * grid.Y / grid.H);
 }
 
 enum class TScreenPath { Direct, QtPainted };
@@ -268,6 +301,93 @@ TEST_P(WatchZoneOnX, AZoneWithoutASamplePointIsRefused) {
   VW->ClearDetectionZone();
   EXPECT_FALSE(VW->DetectionZone());
   EXPECT_FALSE(Video().ZoneOutline());
+}
+
+// The heat over the picture: warm where people's changes gathered, blue where the picture
+// changes all the time; the picture's own colours elsewhere and once it is switched off; and
+// never in the snapshot. Both parts lie on the still wall of the room, away from the
+// visitor's way.
+TEST_P(WatchZoneOnX, TheHeatIsOnTheScreenNotInTheSnapshot) {
+  constexpr THeatGrid grid{640, 480, 8, 8, 0, 0, 80, 60};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return VW->Core().ChangeHeat().Grid() == grid; }, 5000));
+  constexpr TGridRect door{56, 6, 72, 18}, screen{4, 4, 16, 14}, wall{30, 3, 38, 10};
+  test::THeatBuilder heat(grid);
+  for (int i = 0; i < 3; ++i) heat.Visit(door, screen).Quiet(8, screen);
+
+  // Well inside each part, clear of the cells' edges; in the window and in the frame.
+  const auto onScreen = [&](const TGridRect& r) { return FractionsToPixels(Picture(), CellFractions(grid, r)).adjusted(3, 3, -3, -3); };
+  const auto inFrame = [&](const TGridRect& r) {
+    return FractionsToPixels(QRect(0, 0, 640, 480), CellFractions(grid, r)).adjusted(4, 4, -4, -4);
+  };
+  WaitForNewFrames();
+  const QImage before = Shown(), snapshotBefore = VW->GetVideoBitmap();
+  ASSERT_EQ(snapshotBefore.size(), QSize(640, 480));
+  for (const TGridRect& part : {door, screen, wall})
+    ASSERT_TRUE(Near(MeanColour(before, onScreen(part)), MeanColour(snapshotBefore, inFrame(part)), 25))
+        << "the screen shows the frame";
+
+  TDetectionCoreProbe(VW->Core()).SetHeat(heat.Heat());
+  VW->SetShowChangeHeat(true);
+  WaitForNewFrames();
+  const QImage shown = Shown(), snapshot = VW->GetVideoBitmap();
+  const TMean doorBefore = MeanColour(before, onScreen(door)), doorShown = MeanColour(shown, onScreen(door));
+  EXPECT_GT(doorShown.R - doorShown.B, doorBefore.R - doorBefore.B + 100) << "warm";
+  const TMean screenBefore = MeanColour(before, onScreen(screen)), screenShown = MeanColour(shown, onScreen(screen));
+  EXPECT_GT(screenShown.B - screenShown.R, screenBefore.B - screenBefore.R + 60) << "cool";
+  EXPECT_TRUE(Near(MeanColour(shown, onScreen(wall)), MeanColour(before, onScreen(wall)), 12)) << "nothing gathered";
+  for (const TGridRect& part : {door, screen, wall})
+    EXPECT_TRUE(Near(MeanColour(snapshot, inFrame(part)), MeanColour(snapshotBefore, inFrame(part)), 12));
+  if (const char* dir = std::getenv("QELVANE_TEST_SHOTS"); dir && GetParam() == TScreenPath::Direct)
+    shown.save(QDir(dir).filePath("preview-heat.png"));
+
+  VW->SetShowChangeHeat(false);
+  WaitForNewFrames();
+  EXPECT_TRUE(Near(MeanColour(Shown(), onScreen(door)), doorBefore, 25));
+}
+
+// A zone proposed to the user: dashes in their colour along its edges, the caption on a
+// dark ground above it; on the screen only, and gone once cleared.
+TEST_P(WatchZoneOnX, AProposedZoneShowsDashedWithItsCaptionNotInTheSnapshot) {
+  const TDetectionZone zone{0.5, 0.3, 0.4, 0.5};
+  VW->ShowProposedZone(zone, QStringLiteral("阈值 12%  无人 0.8%  有人 24.6%"));
+  ASSERT_EQ(VW->ProposedZone(), zone);
+  WaitForNewFrames();
+  const QRect edges = FractionsToPixels(Picture(), QRectF(zone.Left, zone.Top, zone.Width, zone.Height)).adjusted(0, 0, -1, -1);
+  const auto dashes = [&](const QImage& image, const QRect& r) {
+    int coloured = 0, all = 0;
+    for (int x = r.left(); x <= r.right(); ++x)
+      for (int y : {r.top(), r.bottom()}) ++all, coloured += (image.pixel(x, y) | 0xFF000000u) == kProposedZoneColour;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x : {r.left(), r.right()}) ++all, coloured += (image.pixel(x, y) | 0xFF000000u) == kProposedZoneColour;
+    return std::pair{coloured, all};
+  };
+  const QImage shown = Shown();
+  const auto [coloured, all] = dashes(shown, edges);
+  EXPECT_GT(coloured, all / 4) << "dashes along the edges";
+  EXPECT_LT(coloured, all * 9 / 10) << "with gaps between them";
+  const QRect caption = Video().ProposedCaptionRect(edges, Picture());
+  EXPECT_LT(caption.bottom(), edges.top()) << "above the zone, where there is room";
+  int text = 0, dark = 0;
+  for (int y = caption.top(); y <= caption.bottom(); ++y)
+    for (int x = caption.left(); x <= caption.right(); ++x) {
+      const QRgb p = shown.pixel(x, y) | 0xFF000000u;
+      text += p == kProposedZoneColour;
+      dark += qGray(p) < 90;
+    }
+  EXPECT_GT(text, 20);
+  EXPECT_GT(dark, caption.width() * caption.height() / 2);
+  if (const char* dir = std::getenv("QELVANE_TEST_SHOTS"); dir && GetParam() == TScreenPath::Direct)
+    shown.save(QDir(dir).filePath("preview-proposal.png"));
+
+  const QImage snapshot = VW->GetVideoBitmap();
+  ASSERT_EQ(snapshot.size(), QSize(640, 480));
+  const TZonePixels px = ZonePixels(zone, 640, 480);
+  EXPECT_EQ(dashes(snapshot, QRect(QPoint(px.Left, px.Top), QPoint(px.Right - 1, px.Bottom - 1))).first, 0);
+
+  VW->ClearProposedZone();
+  EXPECT_FALSE(VW->ProposedZone());
+  WaitForNewFrames();
+  EXPECT_EQ(dashes(Shown(), edges).first, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, WatchZoneOnX, ::testing::Values(TScreenPath::Direct, TScreenPath::QtPainted),
