@@ -18,6 +18,7 @@
 #include "ExtensionSettings.h"
 #include "IniFile.h"
 #include "heat_builder.h"
+#include "scene_alarms.h"
 #include "watch_form_fixture.h"
 
 using namespace qelvane;
@@ -890,6 +891,63 @@ TEST_F(ZoneSuggestionFormTest, ThePendingProposalSpeaksTheLanguageChosenMeanwhil
   EXPECT_TRUE(form->VW->FVideoWindow->ProposedZoneCaption().startsWith("Threshold "));
   EXPECT_TRUE(form->ZoneDrawLabel->isHidden());
   EXPECT_TRUE(Pending());
+}
+
+// What the feature is for: on the virtual camera, the suggestion taken with one click
+// greets its visitors. A minute of watching is the camera's scripted scene played into a
+// core of the test's own at the window's options, its heat handed to the window's core;
+// then the window watches the camera's own visitor come, through the zone and with the
+// threshold taken.
+TEST_F(ZoneSuggestionFormTest, TheSuggestionTakenWithOneClickGreetsTheVirtualCamerasVisitors) {
+  struct TGreetings : IAlarmCycleListener {
+    void CycleGreeted(const TAlarmCycle& Cycle) override { Cycles.push_back(Cycle); }
+    std::vector<TAlarmCycle> Cycles;
+  } greetings;
+  Start();
+  Watch();
+  ASSERT_EQ(form->VW->Core().ChangeHeat().Grid(), kGrid);
+  form->AlarmCycles().AddListener(&greetings);
+
+  TSceneAlarms seen;
+  TDetectionCore& core = seen.Core();
+  const TWatchCore& window = form->VW->Core();
+  core.SetSamplingFrameDistance(window.SamplingFrameDistance());
+  core.SetSamplingDistanceX(window.SamplingDistanceX());
+  core.SetSamplingDistanceY(window.SamplingDistanceY());
+  core.SetSamplingColorFluctuate(window.SamplingColorFluctuate());
+  core.SetVideoAlterLimen(window.VideoAlterLimen());
+  core.SetAlterTriggerTime(window.AlterTriggerTime());
+  core.SetAlterDistanceTime(window.AlterDistanceTime());
+  core.SetAlterLockedTime(window.AlterLockedTime());
+  core.SetEnabledLearn(window.EnabledLearn());
+  TScriptedScene scene;
+  std::vector<uint8_t> frame(640 * 480 * 3);
+  const double seconds = 3 * kSceneCycleSeconds + kVisitEnterSeconds - 1;  // three visits and the room after them
+  for (long n = 0; n < seconds * TSceneAlarms::kFramesPerSecond; ++n) {
+    scene.Render(static_cast<double>(n) / TSceneAlarms::kFramesPerSecond, frame.data(), 640, 480, 640 * 3);
+    seen.Frame(n, frame.data(), frame.size(), TFrameFormat{640, 480, 640 * 3});
+  }
+  ASSERT_EQ(core.ChangeHeat().Grid(), kGrid);
+  SetHeat(core.ChangeHeat());
+  form->SuggestZoneButton->Click();
+  ASSERT_TRUE(Pending()) << Line().toStdString();
+  const TZoneSuggestion s = *form->ZoneSuggestion();
+  EXPECT_TRUE(s.Separated);
+  form->TakeZoneButton->Click();
+  ASSERT_EQ(form->VW->DetectionZone(), StoredZone(s.Zone));
+  ASSERT_EQ(form->VW->VideoAlterLimen(), s.Threshold);
+
+  // The visitor comes once in every 20 s of the camera's scene.
+  greetings.Cycles.clear();
+  const auto greeted = [&] {
+    for (const TAlarmCycle& cycle : greetings.Cycles)
+      if (cycle.Zone && cycle.Greeting == TGreetingOutcome::Played) return true;
+    return false;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(greeted, static_cast<int>((kSceneCycleSeconds + kVisitSeconds) * 1000)))
+      << greetings.Cycles.size() << " alarms, zone " << ZoneText(s.Zone) << ", threshold " << s.Threshold;
+  EXPECT_TRUE(LogTexts().last().startsWith(form->Message(TMessageText::AlarmLine))) << LogTexts().last().toStdString();
+  form->AlarmCycles().RemoveListener(&greetings);
 }
 
 // ---- The alarm and the opening hours ----
