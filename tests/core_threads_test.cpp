@@ -168,5 +168,59 @@ TEST(ZoneUnderConcurrentFrames, AZoneSetWhileFramesFlowIsTakenUpWhole) {
   std::printf("%d zone changes against %llu frames\n", changes, static_cast<unsigned long long>(frameCount.load()));
 }
 
+// The change heat is read and cleared on the user-interface thread (the preview's refresh,
+// "建议区域", another camera) while the frame thread adds to it: every copy is a whole heat,
+// of the frames' grid or cleared, and a clear is never undone by a frame that raced with it.
+TEST(HeatUnderConcurrentFrames, ClearedAndReadWhileFramesFlow) {
+  constexpr int W = 64, H = 48;
+  std::vector<uint8_t> frames[2];
+  for (int i = 0; i < 2; ++i) {
+    frames[i].resize(W * H * 3);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        for (int c = 0; c < 3; ++c) frames[i][(y * W + x) * 3 + c] = x >= W / 2 && i ? 220 : 40;
+  }
+  const TFrameFormat format{W, H, W * 3};
+  TDetectionCore core;
+  core.SetWatchState(wsWatch);
+  core.SetEnabledWatch(true);
+  core.SetSamplingFrameDistance(1);
+  core.SetEnabledLearn(false);
+  core.SetVideoAlterLimen(1000);  // never timed: every frame is quiet
+  const THeatGrid grid{W, H, 8, 8, 0, 0, 8, 6};
+
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> frameCount{0};
+  std::thread frameThread([&] {
+    for (uint64_t i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+      core.AnalyseFrame(0.1 * static_cast<double>(i), frames[i % 2].data(), frames[i % 2].size(), format);
+      frameCount.fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+  while (frameCount.load() < 3) std::this_thread::yield();
+
+  int torn = 0, clears = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (; std::chrono::steady_clock::now() < start + 250ms || clears < 100; ++clears) {
+    if (clears % 2 == 0) core.ClearChangeHeat();
+    const THeatPicture picture = core.ChangeHeatPicture();
+    const TChangeHeat heat = core.ChangeHeat();
+    torn += !(picture.Grid == grid || picture.Grid == THeatGrid{}) || picture.Change.size() != size_t(picture.Grid.Points());
+    torn += !(heat.Grid() == grid || heat.Grid() == THeatGrid{});
+  }
+  stop = true;
+  frameThread.join();
+
+  EXPECT_EQ(torn, 0);
+  core.ClearChangeHeat();
+  EXPECT_EQ(core.ChangeHeat().Grid().Points(), 0) << "no frame comes: it stays cleared";
+  core.AnalyseFrame(1e6, frames[0].data(), frames[0].size(), format);
+  core.AnalyseFrame(1e6 + 0.1, frames[1].data(), frames[1].size(), format);
+  const TChangeHeat fresh = core.ChangeHeat();
+  EXPECT_EQ(fresh.Grid(), grid);
+  EXPECT_LE(fresh.Seconds(THeatKind::Quiet), 0.1 + 1e-9) << "nothing kept from before the clear";
+  std::printf("%d reads against %llu frames\n", clears, static_cast<unsigned long long>(frameCount.load()));
+}
+
 }  // namespace
 }  // namespace qelvane
