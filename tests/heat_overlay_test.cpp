@@ -37,7 +37,7 @@ TEST(HeatCells, WarmWherePeoplesChangesGatheredCoolWhereThePictureChangesAllTheT
       {"half as changed", 0.25f, 0.0f, 0.5f, -1, -1},
       {"as often in the quiet", 0.2f, 0.2f * 0.2f, 0.5f, -1, -1},
       {"changed as often in the quiet: nothing gathered", 0.04f, 0.04f, 0.5f, 0, -1},
-      {"a flicker, a fiftieth of the most", 0.01f, 0.0f, 0.5f, 0, -1},
+      {"a twentieth of the most", 0.025f, 0.0f, 0.5f, 0, -1},
       {"a scene without people: no glow from a weak point", 0.02f, 0.0f, 0.02f, -1, -1},
       {"busy, whatever its change share", 0.9f, busy, 0.5f, 130, qGreen(kHeatBusyColour)},
       {"busy, never in a change", 0.0f, busy, 0.5f, 130, qGreen(kHeatBusyColour)},

@@ -8,8 +8,9 @@ namespace qelvane {
 
 namespace {
 
-// Below this share of the most changed point's a cell stays clear: noise, not people.
-constexpr float kHeatLeast = 0.05f;
+// Below this share of the most changed point's a cell stays clear: the edges of where people
+// passed, and noise, would wash over the whole picture.
+constexpr float kHeatLeast = 0.1f;
 // A heat whose most changed point has a share below this is scaled as if it had this
 // much, so that a scene without people does not glow from a few flickering points.
 constexpr float kHeatFloor = 0.1f;
