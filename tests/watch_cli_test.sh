@@ -107,6 +107,28 @@ check "an unknown direction is a bad option" test $? -eq 2
 "$watch" --zone 0,0.1,0.6,0.9 --entry-direction right --plot "$tmp/door.png" >/dev/null 2>&1
 check "a plot with the directions is drawn" test $? -eq 0 -a -s "$tmp/door.png"
 
+# The zone suggested by the change heat: ready for --zone and --threshold, greeting both
+# visitors of the demo clip with them; with --plot a second picture of the heat.
+out=$("$watch" --suggest-zone --plot "$tmp/suggest.png" 2>/dev/null); rc=$?
+suggestion=$(grep '"suggestion"' <<<"$out")
+check "a suggestion is printed on one JSON line" \
+  grep -qE '^\{"suggestion": "ready", "zone": "[0-9.]+,[0-9.]+,[0-9.]+,[0-9.]+", "threshold": [0-9]+, ' <<<"$suggestion"
+check "and the events are the same as without it" \
+  test "$(grep -v '"suggestion"' <<<"$out")" = "$again"
+zone=$(sed -E 's/.*"zone": "([^"]+)".*/\1/' <<<"$suggestion")
+threshold=$(sed -E 's/.*"threshold": ([0-9]+).*/\1/' <<<"$suggestion")
+out=$("$watch" --zone "$zone" --threshold "$threshold" 2>/dev/null)
+check "the suggested zone and threshold greet both visitors ($zone, $threshold %)" grep -q '"alarms": 2' <<<"$out"
+check "the heat is drawn beside the plot" grep -q '^PNG image data, 992 x ' <<<"$(file -b "$tmp/suggest-heat.png")"
+check "next to the tuning picture" test $rc -eq 0 -a -s "$tmp/suggest.png"
+gst-launch-1.0 -q videotestsrc num-buffers=90 pattern=solid-color ! video/x-raw,width=320,height=240,framerate=30/1 ! \
+  videoconvert ! jpegenc ! avimux ! filesink location="$tmp/still.avi" 2>/dev/null
+out=$("$watch" --suggest-zone "$tmp/still.avi" 2>"$tmp/err"); rc=$?
+check "three still seconds are too little to suggest" \
+  grep -qE '^\{"suggestion": "too little seen", "changes": 0, "changesNeeded": 3, ' <<<"$out"
+check "which is no failure" test $rc -eq 0
+check "and says so" grep -q 'no zone to suggest' "$tmp/err"
+
 # The light-switch guard.
 for guard in abc -1 101; do
   "$watch" --light-guard "$guard" >/dev/null 2>&1; check "a light guard of $guard is a bad option" test $? -eq 2

@@ -41,7 +41,8 @@ void ForEachChanged(const uint8_t* changed, int points, F f) {
 void TChangeHeat::TKept::Reset(size_t capacity, size_t words) {
   Capacity = words > 0 ? capacity : 0;
   Next = Size = 0;
-  Bits.clear();
+  // All at once: the frame thread allocates nothing while frames come.
+  Bits.assign(Capacity * words, 0);
   Bits.shrink_to_fit();
   Any.assign(Capacity, 0);
   Run.assign(Capacity, 0);
@@ -49,8 +50,6 @@ void TChangeHeat::TKept::Reset(size_t capacity, size_t words) {
 
 void TChangeHeat::TKept::Push(const uint8_t* changed, int points, bool any, uint32_t run, size_t words) {
   if (Capacity == 0) return;
-  // The ring's bits grow with the frames kept, up to its capacity.
-  if (Bits.size() < (Next + 1) * words) Bits.resize((Next + 1) * words);
   Any[Next] = any;
   Run[Next] = run;
   if (any) {
