@@ -72,9 +72,9 @@ struct TClip {
   std::string Zone;
   TEntryDirection Entry = TEntryDirection::None;
   // The alarm threshold to watch it with, as a --plot of the clip suggests: a person of
-  // real size walking changes 4 to 8 % of a door zone from one analysed frame to the next,
-  // under the 8 % of "高", the empty door nothing.
-  int ThresholdPercent = 3;
+  // real size walking changes 2 to 8 % of a door zone from one analysed frame to the next,
+  // under the 8 % of "高"; the empty door changes nothing.
+  int ThresholdPercent = 2;
   // Whether one person crosses at a time through a zone the camera sees well: the clips
   // the direction's goal is measured on. The others show where it cannot work.
   bool OneAtATime = true;

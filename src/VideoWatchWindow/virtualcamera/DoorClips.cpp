@@ -22,7 +22,7 @@ class TVary {
     return lo + (hi - lo) * (clip::Mix(FSeed * 0x9E3779B9U + ++FDraws) / 4294967296.0);
   }
   TPerson Person() { return {Between(1.56, 1.92), Between(0.9, 1.15), static_cast<uint32_t>(Between(1, 1e6))}; }
-  double Speed() { return Between(1.0, 1.45); }
+  double Speed() { return Between(0.9, 1.3); }
 
  private:
   uint32_t FSeed;
@@ -31,8 +31,8 @@ class TVary {
 
 // Where the camera hangs. Above the door's inside, 2.8 m up, looking straight down, with
 // the door at the top of the picture, or at its left.
-constexpr TClipCamera kOverhead{{0, 1.2, 2.6}, {0, 1.2, 0}, {0, -1, 0}, 70};
-constexpr TClipCamera kOverheadDoorLeft{{0, 1.2, 2.6}, {0, 1.2, 0}, {-1, 0, 0}, 70};
+constexpr TClipCamera kOverhead{{0, 1.2, 2.6}, {0, 1.2, 0}, {0, -1, 0}, 85};
+constexpr TClipCamera kOverheadDoorLeft{{0, 1.2, 2.6}, {0, 1.2, 0}, {-1, 0, 0}, 85};
 // On the back wall, 2.5 m up, looking at the door from across the shop: people coming in
 // walk towards it.
 constexpr TClipCamera kFacing{{0.3, 4.6, 2.3}, {0, 0.6, 0.9}, {0, 0, 1}, 62};
@@ -168,11 +168,11 @@ std::vector<TClip> MakeClips() {
     clips.push_back(std::move(clip));
   }
   {
-    TClip clip = Clip("two-out", "from above the door: two people leave one after the other, 6.5 to 8 s apart", kOverhead,
+    TClip clip = Clip("two-out", "from above the door: two people leave one after the other, 4.5 to 6.5 s apart", kOverhead,
                       kOverheadZone, D::Down);
     TVary vary(7);
     double start = 2.0;
-    for (double gap : {6.5, 7.0, 8.0}) {
+    for (double gap : {4.5, 5.5, 6.5}) {
       AddWalker(clip, start, WalkOut(vary, TInside::Ahead), vary, P::Out, "the first of two leaves");
       AddWalker(clip, start + gap, WalkOut(vary, TInside::Ahead), vary, P::Out, "the second of two leaves");
       start += gap + 10.0;
