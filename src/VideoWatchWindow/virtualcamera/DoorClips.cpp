@@ -33,9 +33,9 @@ class TVary {
 // the door at the top of the picture, or at its left.
 constexpr TClipCamera kOverhead{{0, 1.2, 2.6}, {0, 1.2, 0}, {0, -1, 0}, 85};
 constexpr TClipCamera kOverheadDoorLeft{{0, 1.2, 2.6}, {0, 1.2, 0}, {-1, 0, 0}, 85};
-// On the back wall, 2.5 m up, looking at the door from across the shop: people coming in
-// walk towards it.
-constexpr TClipCamera kFacing{{0.3, 4.6, 2.3}, {0, 0.6, 0.9}, {0, 0, 1}, 62};
+// Above the counter 4 m inside, 2.3 m up, looking at the door: people coming in walk
+// towards it.
+constexpr TClipCamera kFacing{{0.3, 4.0, 2.3}, {0, 0.6, 0.9}, {0, 0, 1}, 62};
 // On the left wall beside the entrance, looking across it: the door at the picture's right,
 // people coming in walk to the left.
 constexpr TClipCamera kSide{{-2.85, 1.6, 2.4}, {0.6, 1.4, 0.8}, {0, 0, 1}, 70};
@@ -53,8 +53,8 @@ std::vector<TFloorPoint> WalkIn(TVary& vary, TInside inside) {
     path.push_back({x + vary.Between(-0.6, 0.6), 4.6});
   } else {
     const double side = vary.Between(0, 1) < 0.5 ? -1.0 : 1.0;
-    path.push_back({x + vary.Between(-0.2, 0.2), vary.Between(2.6, 3.0)});
-    path.push_back({side * vary.Between(2.0, 2.4), vary.Between(3.5, 3.9)});
+    path.push_back({x + vary.Between(-0.2, 0.2), vary.Between(2.0, 2.4)});
+    path.push_back({side * vary.Between(2.0, 2.4), vary.Between(2.7, 3.1)});
   }
   return path;
 }
@@ -94,7 +94,7 @@ TClip Clip(std::string name, std::string about, const TClipCamera& camera, std::
 
 constexpr char kOverheadZone[] = "0.25,0,0.5,1";
 constexpr char kOverheadDoorLeftZone[] = "0,0.17,1,0.66";
-constexpr char kFacingZone[] = "0.25,0.2,0.5,0.8";
+constexpr char kFacingZone[] = "0.3,0.05,0.4,0.8";
 constexpr char kSideZone[] = "0.5,0,0.5,1";
 
 std::vector<TClip> MakeClips() {
@@ -130,13 +130,13 @@ std::vector<TClip> MakeClips() {
   }
   {
     TClip clip = Clip("diagonal", "from above the door: in and out at a slant, to and from the shelves at either side",
-                      kOverhead, kOverheadZone, D::Down);
+                      kOverhead, "0.1,0,0.8,1", D::Down);
     TVary vary(5);
     double start = 2.0;
     for (int i = 0; i < 6; ++i, start += vary.Between(9.0, 10.0)) {
       const double side = i % 4 < 2 ? 1.0 : -1.0;
       const double x = vary.Between(-0.3, 0.3);
-      std::vector<TFloorPoint> path{{x - side * 0.3, -2.4}, {x, 0.1}, {side * vary.Between(2.2, 2.6), vary.Between(2.9, 3.4)}};
+      std::vector<TFloorPoint> path{{x - side * 0.6, -2.4}, {x, 0.1}, {side * vary.Between(1.4, 1.8), vary.Between(3.4, 3.8)}};
       if (i % 2 == 0) {
         AddWalker(clip, start, path, vary, P::In, "walks in at a slant");
       } else {
