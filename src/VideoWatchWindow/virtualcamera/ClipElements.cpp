@@ -170,9 +170,9 @@ TWalker::TWalker(double start, std::vector<TFloorPoint> path, double speedMetres
 double TWalker::End() const { return FStart + kTrackStep * static_cast<double>(FTrack.size()); }
 
 const TWalker::TPose* TWalker::PoseAt(double t) const {
+  if (FTrack.empty() || t < FStart || t >= End()) return nullptr;
   const double i = std::floor((t - FStart) / kTrackStep + 0.5);
-  if (FTrack.empty() || i < 0 || i >= static_cast<double>(FTrack.size())) return nullptr;
-  return &FTrack[static_cast<size_t>(i)];
+  return &FTrack[std::min(static_cast<size_t>(i), FTrack.size() - 1)];
 }
 
 bool TWalker::Where(double t, double& x, double& y) const {

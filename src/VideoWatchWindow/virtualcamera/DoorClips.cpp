@@ -4,6 +4,7 @@
 // the alarm, 3 s held, 1 s locked) ends before the next person comes.
 #include "DoorClips.h"
 
+#include <cmath>
 #include <memory>
 
 #include "ClipDrawing.h"
@@ -221,7 +222,11 @@ std::vector<TClip> MakeClips() {
 }  // namespace
 
 const std::vector<TClip>& DoorClips() {
-  static const std::vector<TClip> clips = MakeClips();
+  static const std::vector<TClip> clips = [] {
+    std::vector<TClip> made = MakeClips();
+    for (TClip& clip : made) clip.Seconds = std::ceil(clip.Seconds);  // whole seconds of frames
+    return made;
+  }();
   return clips;
 }
 
