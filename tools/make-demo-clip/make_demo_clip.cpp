@@ -41,7 +41,8 @@ int Fail(const std::string& text) {
 }  // namespace
 
 int PrintClips() {
-  for (const qelvane::TClip& clip : qelvane::DoorClips()) std::printf("%s\t%s\n", clip.Name.c_str(), clip.About.c_str());
+  for (const qelvane::TClip& clip : qelvane::DoorClips())
+    std::printf("%s\t%s\n", clip.Name.c_str(), clip.About.c_str());
   return 0;
 }
 
@@ -60,8 +61,10 @@ int PrintDoorSceneScript() {
   PrintHead(qelvane::kDoorZoneText, qelvane::TEntryDirection::Left, 8, qelvane::kDoorCycleSeconds, true);
   std::vector<qelvane::TScriptedCrossing> crossings;
   for (const qelvane::TDoorVisitor& who : qelvane::kDoorVisitors) {
-    crossings.push_back({who.Enter, who.Enter + qelvane::kDoorWalkSeconds, qelvane::TDoorPassage::In, "comes in by the door"});
-    crossings.push_back({who.Leave, who.Leave + qelvane::kDoorWalkSeconds, qelvane::TDoorPassage::Out, "goes out by the door"});
+    crossings.push_back(
+        {who.Enter, who.Enter + qelvane::kDoorWalkSeconds, qelvane::TDoorPassage::In, "comes in by the door"});
+    crossings.push_back(
+        {who.Leave, who.Leave + qelvane::kDoorWalkSeconds, qelvane::TDoorPassage::Out, "goes out by the door"});
   }
   std::sort(crossings.begin(), crossings.end(), [](const auto& a, const auto& b) { return a.From < b.From; });
   for (const auto& crossing : crossings) PrintCrossing(crossing.From, crossing.To, crossing.Want, crossing.What);

@@ -56,13 +56,14 @@ struct TClothes {
 };
 
 TClothes ClothesOf(uint32_t look) {
-  static const TColor coats[] = {{80, 40, 30},   {40, 40, 160}, {120, 170, 190}, {60, 110, 60},  {110, 110, 115},
-                                 {35, 35, 38},   {200, 205, 210}, {140, 90, 150}, {50, 130, 200}};
+  static const TColor coats[] = {{80, 40, 30}, {40, 40, 160},   {120, 170, 190}, {60, 110, 60}, {110, 110, 115},
+                                 {35, 35, 38}, {200, 205, 210}, {140, 90, 150},  {50, 130, 200}};
   static const TColor trousers[] = {{110, 70, 40}, {40, 40, 44}, {100, 140, 160}, {70, 70, 80}};
   static const TColor skins[] = {{120, 150, 200}, {100, 130, 180}, {80, 105, 150}, {140, 170, 215}};
   static const TColor hair[] = {{28, 30, 34}, {40, 60, 90}, {150, 150, 155}, {50, 90, 150}};
   const uint32_t h = Mix(look * 0x9E3779B9U + 7);
-  return {coats[h % 9], trousers[(h >> 4) % 4], skins[(h >> 8) % 4], hair[(h >> 12) % 4], static_cast<int>((h >> 16) % 4)};
+  return {coats[h % 9], trousers[(h >> 4) % 4], skins[(h >> 8) % 4], hair[(h >> 12) % 4],
+          static_cast<int>((h >> 16) % 4)};
 }
 
 // The colour of a body part at a point, given in the body's own frame (metres forward, to
@@ -87,7 +88,8 @@ TColor StuffColour(const TClothes& clothes, TStuff stuff, double f, double l, do
     case TStuff::Skin: return clothes.Skin;
     case TStuff::Head:
       // Hair over the top and the back of the head, the face in front.
-      return u[2] > 0.2 || u[0] < 0.1 ? Shade(clothes.Hair, Grain(Cell(f + l, 0.008), Cell(z, 0.008), 32, 6)) : clothes.Skin;
+      return u[2] > 0.2 || u[0] < 0.1 ? Shade(clothes.Hair, Grain(Cell(f + l, 0.008), Cell(z, 0.008), 32, 6))
+                                      : clothes.Skin;
   }
   return {};
 }
@@ -99,7 +101,9 @@ struct TPixelBox {
 };
 
 TPixelBox Pixels(const TPictureBox& box, const TClipCanvas& canvas) {
-  const auto at = [](double share, int size) { return std::clamp(static_cast<int>(std::lround(share * size)), 0, size); };
+  const auto at = [](double share, int size) {
+    return std::clamp(static_cast<int>(std::lround(share * size)), 0, size);
+  };
   return {at(box.Left, canvas.Width), at(box.Top, canvas.Height), at(box.Left + box.Width, canvas.Width),
           at(box.Top + box.Height, canvas.Height)};
 }
@@ -113,7 +117,9 @@ TWalker::TWalker(double start, std::vector<TFloorPoint> path, double speedMetres
   const double scale = person.HeightMetres / 1.75;
   const double cycle = 1.45 * scale;  // metres walked in one stride cycle of two steps
   const size_t n = path.size();
-  const auto direction = [&](size_t to) { return std::atan2(path[to].Y - path[to - 1].Y, path[to].X - path[to - 1].X); };
+  const auto direction = [&](size_t to) {
+    return std::atan2(path[to].Y - path[to - 1].Y, path[to].X - path[to - 1].X);
+  };
   // Where the person comes to a halt: a pause, or a turn back of more than 100°.
   const auto halts = [&](size_t i) {
     return i + 1 < n && (path[i].PauseSeconds > 0 || std::abs(Wrap(direction(i + 1) - direction(i))) > 1.75);
@@ -198,12 +204,14 @@ void TWalker::Paint(TClipCanvas& canvas, double t) const {
   for (int side : {1, -1}) {
     const double legAngle = side * 0.42 * pose->Swing * std::sin(pose->Phase);
     const TVec3 hip = at(0, side * 0.095 * w, 0.90 * s);
-    const TVec3 foot = hip + (0.84 * s) * TVec3{std::sin(legAngle) * f.X, std::sin(legAngle) * f.Y, -std::cos(legAngle)};
+    const TVec3 foot =
+        hip + (0.84 * s) * TVec3{std::sin(legAngle) * f.X, std::sin(legAngle) * f.Y, -std::cos(legAngle)};
     parts[count++] = Limb(hip, foot, 0.072 * w, TStuff::Trousers);
     parts[count++] = Blob(foot + (0.05 * s) * f, f, l, up, 0.13 * s, 0.05 * w, 0.045 * s, TStuff::Shoes);
     const double armAngle = -side * 0.35 * pose->Swing * std::sin(pose->Phase);
     const TVec3 shoulder = at(0, side * 0.225 * w, 1.40 * s);
-    const TVec3 hand = shoulder + (0.62 * s) * TVec3{std::sin(armAngle) * f.X, std::sin(armAngle) * f.Y, -std::cos(armAngle)} +
+    const TVec3 hand = shoulder +
+                       (0.62 * s) * TVec3{std::sin(armAngle) * f.X, std::sin(armAngle) * f.Y, -std::cos(armAngle)} +
                        (side * 0.03 * w) * l;
     parts[count++] = Limb(shoulder, hand, 0.05 * w, TStuff::Coat);
     parts[count++] = Blob(hand, f, l, up, 0.045 * s, 0.04 * s, 0.05 * s, TStuff::Skin);
@@ -232,8 +240,10 @@ void TWalker::Paint(TClipCanvas& canvas, double t) const {
       x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
     }
     if (behind) x0 = y0 = 0, x1 = canvas.Width, y1 = canvas.Height;
-    const int ax = std::max(0, static_cast<int>(std::floor(x0))), bx = std::min(canvas.Width - 1, static_cast<int>(std::ceil(x1)));
-    const int ay = std::max(0, static_cast<int>(std::floor(y0))), by = std::min(canvas.Height - 1, static_cast<int>(std::ceil(y1)));
+    const int ax = std::max(0, static_cast<int>(std::floor(x0))),
+              bx = std::min(canvas.Width - 1, static_cast<int>(std::ceil(x1)));
+    const int ay = std::max(0, static_cast<int>(std::floor(y0))),
+              by = std::min(canvas.Height - 1, static_cast<int>(std::ceil(y1)));
     // The ray e + t d meets the ellipsoid where |o + t d'|² = 1 in the part's unit frame.
     double o[3];
     for (int i = 0; i < 3; ++i) o[i] = Dot(canvas.Eye - part.Centre, part.Axis[i]) / part.Radius[i];
@@ -315,15 +325,17 @@ void TSwayingPlant::Paint(TClipCanvas& canvas, double t) const {
   const double gust = 0.12 * std::sin(0.31 * t) * std::sin(2.9 * t);
   for (int i = 0; i < kLeaves; ++i) {
     const double spread = (i + 0.5) / kLeaves - 0.5;  // -0.5 .. 0.5 from left to right
-    const double angle = 1.25 * spread + 0.2 * std::sin(kTau * 0.6 * t + 1.7 * i) +
-                         0.1 * std::sin(kTau * 1.7 * t + 2.3 * i) + gust;
+    const double angle =
+        1.25 * spread + 0.2 * std::sin(kTau * 0.6 * t + 1.7 * i) + 0.1 * std::sin(kTau * 1.7 * t + 2.3 * i) + gust;
     const double length = h * (0.42 + 0.25 * (1.0 - 2.0 * std::abs(spread)) + 0.04 * Grain(i, 0, 104, 2));
     const double ux = std::sin(angle), uy = -std::cos(angle);  // along the leaf, from the rim upwards
     const double bx = box.X0 + w / 2 + spread * 0.3 * w, by = potTop;
     const double mx = bx + 0.55 * length * ux, my = by + 0.55 * length * uy;  // the leaf's middle
     const double along = 0.45 * length, across = 0.11 * length;
-    const int x0 = std::max(box.X0, static_cast<int>(mx - along)), x1 = std::min(box.X1, static_cast<int>(mx + along) + 1);
-    const int y0 = std::max(box.Y0, static_cast<int>(my - along)), y1 = std::min(static_cast<int>(potTop), static_cast<int>(my + along) + 1);
+    const int x0 = std::max(box.X0, static_cast<int>(mx - along)),
+              x1 = std::min(box.X1, static_cast<int>(mx + along) + 1);
+    const int y0 = std::max(box.Y0, static_cast<int>(my - along)),
+              y1 = std::min(static_cast<int>(potTop), static_cast<int>(my + along) + 1);
     const TColor green = Shade({50, 130, 55}, 12 * Grain(i, 1, 105, 2));
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) {

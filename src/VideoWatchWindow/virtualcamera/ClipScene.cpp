@@ -48,7 +48,8 @@ TColor Street(double x, double y) {
 TColor Facade(double x, double z) {
   const double u = x / 1.6 + 10.0, v = z / 1.4;
   const double fu = u - std::floor(u), fv = v - std::floor(v);
-  if (z > 0.9 && fu > 0.25 && fu < 0.75 && fv > 0.3 && fv < 0.9) return Shade({120, 96, 80}, Grain(Cell(u, 1), Cell(v, 1), 16, 10));
+  if (z > 0.9 && fu > 0.25 && fu < 0.75 && fv > 0.3 && fv < 0.9)
+    return Shade({120, 96, 80}, Grain(Cell(u, 1), Cell(v, 1), 16, 10));
   return Shade({150, 172, 196}, Grain(Cell(x, 0.02), Cell(z, 0.02), 17, 4));
 }
 
@@ -66,7 +67,7 @@ TColor SideWall(double y, double z) {
   const int64_t column = Cell(y, 0.13);
   const double top = 0.3 + (shelf + 0.45 + 0.04 * Grain(column, shelf, 21, 5)) * 0.4;
   if (z > top) return {70, 80, 92};  // the shelf's shadowed back
-  static const TColor goods[] = {{40, 40, 170}, {150, 90, 30},  {50, 140, 70},   {200, 200, 205},
+  static const TColor goods[] = {{40, 40, 170},  {150, 90, 30},  {50, 140, 70},   {200, 200, 205},
                                  {30, 150, 210}, {110, 50, 110}, {200, 170, 120}, {60, 60, 60}};
   const TColor c = goods[clip::Mix(static_cast<uint32_t>(column * 31 + shelf)) % 8];
   return y - column * 0.13 < 0.01 ? Shade(c, -30) : c;
@@ -74,7 +75,8 @@ TColor SideWall(double y, double z) {
 
 // The back wall, with a counter in front of its middle.
 TColor BackWall(double x, double z) {
-  if (std::abs(x) < 1.4 && z < 1.0) return Shade(z > 0.94 ? TColor{90, 110, 130} : TColor{70, 84, 100}, Grain(Cell(x, 0.03), Cell(z, 0.03), 22, 4));
+  if (std::abs(x) < 1.4 && z < 1.0)
+    return Shade(z > 0.94 ? TColor{90, 110, 130} : TColor{70, 84, 100}, Grain(Cell(x, 0.03), Cell(z, 0.03), 22, 4));
   return Plaster(x, z);
 }
 
@@ -108,7 +110,8 @@ TColor RoomAlong(TVec3 eye, TVec3 d, double& distance) {
     if (std::abs(p.X) <= kRoomHalfWidth && p.Z >= 0 && p.Z <= kCeiling) {
       const bool opening = std::abs(p.X) < kDoorHalfWidth && p.Z < kDoorHeight;
       const bool frame = std::abs(p.X) < kDoorHalfWidth + kDoorFrame && p.Z < kDoorHeight + kDoorFrame;
-      if (!opening) take(t, frame ? Shade({232, 234, 236}, Grain(Cell(p.X, 0.02), Cell(p.Z, 0.02), 24, 2)) : Plaster(p.X, p.Z));
+      if (!opening)
+        take(t, frame ? Shade({232, 234, 236}, Grain(Cell(p.X, 0.02), Cell(p.Z, 0.02), 24, 2)) : Plaster(p.X, p.Z));
     }
     const double facade = (kFacade - eye.Y) / d.Y;
     const TVec3 f = eye + facade * d;

@@ -89,11 +89,11 @@ class TClipCanvas {
  public:
   uint8_t* Bgr = nullptr;
   int Width = 0, Height = 0, Stride = 0;
-  float* Depth = nullptr;  // per pixel, in units of the pixel's ray
-  const uint8_t* Noise = nullptr;       // noise bytes (3 per pixel) ...
+  float* Depth = nullptr;                 // per pixel, in units of the pixel's ray
+  const uint8_t* Noise = nullptr;         // noise bytes (3 per pixel) ...
   const uint32_t* NoiseStarts = nullptr;  // ... from this offset for each row of this frame
-  TVec3 Eye, Forward, Right, Down;  // a pixel's ray: Forward + (x - cx) / f * Right + (y - cy) / f * Down
-  double Focal = 1;                 // f, in pixels
+  TVec3 Eye, Forward, Right, Down;        // a pixel's ray: Forward + (x - cx) / f * Right + (y - cy) / f * Down
+  double Focal = 1;                       // f, in pixels
 
   TVec3 Ray(double x, double y) const;
   // Where a point of the room is in the picture (pixels), false behind the camera.

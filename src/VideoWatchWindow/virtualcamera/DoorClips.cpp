@@ -66,7 +66,8 @@ std::vector<TFloorPoint> WalkOut(TVary& vary, TInside inside) {
 }
 
 void AddWalker(TClip& clip, double start, std::vector<TFloorPoint> path, TVary& vary, P want, std::string what) {
-  clip.Elements.push_back(std::make_shared<TWalker>(start, std::move(path), vary.Speed(), vary.Person(), want, std::move(what)));
+  clip.Elements.push_back(
+      std::make_shared<TWalker>(start, std::move(path), vary.Speed(), vary.Person(), want, std::move(what)));
 }
 
 // `count` people, in and out by turns, the first at `first` seconds.
@@ -102,29 +103,32 @@ std::vector<TClip> MakeClips() {
   using D = TEntryDirection;
   std::vector<TClip> clips;
   {
-    TClip clip = Clip("overhead", "from above the door, the door at the top: in walking down, out walking up", kOverhead,
-                      kOverheadZone, D::Down);
+    TClip clip = Clip("overhead", "from above the door, the door at the top: in walking down, out walking up",
+                      kOverhead, kOverheadZone, D::Down);
     TVary vary(1);
     InAndOut(clip, vary, TInside::Ahead, 8);
     clips.push_back(std::move(clip));
   }
   {
-    TClip clip = Clip("overhead-door-left", "from above the door, the door at the left: in walking right, out walking left",
-                      kOverheadDoorLeft, kOverheadDoorLeftZone, D::Right);
+    TClip clip =
+        Clip("overhead-door-left", "from above the door, the door at the left: in walking right, out walking left",
+             kOverheadDoorLeft, kOverheadDoorLeftZone, D::Right);
     TVary vary(2);
     InAndOut(clip, vary, TInside::Ahead, 8);
     clips.push_back(std::move(clip));
   }
   {
-    TClip clip = Clip("facing", "from the back wall facing the door: in walking towards the camera (down), out away (up)",
-                      kFacing, kFacingZone, D::Down);
+    TClip clip =
+        Clip("facing", "from the back wall facing the door: in walking towards the camera (down), out away (up)",
+             kFacing, kFacingZone, D::Down);
     TVary vary(3);
     InAndOut(clip, vary, TInside::ToAShelf, 8);
     clips.push_back(std::move(clip));
   }
   {
-    TClip clip = Clip("side", "from the wall beside the entrance, the door at the right: in walking left, out walking right",
-                      kSide, kSideZone, D::Left);
+    TClip clip =
+        Clip("side", "from the wall beside the entrance, the door at the right: in walking left, out walking right",
+             kSide, kSideZone, D::Left);
     TVary vary(4);
     InAndOut(clip, vary, TInside::Ahead, 8);
     clips.push_back(std::move(clip));
@@ -137,7 +141,8 @@ std::vector<TClip> MakeClips() {
     for (int i = 0; i < 6; ++i, start += vary.Between(9.0, 10.0)) {
       const double side = i % 4 < 2 ? 1.0 : -1.0;
       const double x = vary.Between(-0.3, 0.3);
-      std::vector<TFloorPoint> path{{x - side * 0.6, -2.4}, {x, 0.1}, {side * vary.Between(1.4, 1.8), vary.Between(3.4, 3.8)}};
+      std::vector<TFloorPoint> path{
+          {x - side * 0.6, -2.4}, {x, 0.1}, {side * vary.Between(1.4, 1.8), vary.Between(3.4, 3.8)}};
       if (i % 2 == 0) {
         AddWalker(clip, start, path, vary, P::In, "walks in at a slant");
       } else {
@@ -148,9 +153,9 @@ std::vector<TClip> MakeClips() {
     clips.push_back(std::move(clip));
   }
   {
-    TClip clip = Clip("u-turn",
-                      "from above the door: people come in a little way and turn back, or step in, stand and go back",
-                      kOverhead, kOverheadZone, D::Down);
+    TClip clip =
+        Clip("u-turn", "from above the door: people come in a little way and turn back, or step in, stand and go back",
+             kOverhead, kOverheadZone, D::Down);
     TVary vary(6);
     double start = 2.0;
     for (double depth : {0.7, 1.1, 1.5, 2.0}) {
@@ -169,8 +174,8 @@ std::vector<TClip> MakeClips() {
     clips.push_back(std::move(clip));
   }
   {
-    TClip clip = Clip("two-out", "from above the door: two people leave one after the other, 4.5 to 6.5 s apart", kOverhead,
-                      kOverheadZone, D::Down);
+    TClip clip = Clip("two-out", "from above the door: two people leave one after the other, 4.5 to 6.5 s apart",
+                      kOverhead, kOverheadZone, D::Down);
     TVary vary(7);
     double start = 2.0;
     for (double gap : {4.5, 5.5, 6.5}) {
@@ -195,8 +200,9 @@ std::vector<TClip> MakeClips() {
     clips.push_back(std::move(clip));
   }
   {
-    TClip clip = Clip("small-zone", "from above the door, with a zone only over the doorway: people pass it in under a second",
-                      kOverhead, "0.25,0.02,0.5,0.18", D::Down, false);
+    TClip clip =
+        Clip("small-zone", "from above the door, with a zone only over the doorway: people pass it in under a second",
+             kOverhead, "0.25,0.02,0.5,0.18", D::Down, false);
     TVary vary(1);  // the people of the clip "overhead"
     InAndOut(clip, vary, TInside::Ahead, 8);
     clips.push_back(std::move(clip));
@@ -206,10 +212,13 @@ std::vector<TClip> MakeClips() {
   const TPictureBox screen{0.03, 0.05, 0.18, 0.15}, plant{0.02, 0.55, 0.14, 0.42};
   for (const char* extra : {"", "screen", "plant"}) {
     const std::string with = extra;
-    TClip clip = Clip(with.empty() ? "one-side" : "one-side-" + with,
-                      "from the wall beside the entrance, visitors in and out by the door at the right" +
-                          (with.empty() ? std::string() : ", a " + with + (with == "plant" ? " swaying by a vent at the left" : " flickering at the top left")),
-                      kSide, kSideZone, D::Left);
+    TClip clip = Clip(
+        with.empty() ? "one-side" : "one-side-" + with,
+        "from the wall beside the entrance, visitors in and out by the door at the right" +
+            (with.empty() ? std::string()
+                          : ", a " + with +
+                                (with == "plant" ? " swaying by a vent at the left" : " flickering at the top left")),
+        kSide, kSideZone, D::Left);
     if (with == "screen") clip.Elements.push_back(std::make_shared<TFlickeringScreen>(screen));
     if (with == "plant") clip.Elements.push_back(std::make_shared<TSwayingPlant>(plant));
     TVary vary(9);
