@@ -159,4 +159,29 @@ if "$make_clip" --lamp "$tmp/lamp.avi" 2>/dev/null; then
 else
   check "the lamp's clip is recorded" false
 fi
+
+# The door clips: listed, each with a script; one recorded as long as its script says and
+# watched with the script's zone, direction and threshold at the control's own times.
+check "the door clips are listed with what they show" grep -qP '^overhead\t.+' <<<"$("$make_clip" --clips)"
+script=$("$make_clip" --script overhead)
+field() { awk -F'\t' -v k="$1" '$1 == k { print $2 }' <<<"$script"; }
+check "a clip's script gives the zone, the direction and the threshold to watch it with" \
+  test -n "$(field zone)" -a -n "$(field direction)" -a -n "$(field threshold)"
+check "and each crossing with the passage it should give" \
+  test "$(grep -P '^crossing\t' <<<"$script" | cut -f4 | tr '\n' ' ')" = "in out in out in out in out "
+"$make_clip" --clip no-such-clip "$tmp/none.avi" 2>"$tmp/err"; rc=$?
+check "a clip of no known name is refused" test $rc -eq 1 -a ! -e "$tmp/none.avi"
+check "with its name" grep -q no-such-clip "$tmp/err"
+check "the door scene has its script too" \
+  test "$("$make_clip" --script door | grep -P '^crossing\t' | cut -f4 | tr '\n' ' ')" = "in in out out "
+if "$make_clip" --clip overhead "$tmp/overhead.avi" 2>/dev/null; then
+  out=$("$watch" "$tmp/overhead.avi" --zone "$(field zone)" --entry-direction "$(field direction)" \
+    --threshold "$(field threshold)" --trigger-ms 1000 --hold-ms 1000 --lock-ms 1000 2>/dev/null)
+  frames=$(awk -v s="$(field seconds)" 'BEGIN { printf "%d", s * 30 + 0.5 }')
+  check "the clip is as long as its script" grep -q "\"frames\": $frames," <<<"$out"
+  check "from above the door every walk in and out is told" \
+    test "$(directions <<<"$out")" = "in out in out in out in out "
+else
+  check "a door clip is recorded" false
+fi
 exit $fail
