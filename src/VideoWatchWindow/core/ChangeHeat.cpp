@@ -119,6 +119,17 @@ void TChangeHeat::Add(THeatKind kind, double time, const uint8_t* changed, bool 
   }
 }
 
+int TChangeHeat::SteadyChanged(const uint8_t* changed, bool any) const {
+  const int points = FGrid.Points();
+  if (!any || points <= 0) return 0;
+  const double busy = kBusyShare * (FFrames[0] + FFrames[1]);
+  const double* change = FSums[0].data();
+  const double* quiet = FSums[1].data();
+  int count = 0;
+  ForEachChanged(changed, points, [&](int i) { count += change[i] + quiet[i] <= busy; });
+  return count;
+}
+
 THeatPicture TChangeHeat::Picture() const {
   THeatPicture picture;
   picture.Grid = FGrid;
