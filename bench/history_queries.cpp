@@ -1,7 +1,10 @@
 // bench-history: a year of visits (200 a day by default) in a fresh record, then the time of
 // each query behind the statistics window and of the CSV export of the whole year.
 //   bench-history [FOLDER]                 measures in FOLDER (a temporary one by default)
-//   bench-history --fill FILE [DAYS] [PER_DAY]  only fills FILE, ending today (for pictures)
+//   bench-history --fill FILE [DAYS] [PER_DAY] [--door]  only fills FILE, ending today (for
+//                                          pictures); with --door each visitor is seen going
+//                                          in through a door zone and out again 10 to 40
+//                                          minutes later, as two visits
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -25,13 +28,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // A shop's day: quiet mornings, a lunch and an evening peak, weekends busier.
-void Fill(TVisitStore& Store, QDate Last, int Days, int PerDay) {
+void Fill(TVisitStore& Store, QDate Last, int Days, int PerDay, bool Door = false) {
   std::mt19937 random(7);
   const std::vector<double> weights = {0, 0, 0, 0, 0, 0, 0, 0.2, 0.6, 1.0, 1.2, 1.6, 2.4, 2.0,
                                        1.3, 1.2, 1.4, 1.9, 2.5, 2.0, 1.2, 0.6, 0.2, 0};
   std::discrete_distribution<int> hour(weights.begin(), weights.end());
   std::uniform_real_distribution<double> within(0, 3600), rate(9, 60);
   std::uniform_int_distribution<int> spread(-PerDay / 5, PerDay / 5);
+  std::uniform_real_distribution<double> stay(600, 2400);
   const char* const greetings[] = {"played", "played", "played", "silent", "closed"};
   TTransaction transaction(Store.Database());
   for (int d = Days - 1; d >= 0; --d) {
@@ -47,6 +51,17 @@ void Fill(TVisitStore& Store, QDate Last, int Days, int PerDay) {
       v.PeakRate = rate(random);
       v.Greeting = greetings[i % 5];
       v.Snapshots = {"/home/shop/snapshots/" + std::to_string(i) + ".jpg"};
+      if (Door) {
+        v.Zone = true;
+        v.Passage = TDoorPassage::In;
+        TVisit out = v;
+        out.Found += stay(random);
+        out.Cycle = std::to_string(out.Found);
+        out.Alarm = out.Found + 1.5;
+        out.End = out.Found + 8;
+        out.Passage = TDoorPassage::Out;
+        if (out.Found < HourStart(day.addDays(1), 0)) Store.Add(out);
+      }
       Store.Add(v);
     }
   }
@@ -72,7 +87,9 @@ int main(int argc, char** argv) {
   const QDate today = QDate::currentDate();
   if (argc >= 3 && std::string(argv[1]) == "--fill") {
     TVisitStore store(argv[2]);
-    Fill(store, today, argc > 3 ? std::atoi(argv[3]) : 365, argc > 4 ? std::atoi(argv[4]) : 200);
+    const bool door = std::string(argv[argc - 1]) == "--door";
+    const int numbers = argc - (door ? 1 : 0);
+    Fill(store, today, numbers > 3 ? std::atoi(argv[3]) : 365, numbers > 4 ? std::atoi(argv[4]) : 200, door);
     std::printf("%lld visits in %s\n", static_cast<long long>(store.Count()), argv[2]);
     return 0;
   }

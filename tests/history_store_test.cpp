@@ -65,6 +65,20 @@ TVisit VisitAt(double Found) {
 
 TWallTime WallTime(double Seconds) { return TWallTime(duration_cast<system_clock::duration>(duration<double>(Seconds))); }
 
+// A record of the first schema, as builds before the rate at the alarm made it, with one
+// visit ("old", at 1000).
+void WriteVersionOneFile(const std::string& path) {
+  TSqlite db(path, TSqliteOpen::Create);
+  db.Exec("PRAGMA journal_mode=WAL;"
+          "CREATE TABLE visits (id INTEGER PRIMARY KEY, cycle TEXT NOT NULL, camera TEXT NOT NULL,"
+          " found REAL NOT NULL, alarm REAL NOT NULL, ended REAL, peak_rate REAL NOT NULL, zone INTEGER NOT NULL,"
+          " greeting TEXT NOT NULL, snapshots TEXT NOT NULL);"
+          "CREATE INDEX visits_found ON visits(found);"
+          "INSERT INTO visits (cycle, camera, found, alarm, ended, peak_rate, zone, greeting, snapshots)"
+          " VALUES ('old', '门口', 1000, 1001.5, NULL, 9.5, 1, 'played', '/s/a.jpg');"
+          "PRAGMA user_version=1");
+}
+
 TEST_F(History, TheWriterStoresEachVisitWithItsTimesAndRateAndSkipsCyclesWithoutAlarm) {
   const double found = LocalSeconds(QDate(2026, 12, 12), 10, 15, 250);
   TAlarmCycle visit;
@@ -298,17 +312,7 @@ TEST_F(History, AReaderLeavesTheFileAndItsSchemaToTheWriter) {
 // A file of the first schema, as the builds before the door's direction made it, with a
 // visit: the writer adds the column, the old visit's way is unknown, new ones keep theirs.
 TEST_F(History, AFileOfVersionOneGetsTheDirectionColumnAndKeepsItsVisits) {
-  {
-    TSqlite db(File(), TSqliteOpen::Create);
-    db.Exec("PRAGMA journal_mode=WAL;"
-            "CREATE TABLE visits (id INTEGER PRIMARY KEY, cycle TEXT NOT NULL, camera TEXT NOT NULL,"
-            " found REAL NOT NULL, alarm REAL NOT NULL, ended REAL, peak_rate REAL NOT NULL, zone INTEGER NOT NULL,"
-            " greeting TEXT NOT NULL, snapshots TEXT NOT NULL);"
-            "CREATE INDEX visits_found ON visits(found);"
-            "INSERT INTO visits (cycle, camera, found, alarm, ended, peak_rate, zone, greeting, snapshots)"
-            " VALUES ('old', '门口', 1000, 1001.5, NULL, 9.5, 1, 'played', '/s/a.jpg');"
-            "PRAGMA user_version=1");
-  }
+  WriteVersionOneFile(File());
   EXPECT_THROW(TVisitStore(File(), TVisitStore::TAccess::Read), TSqliteError);
   {
     TVisitWriter writer(File(), 0, [](const std::string& e) { ADD_FAILURE() << e; });
@@ -333,6 +337,38 @@ TEST_F(History, AFileOfVersionOneGetsTheDirectionColumnAndKeepsItsVisits) {
     EXPECT_EQ(v.Snapshots, std::vector<std::string>{"/s/a.jpg"});
     EXPECT_FALSE(v.End);
   });
+}
+
+// The window reads the day's counts when the writer says the record is ready, not by
+// waiting for it: by then an old file has its current schema, and a reader finds it whole.
+// A record that cannot be opened is ready too (there is nothing to wait for), once.
+TEST_F(History, TheWriterSaysOnceThatTheRecordIsReadyAtItsSchema) {
+  WriteVersionOneFile(File());
+  std::atomic<int> told{0};
+  std::atomic<int> schema{0};
+  {
+    TVisitWriter writer(
+        File(), 0, [](const std::string& e) { ADD_FAILURE() << e; }, nullptr, {}, nullptr,
+        [&] {
+          schema = TVisitStore(File(), TVisitStore::TAccess::Read).SchemaVersion();
+          ++told;
+        });
+    writer.Flush();
+    writer.Append(VisitAt(2000));
+    writer.Flush();
+  }
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(schema, TVisitStore::kSchemaVersion);
+
+  told = 0;
+  std::atomic<int> errors{0};
+  {
+    TVisitWriter writer("/nonexistent-folder/history.sqlite", 0, [&](const std::string&) { ++errors; }, nullptr, {},
+                        nullptr, [&] { ++told; });
+    writer.Flush();
+  }
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(errors, 1);
 }
 
 // The window's cycle goes into the record with the passage its alarm carried.

@@ -107,6 +107,28 @@ check "an unknown direction is a bad option" test $? -eq 2
 "$watch" --zone 0,0.1,0.6,0.9 --entry-direction right --plot "$tmp/door.png" >/dev/null 2>&1
 check "a plot with the directions is drawn" test $? -eq 0 -a -s "$tmp/door.png"
 
+# The zone suggested by the change heat: ready for --zone and --threshold, greeting both
+# visitors of the demo clip with them; with --plot a second picture of the heat.
+out=$("$watch" --suggest-zone --plot "$tmp/suggest.png" 2>/dev/null); rc=$?
+suggestion=$(grep '"suggestion"' <<<"$out")
+check "a suggestion is printed on one JSON line" \
+  grep -qE '^\{"suggestion": "ready", "zone": "[0-9.]+,[0-9.]+,[0-9.]+,[0-9.]+", "threshold": [0-9]+, ' <<<"$suggestion"
+check "and the events are the same as without it" \
+  test "$(grep -v '"suggestion"' <<<"$out")" = "$again"
+zone=$(sed -E 's/.*"zone": "([^"]+)".*/\1/' <<<"$suggestion")
+threshold=$(sed -E 's/.*"threshold": ([0-9]+).*/\1/' <<<"$suggestion")
+out=$("$watch" --zone "$zone" --threshold "$threshold" 2>/dev/null)
+check "the suggested zone and threshold greet both visitors ($zone, $threshold %)" grep -q '"alarms": 2' <<<"$out"
+check "the heat is drawn beside the plot" grep -q '^PNG image data, 992 x ' <<<"$(file -b "$tmp/suggest-heat.png")"
+check "next to the tuning picture" test $rc -eq 0 -a -s "$tmp/suggest.png"
+gst-launch-1.0 -q videotestsrc num-buffers=90 pattern=solid-color ! video/x-raw,width=320,height=240,framerate=30/1 ! \
+  videoconvert ! jpegenc ! avimux ! filesink location="$tmp/still.avi" 2>/dev/null
+out=$("$watch" --suggest-zone "$tmp/still.avi" 2>"$tmp/err"); rc=$?
+check "three still seconds are too little to suggest" \
+  grep -qE '^\{"suggestion": "too little seen", "changes": 0, "changesNeeded": 3, ' <<<"$out"
+check "which is no failure" test $rc -eq 0
+check "and says so" grep -q 'no zone to suggest' "$tmp/err"
+
 # The light-switch guard.
 for guard in abc -1 101; do
   "$watch" --light-guard "$guard" >/dev/null 2>&1; check "a light guard of $guard is a bad option" test $? -eq 2
@@ -136,5 +158,30 @@ if "$make_clip" --lamp "$tmp/lamp.avi" 2>/dev/null; then
     grep -q '"alarms": 2, "snapshots": 0, "lightChanges": 2}' <<<"$out"
 else
   check "the lamp's clip is recorded" false
+fi
+
+# The door clips: listed, each with a script; one recorded as long as its script says and
+# watched with the script's zone, direction and threshold at the control's own times.
+check "the door clips are listed with what they show" grep -qP '^overhead\t.+' <<<"$("$make_clip" --clips)"
+script=$("$make_clip" --script overhead)
+field() { awk -F'\t' -v k="$1" '$1 == k { print $2 }' <<<"$script"; }
+check "a clip's script gives the zone, the direction and the threshold to watch it with" \
+  test -n "$(field zone)" -a -n "$(field direction)" -a -n "$(field threshold)"
+check "and each crossing with the passage it should give" \
+  test "$(grep -P '^crossing\t' <<<"$script" | cut -f4 | tr '\n' ' ')" = "in out in out in out in out "
+"$make_clip" --clip no-such-clip "$tmp/none.avi" 2>"$tmp/err"; rc=$?
+check "a clip of no known name is refused" test $rc -eq 1 -a ! -e "$tmp/none.avi"
+check "with its name" grep -q no-such-clip "$tmp/err"
+check "the door scene has its script too" \
+  test "$("$make_clip" --script door | grep -P '^crossing\t' | cut -f4 | tr '\n' ' ')" = "in in out out "
+if "$make_clip" --clip overhead "$tmp/overhead.avi" 2>/dev/null; then
+  out=$("$watch" "$tmp/overhead.avi" --zone "$(field zone)" --entry-direction "$(field direction)" \
+    --threshold "$(field threshold)" --trigger-ms 1000 --hold-ms 1000 --lock-ms 1000 2>/dev/null)
+  frames=$(awk -v s="$(field seconds)" 'BEGIN { printf "%d", s * 30 + 0.5 }')
+  check "the clip is as long as its script" grep -q "\"frames\": $frames," <<<"$out"
+  check "from above the door every walk in and out is told" \
+    test "$(directions <<<"$out")" = "in out in out in out in out "
+else
+  check "a door clip is recorded" false
 fi
 exit $fail

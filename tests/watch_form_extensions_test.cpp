@@ -725,10 +725,10 @@ TEST_F(ZoneSuggestionFormTest, TooLittleSeenSaysHowLongToWait) {
     double quiet;
     const char* line;
   } cases[] = {
-      {"nothing seen", 0, 0, "还要看到 3 次有人经过、15 秒无人的画面，请稍后再试。"},
+      {"nothing seen", 0, 0, "还要看到 3 次有人经过、10 秒无人的画面，请稍后再试。"},
       {"one visit, the empty room long enough", 1, 20, "还要看到 2 次有人经过，请稍后再试。"},
-      {"every visit, 10.2 s of the empty room", 3, 10.2, "还要看到 5 秒无人的画面，请稍后再试。"},
-      {"two visits, 14.8 s", 2, 14.8, "还要看到 1 次有人经过、1 秒无人的画面，请稍后再试。"},
+      {"every visit, 5.2 s of the empty room", 3, 5.2, "还要看到 5 秒无人的画面，请稍后再试。"},
+      {"two visits, 9.8 s", 2, 9.8, "还要看到 1 次有人经过、1 秒无人的画面，请稍后再试。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

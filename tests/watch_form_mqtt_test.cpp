@@ -15,6 +15,7 @@
 #include "Language.h"
 #include "NumberText.h"
 #include "VisitExport.h"
+#include "VisitStore.h"
 #include "mqtt_broker_fixture.h"
 #include "watch_form_fixture.h"
 
@@ -187,6 +188,45 @@ TEST_F(WatchFormMqtt, OneVisitGivesOneRateAtTheAlarmAndOnePeakInTheListTheEvents
   EXPECT_GE(listed.toDouble(), form->VideoAlterLimenUpDown->Position()) << "the zone's rate crossed the threshold";
   EXPECT_EQ(end["zone"], QJsonValue(true));
   EXPECT_EQ(cell("zone"), "1");
+}
+
+// The day's entries and exits on the broker at start are the record's, and no 0 comes
+// before them: a retained 0 would stand in Home Assistant for the real count until the next
+// visit. The window reads them once the writer has opened the record, without waiting.
+TEST_F(WatchFormMqtt, DoorCountsAtStartAreTheRecordsWithNoZeroBeforeThem) {
+  const auto savedHistory = TWatchForm::HistoryFile;
+  const QString history = folder.filePath("history.sqlite");
+  TWatchForm::HistoryFile = [history] { return history; };
+  struct TRestore {
+    std::function<QString()> Saved;
+    ~TRestore() { TWatchForm::HistoryFile = Saved; }
+  } restore{savedHistory};
+  {
+    TVisitStore store(history.toStdString());
+    const double now = static_cast<double>(std::time(nullptr));
+    const TDoorPassage passages[] = {TDoorPassage::In, TDoorPassage::In, TDoorPassage::In, TDoorPassage::Out};
+    int i = 0;
+    for (TDoorPassage passage : passages) {
+      TVisit visit;
+      visit.Cycle = "c" + std::to_string(i);
+      visit.Camera = "Qelvane虚拟摄像头";
+      visit.Found = visit.Alarm = now - 4 + i++;  // moments ago: today, after midnight's opening
+      visit.Zone = true;
+      visit.Passage = passage;
+      store.Add(visit);
+    }
+  }
+  TSubscriber remote(broker.Port(), {"shop/+/entries_today", "shop/+/occupancy"});
+  ASSERT_TRUE(remote.WaitSubscribed());
+  // The scripted visitor comes 5 s into the scene, long after the first counts are sent.
+  WriteIni(Settings("检测区域=0.5,0,0.5,1\n进门方向=left\n"));
+  Start();
+  const int entries = remote.WaitFor([](const TReceived& m) { return m.Topic.ends_with("/entries_today"); });
+  const int inside = remote.WaitFor([](const TReceived& m) { return m.Topic.ends_with("/occupancy"); });
+  ASSERT_GE(entries, 0);
+  ASSERT_GE(inside, 0);
+  EXPECT_EQ(remote.Messages()[entries].Payload, "3");
+  EXPECT_EQ(remote.Messages()[inside].Payload, "2");
 }
 
 // Without a secret service the file keeps the password, and only its owner may read it.

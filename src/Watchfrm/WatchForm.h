@@ -673,6 +673,7 @@ class TWatchForm : public toolkit::TForm {
   void CountPassage();
   void PublishDoorCount();
   TDoorTally FDoorTally;
+  bool FDoorTallyRead = false;  // the day's counts read from the record (StartDoorTally)
   QObject* FNeighboursTimer = nullptr;
   bool FShowingMqtt = false;  // the page is being filled by code: nothing applies yet
 

@@ -32,11 +32,11 @@ void TWatchForm::StartHistory() {
       [this](size_t) {
         QMetaObject::invokeMethod(
             this, [this] { if (FStatisticsWindow) FStatisticsWindow->Refresh(); }, Qt::QueuedConnection);
-      });
+      },
+      // The day's counts are read once the writer's first run has brought the record to
+      // its schema; the window does not wait for it (a locked or slow file).
+      [this] { QMetaObject::invokeMethod(this, [this] { StartDoorTally(); }, Qt::QueuedConnection); });
   FAlarmCycles.AddListener(FVisitWriter.get());
-  // The record brought up to date by the writer's first run, the day's counts are read.
-  FVisitWriter->Flush();
-  StartDoorTally();
   FSnapshotJanitor = std::make_unique<TSnapshotJanitor>(
       [this] { return VW->RecordFile().toStdString(); }, [this](const TPruneResult& r) { SnapshotsPruned(r); });
   FAlarmCycles.AddListener(FSnapshotJanitor.get());

@@ -105,6 +105,8 @@ void TWatchForm::StartDoorTally() {
     }
   }
   FDoorTally.Start(now, known);
+  FDoorTallyRead = true;
+  PublishDoorCount();
 }
 
 void TWatchForm::CountPassage() {
@@ -115,8 +117,10 @@ void TWatchForm::CountPassage() {
   PublishDoorCount();
 }
 
-// The publisher sends only what changed.
+// The publisher sends only what changed. Until the day's counts are read from the record,
+// none are sent: a retained 0 would stand in Home Assistant for the real count.
 void TWatchForm::PublishDoorCount() {
+  if (!FDoorTallyRead) return;
   FDoorTally.Roll(Clock());
   if (FMqtt) FMqtt->SetDoorCount(DoorDirected() ? std::optional(FDoorTally.Count()) : std::nullopt);
 }

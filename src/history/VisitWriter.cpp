@@ -14,11 +14,12 @@ constexpr auto kPruneEvery = std::chrono::hours(24);
 }  // namespace
 
 TVisitWriter::TVisitWriter(std::string Path, int RetentionDays, TErrorHandler OnError, TDropHandler OnDropped,
-                           TWriteRetry Retry, TWrittenHandler OnWritten)
+                           TWriteRetry Retry, TWrittenHandler OnWritten, TReadyHandler OnReady)
     : FPath(std::move(Path)),
       FOnError(std::move(OnError)),
       FOnDropped(std::move(OnDropped)),
       FOnWritten(std::move(OnWritten)),
+      FOnReady(std::move(OnReady)),
       FRetry(Retry),
       FRetentionDays(RetentionDays),
       FThread([this] { Run(); }) {}
@@ -149,6 +150,7 @@ void TVisitWriter::Run() {
     if (!error.empty()) Report(error);
     if (written > 0 && FOnWritten) FOnWritten(written);
     if (dropped > 0 && FOnDropped) FOnDropped(dropped);
+    if (FOnReady) std::exchange(FOnReady, nullptr)();
     lock.lock();
     FIdle.notify_all();
     if (last) break;

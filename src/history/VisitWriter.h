@@ -38,10 +38,14 @@ class TVisitWriter : public IAlarmCycleListener {
   // Told on the writer's thread after visits went into the file (committed, so a reader
   // sees them now), with how many.
   using TWrittenHandler = std::function<void(size_t Written)>;
+  // Told once, on the writer's thread, after its first run: the record opened, brought to
+  // the current schema and pruned, or found unwritable (the error handler has said why).
+  // What a reader then finds in the file is the record as the writer sees it.
+  using TReadyHandler = std::function<void()>;
 
   // RetentionDays 0 keeps every visit.
   TVisitWriter(std::string Path, int RetentionDays, TErrorHandler OnError, TDropHandler OnDropped = nullptr,
-               TWriteRetry Retry = {}, TWrittenHandler OnWritten = nullptr);
+               TWriteRetry Retry = {}, TWrittenHandler OnWritten = nullptr, TReadyHandler OnReady = nullptr);
   // Writes what is queued (one more try after a failure), then ends the thread.
   ~TVisitWriter() override;
   TVisitWriter(const TVisitWriter&) = delete;
@@ -72,6 +76,7 @@ class TVisitWriter : public IAlarmCycleListener {
   const TErrorHandler FOnError;
   const TDropHandler FOnDropped;
   const TWrittenHandler FOnWritten;
+  TReadyHandler FOnReady;  // the writer's thread's alone; emptied once told
   const TWriteRetry FRetry;
   std::mutex FLock;
   std::condition_variable FWake, FIdle;

@@ -16,6 +16,7 @@
 #include "FileFrameReader.h"
 #include "GstPtr.h"
 #include "NumberText.h"
+#include "PlotHeat.h"
 #include "PlatformError.h"
 #include "WatchCore.h"
 #include "WatchSession.h"
@@ -337,7 +338,9 @@ int RunWatch(const TDetectionOptions& options, const TRunOptions& run) {
   if (run.OnEnd) run.OnEnd(report.Clock());
   if (result != 0) return result;
   report.PrintSummary();
-  if (run.SuggestZone) PrintSuggestion(SuggestZone(report.Core().ChangeHeat()));
+  const TChangeHeat heat = run.SuggestZone ? report.Core().ChangeHeat() : TChangeHeat();
+  const TZoneSuggestion suggestion = SuggestZone(heat);
+  if (run.SuggestZone) PrintSuggestion(suggestion);
   if (run.PlotFile.empty()) return 0;
   const std::string source = run.Camera.empty() ? std::filesystem::path(run.File).filename().string()
                                                 : "camera " + run.Camera;
@@ -345,6 +348,10 @@ int RunWatch(const TDetectionOptions& options, const TRunOptions& run) {
   if (options.Zone) title += ", zone " + ZoneText(*options.Zone) + " (left, top, width, height)";
   std::string error;
   if (!PlotTrace(report.Trace(), options, title, run.PlotFile, error)) return Fail(error);
+  if (run.SuggestZone &&
+      !PlotHeat(heat.Picture(), report.Core().FrameBufferA(), suggestion, "qelvane-watch: " + source + ", change heat",
+                HeatPlotFileName(run.PlotFile), error))
+    return Fail(error);
   return 0;
 }
 

@@ -4,13 +4,25 @@
 // complete. With --lamp the room's light is also switched on and off (14 to 17 s), for
 // showing the light-switch guard. With --door it is 40 s of the door scene instead (two
 // people in by the door on the right and out again), for trying the door's direction.
+// With --clip NAME it is one of the door clips (DoorClips.h) at quality 60, as long as its
+// script. --clips lists them; --script NAME prints one's script (NAME door: the door
+// scene's) for bench/door-direction, as tab-separated lines "zone L,T,W,H", "direction D",
+// "threshold PERCENT", "seconds S", "goal yes|no" (whether one person crosses at a time
+// through a zone the camera sees well), then "crossing FROM TO PASSAGE WHAT" per person,
+// in seconds of the clip.
 //
-// Usage: qelvane-make-demo-clip [--lamp | --door] OUTPUT.avi
+// Usage: qelvane-make-demo-clip [--lamp | --door | --clip NAME] OUTPUT.avi
+//        qelvane-make-demo-clip --clips | --script NAME
 #include <gst/gst.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "DoorClips.h"
+#include "ScriptedScene.h"
 #include "VirtualCamera.h"
 
 namespace {
@@ -28,10 +40,59 @@ int Fail(const std::string& text) {
 
 }  // namespace
 
+int PrintClips() {
+  for (const qelvane::TClip& clip : qelvane::DoorClips())
+    std::printf("%s\t%s\n", clip.Name.c_str(), clip.About.c_str());
+  return 0;
+}
+
+void PrintHead(const char* zone, qelvane::TEntryDirection entry, int threshold, double seconds, bool goal) {
+  std::printf("zone\t%s\ndirection\t%s\nthreshold\t%d\nseconds\t%.1f\ngoal\t%s\n", zone,
+              qelvane::EntryDirectionName(entry), threshold, seconds, goal ? "yes" : "no");
+}
+
+void PrintCrossing(double from, double to, qelvane::TDoorPassage want, const std::string& what) {
+  std::printf("crossing\t%.3f\t%.3f\t%s\t%s\n", from, to, qelvane::DoorPassageName(want), what.c_str());
+}
+
+// The door scene: one cycle, its people as large as the demo's visitor, at the designed
+// threshold.
+int PrintDoorSceneScript() {
+  PrintHead(qelvane::kDoorZoneText, qelvane::TEntryDirection::Left, 8, qelvane::kDoorCycleSeconds, true);
+  std::vector<qelvane::TScriptedCrossing> crossings;
+  for (const qelvane::TDoorVisitor& who : qelvane::kDoorVisitors) {
+    crossings.push_back(
+        {who.Enter, who.Enter + qelvane::kDoorWalkSeconds, qelvane::TDoorPassage::In, "comes in by the door"});
+    crossings.push_back(
+        {who.Leave, who.Leave + qelvane::kDoorWalkSeconds, qelvane::TDoorPassage::Out, "goes out by the door"});
+  }
+  std::sort(crossings.begin(), crossings.end(), [](const auto& a, const auto& b) { return a.From < b.From; });
+  for (const auto& crossing : crossings) PrintCrossing(crossing.From, crossing.To, crossing.Want, crossing.What);
+  return 0;
+}
+
+int PrintScript(const qelvane::TClip& clip) {
+  PrintHead(clip.Zone.c_str(), clip.Entry, clip.ThresholdPercent, clip.Seconds, clip.OneAtATime);
+  for (const qelvane::TScriptedCrossing& crossing : clip.Crossings())
+    PrintCrossing(crossing.From, crossing.To, crossing.Want, crossing.What);
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  const std::string option = argc == 3 ? argv[1] : "";
-  const bool lamp = option == "--lamp", door = option == "--door";
-  if (argc != 2 && !lamp && !door) return Fail("usage: qelvane-make-demo-clip [--lamp | --door] OUTPUT.avi");
+  constexpr char kUsage[] =
+      "usage: qelvane-make-demo-clip [--lamp | --door | --clip NAME] OUTPUT.avi\n"
+      "       qelvane-make-demo-clip --clips | --script NAME";
+  const std::string option = argc >= 3 ? argv[1] : "";
+  if (argc == 2 && std::string(argv[1]) == "--clips") return PrintClips();
+  const qelvane::TClip* clip = nullptr;
+  if (option == "--script" && argc == 3 && std::string(argv[2]) == "door") return PrintDoorSceneScript();
+  if (option == "--clip" || option == "--script") {
+    clip = qelvane::FindDoorClip(argv[2]);
+    if (!clip) return Fail(std::string("no door clip named \"") + argv[2] + "\" (--clips lists them)");
+    if (option == "--script") return argc == 3 ? PrintScript(*clip) : Fail(kUsage);
+  }
+  const bool lamp = option == "--lamp" && argc == 3, door = option == "--door" && argc == 3;
+  if (argc != 2 && !lamp && !door && !(clip && argc == 4)) return Fail(kUsage);
   gst_init(nullptr, nullptr);
   if (!qelvane::RegisterVirtualCameras()) return Fail("cannot register the scene source");
 
@@ -39,10 +100,15 @@ int main(int argc, char** argv) {
   const std::string partial = output + ".part";
   GError* error = nullptr;
   GstElement* pipeline = gst_parse_launch(kPipeline, &error);
-  if (pipeline && (lamp || door)) {
+  if (pipeline && (lamp || door || clip)) {
     GstElement* scene = gst_bin_get_by_name(GST_BIN(pipeline), "scene");
     if (lamp) g_object_set(scene, "lamp", TRUE, nullptr);
     if (door) g_object_set(scene, "door", TRUE, "num-buffers", 1200, nullptr);
+    // The clips are measured, not shipped: a camera's usual quality rather than the
+    // smallest file.
+    if (clip)
+      g_object_set(scene, "clip", clip->Name.c_str(), "num-buffers", static_cast<int>(std::lround(clip->Seconds * 30)),
+                   "quality", 60, nullptr);
     gst_object_unref(scene);
   }
   if (!pipeline) {

@@ -41,7 +41,8 @@ void ForEachChanged(const uint8_t* changed, int points, F f) {
 void TChangeHeat::TKept::Reset(size_t capacity, size_t words) {
   Capacity = words > 0 ? capacity : 0;
   Next = Size = 0;
-  Bits.clear();
+  // All at once: the frame thread allocates nothing while frames come.
+  Bits.assign(Capacity * words, 0);
   Bits.shrink_to_fit();
   Any.assign(Capacity, 0);
   Run.assign(Capacity, 0);
@@ -49,8 +50,6 @@ void TChangeHeat::TKept::Reset(size_t capacity, size_t words) {
 
 void TChangeHeat::TKept::Push(const uint8_t* changed, int points, bool any, uint32_t run, size_t words) {
   if (Capacity == 0) return;
-  // The ring's bits grow with the frames kept, up to its capacity.
-  if (Bits.size() < (Next + 1) * words) Bits.resize((Next + 1) * words);
   Any[Next] = any;
   Run[Next] = run;
   if (any) {
@@ -118,6 +117,17 @@ void TChangeHeat::Add(THeatKind kind, double time, const uint8_t* changed, bool 
     FLastQuietKept = time;
     FKept[k].Push(changed, points, any, 0, FWords);
   }
+}
+
+int TChangeHeat::SteadyChanged(const uint8_t* changed, bool any) const {
+  const int points = FGrid.Points();
+  if (!any || points <= 0) return 0;
+  const double busy = kBusyShare * (FFrames[0] + FFrames[1]);
+  const double* change = FSums[0].data();
+  const double* quiet = FSums[1].data();
+  int count = 0;
+  ForEachChanged(changed, points, [&](int i) { count += change[i] + quiet[i] <= busy; });
+  return count;
 }
 
 THeatPicture TChangeHeat::Picture() const {

@@ -6,6 +6,7 @@
 // point by point, so that the rates of any rectangle of the grid can be read back: what a
 // zone drawn there would have seen. Plain C++, like the rest of the core.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +59,16 @@ class TChangeHeat {
   // bytes, row after row, non-zero where the point changed; `any`: whether one did (a frame
   // with none is not read). A change frame with `newRun` begins another change run.
   void Add(THeatKind kind, double time, const uint8_t* changed, bool any, bool newRun);
+
+  // A point that changed in more than this share of all frames changes all the time (a
+  // screen, a plant in a draught): it tells nothing of whether people came.
+  static constexpr double kBusyShare = 0.25;
+  // How many of the frame's changed points change only now and then (not all the time):
+  // what a person moving brings, whatever the threshold. `changed` as in Add.
+  int SteadyChanged(const uint8_t* changed, bool any) const;
+  // The steady changed points from which a frame is one of a change: a person moving, even
+  // where the threshold is set too high for them, not the sensor's noise.
+  int LeastSteadyChange() const { return std::max(6, FGrid.Points() / 150); }
 
   THeatPicture Picture() const;
   // Stream seconds of each kind's frames seen since the reset (not aged), and the change

@@ -138,9 +138,10 @@ class TDetectionCore {
   // --- Where the picture changes ---
   // Every analysed frame that is neither a light change nor a rebuilt reference adds to the
   // change heat of the sampled points: as a change when the alarm machine times it (or it
-  // raised the alarm), or when its raw rate reached half the threshold (a change the
-  // threshold may be set too high for); as quiet when the machine is armed and idle; not at
-  // all while it holds or is locked after an alarm. A new zone, frame size or spacing starts
+  // raised the alarm), when its raw rate reached half the threshold, or when enough points
+  // that do not change all the time changed (a person the threshold is set too high for);
+  // as quiet when the machine is armed and idle otherwise; not at all while it holds or is
+  // locked after an alarm. A new zone, frame size or spacing starts
   // it afresh. Any thread: these copy under a lock the frame thread takes once a frame.
   THeatPicture ChangeHeatPicture() const;
   TChangeHeat ChangeHeat() const;

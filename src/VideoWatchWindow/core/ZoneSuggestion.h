@@ -31,11 +31,13 @@ struct TZoneSuggestion {
   bool Separated = false;
 };
 
-// How much has to be seen before a zone is proposed: a few people through the door, and a
-// while of the scene without them (the demo clip has 20 s of it). More makes a better
-// proposal: the heat goes on gathering.
+// How much has to be seen before a zone is proposed: a few people through the door, and
+// ten seconds of the scene without them, 75 frames at the designed frame distance: enough
+// to see a point that changes in one frame of twenty (kSuggestBusyShare). The demo clip
+// has 20 s of it, a cycle of the door scene 14 s. More makes a better proposal: the heat
+// goes on gathering.
 inline constexpr int kSuggestLeastRuns = 3;
-inline constexpr double kSuggestLeastQuietSeconds = 15.0;
+inline constexpr double kSuggestLeastQuietSeconds = 10.0;
 // A point that changes in more than this share of the quiet frames changes all the time.
 inline constexpr double kSuggestBusyShare = 0.05;
 // A point belongs to where people's changes gathered when its share of the change frames

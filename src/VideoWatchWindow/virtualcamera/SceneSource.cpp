@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "ClipScene.h"
+#include "DoorClips.h"
 #include "JpegEncoder.h"
 #include "ScriptedScene.h"
 
@@ -42,6 +44,7 @@ struct TSceneFormat {
 
 struct TSceneSrcState {
   TScriptedScene Scene;
+  std::unique_ptr<TClipScene> Clip;  // a door clip drawn instead of the scene, when named
   std::unique_ptr<TSceneFormat> Format;
   guint64 Frame = 0;
   // Properties; they take effect at the next negotiation.
@@ -49,6 +52,7 @@ struct TSceneSrcState {
   std::atomic<bool> OptimizeCoding{false};
   std::atomic<bool> Lamp{false};  // takes effect at the next start
   std::atomic<bool> Door{false};  // the door scene; takes effect at the next start
+  std::string ClipName;           // a door clip's name (under the object's lock); ditto
   // The failure round this source has already answered (see FailSceneSources).
   unsigned FailRound = 0;
 };
@@ -73,7 +77,7 @@ G_DEFINE_TYPE(QelvaneSceneSrc, qelvane_scene_src, GST_TYPE_PUSH_SRC)
 namespace qelvane {
 namespace {
 
-enum { PROP_0, PROP_IS_LIVE, PROP_QUALITY, PROP_OPTIMIZE_CODING, PROP_LAMP, PROP_DOOR };
+enum { PROP_0, PROP_IS_LIVE, PROP_QUALITY, PROP_OPTIMIZE_CODING, PROP_LAMP, PROP_DOOR, PROP_CLIP };
 
 GstStaticPadTemplate SrcTemplate = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
@@ -97,6 +101,13 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* psp
     case PROP_OPTIMIZE_CODING: state.OptimizeCoding = g_value_get_boolean(value); break;
     case PROP_LAMP: state.Lamp = g_value_get_boolean(value); break;
     case PROP_DOOR: state.Door = g_value_get_boolean(value); break;
+    case PROP_CLIP: {
+      const char* name = g_value_get_string(value);
+      GST_OBJECT_LOCK(object);
+      state.ClipName = name ? name : "";
+      GST_OBJECT_UNLOCK(object);
+      break;
+    }
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
 }
@@ -109,6 +120,11 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* pspec) {
     case PROP_OPTIMIZE_CODING: g_value_set_boolean(value, state.OptimizeCoding); break;
     case PROP_LAMP: g_value_set_boolean(value, state.Lamp); break;
     case PROP_DOOR: g_value_set_boolean(value, state.Door); break;
+    case PROP_CLIP:
+      GST_OBJECT_LOCK(object);
+      g_value_set_string(value, state.ClipName.c_str());
+      GST_OBJECT_UNLOCK(object);
+      break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
   }
 }
@@ -211,6 +227,13 @@ GstFlowReturn Alloc(GstBaseSrc* src, guint64 offset, guint length, GstBuffer** b
   return GST_BASE_SRC_CLASS(qelvane_scene_src_parent_class)->alloc(src, offset, length, buffer);
 }
 
+void Draw(TSceneSrcState& state, double t, uint8_t* bgr, int width, int height, int stride) {
+  if (state.Clip)
+    state.Clip->Render(t, bgr, width, height, stride);
+  else
+    state.Scene.Render(t, bgr, width, height, stride);
+}
+
 bool FillRaw(TSceneSrcState& state, GstBuffer* buffer, double t) {
   TSceneFormat& format = *state.Format;
   GstVideoFrame frame;
@@ -218,10 +241,10 @@ bool FillRaw(TSceneSrcState& state, GstBuffer* buffer, double t) {
   const int width = GST_VIDEO_FRAME_WIDTH(&frame), height = GST_VIDEO_FRAME_HEIGHT(&frame);
   bool ok = true;
   if (!format.Converter) {
-    state.Scene.Render(t, static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), width, height,
-                       GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0));
+    Draw(state, t, static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), width, height,
+         GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0));
   } else {
-    state.Scene.Render(t, format.Picture.data(), width, height, GST_VIDEO_INFO_PLANE_STRIDE(&format.Bgr, 0));
+    Draw(state, t, format.Picture.data(), width, height, GST_VIDEO_INFO_PLANE_STRIDE(&format.Bgr, 0));
     GstVideoFrame picture;
     ok = gst_video_frame_map(&picture, &format.Bgr, format.PictureBuffer, GST_MAP_READ);
     if (ok) {
@@ -237,7 +260,7 @@ bool FillJpeg(TSceneSrcState& state, GstBuffer* buffer, double t) {
   TSceneFormat& format = *state.Format;
   const int width = GST_VIDEO_INFO_WIDTH(&format.Bgr), height = GST_VIDEO_INFO_HEIGHT(&format.Bgr);
   const int stride = GST_VIDEO_INFO_PLANE_STRIDE(&format.Bgr, 0);
-  state.Scene.Render(t, format.Picture.data(), width, height, stride);
+  Draw(state, t, format.Picture.data(), width, height, stride);
   std::string error;
   if (!format.Encoder->Encode(format.Picture.data(), width, height, stride, format.Compressed, error)) return false;
   if (format.Compressed.size() > gst_buffer_get_size(buffer)) return false;
@@ -291,6 +314,18 @@ gboolean Query(GstBaseSrc* src, GstQuery* query) {
 }
 
 gboolean Start(GstBaseSrc* src) {
+  GST_OBJECT_LOCK(src);
+  const std::string clipName = Self(src)->State->ClipName;
+  GST_OBJECT_UNLOCK(src);
+  Self(src)->State->Clip.reset();
+  if (!clipName.empty()) {
+    const TClip* clip = FindDoorClip(clipName);
+    if (!clip) {
+      GST_ELEMENT_ERROR(src, RESOURCE, NOT_FOUND, ("No door clip named \"%s\".", clipName.c_str()), (nullptr));
+      return FALSE;
+    }
+    Self(src)->State->Clip = std::make_unique<TClipScene>(*clip);
+  }
   Self(src)->State->Frame = 0;
   Self(src)->State->Scene.SetLamp(Self(src)->State->Lamp);
   Self(src)->State->Scene.SetDoor(Self(src)->State->Door);
@@ -334,6 +369,10 @@ static void qelvane_scene_src_class_init(QelvaneSceneSrcClass* klass) {
       g_param_spec_boolean("door", "Door",
                            "Two people come in by the door on the right and go out again, one after the other", FALSE,
                            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+  g_object_class_install_property(
+      objectClass, PROP_CLIP,
+      g_param_spec_string("clip", "Clip", "A door clip to play instead of the scene, by name (DoorClips.h)", "",
+                          static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
 
   GstElementClass* elementClass = GST_ELEMENT_CLASS(klass);
   gst_element_class_set_static_metadata(elementClass, "Qelvane scripted scene source", "Source/Video",

@@ -4,7 +4,8 @@
 // Property "is-live" (default true): frames are paced by the clock like a camera's; when
 // false they come as fast as downstream takes them. Buffer n has PTS n × frame duration,
 // and the scene is drawn at that stream time. Properties "quality" (1–100, default 75) and
-// "optimize-coding" (default false) shape the JPEG frames.
+// "optimize-coding" (default false) shape the JPEG frames. Property "clip": the name of a
+// door clip (DoorClips.h) drawn instead of the scripted scene, from the next start.
 
 namespace qelvane {
 

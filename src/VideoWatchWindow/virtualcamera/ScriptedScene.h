@@ -27,7 +27,9 @@ inline constexpr int kLampLevels = 45;
 // again to the right, one after the other, in every cycle. For trying the door's direction
 // with a zone over the right part of the picture (kDoorZoneText) and coming in to the left.
 inline constexpr double kDoorCycleSeconds = 40.0;
-inline constexpr double kDoorWalkSeconds = 4.0;  // from outside the picture to a place, or back
+// Slow enough that each walk keeps the zone changed well past the trigger time, also where
+// the tick runs late on a busy machine (at 4 s the first person crossed the zone in 1.6 s).
+inline constexpr double kDoorWalkSeconds = 5.5;  // from outside the picture to a place, or back
 struct TDoorVisitor {
   double Enter;  // seconds into the cycle the walk in starts
   double Place;  // where they stand, as a share of the picture's width
