@@ -425,9 +425,11 @@ void TDetectionCore::AddToHeat(double SampleTime, double raw) {
     FLastHeatWasChange = false;  // held or locked after an alarm: the visitor may still be there
     return;
   }
+  // Its sums are read under the lock too: ClearChangeHeat may have emptied it since the
+  // comparison (then it has no points, and takes the frame as nothing).
+  std::lock_guard<std::mutex> lock(FHeatLock);
   const bool change = FStepTimed || (raw > 0.0 && raw >= FVideoAlterLimen / 2.0) ||
                       FHeat.SteadyChanged(FChanged.data(), FChangedCount > 0) >= FHeat.LeastSteadyChange();
-  std::lock_guard<std::mutex> lock(FHeatLock);
   FHeat.Add(change ? THeatKind::Change : THeatKind::Quiet, SampleTime, FChanged.data(), FChangedCount > 0,
             change && !FLastHeatWasChange);
   FLastHeatWasChange = change;
