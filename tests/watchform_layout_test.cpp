@@ -41,7 +41,8 @@ const QSet<QString> kHandlers = {
     "ClearZoneButtonClick", "LightGuardUpDownChanging", "LightGuardEditChange", "OpeningHoursCheckBoxClick",
     "OpeningTimeEditChange", "OpeningTimeEditRefuse", "StatisticsButtonClick", "KeepUpDownChanging", "KeepEditChange",
     "KeepEditExit", "MqttCheckBoxClick", "MqttEditChange", "MqttEditExit", "EntryDirectionComboBoxChange",
-    "LeaveSoundComboBoxChange", "LeaveSoundFileButtonClick"};
+    "LeaveSoundComboBoxChange", "LeaveSoundFileButtonClick", "SuggestZoneButtonClick", "TakeZoneButtonClick",
+    "DropZoneButtonClick"};
 
 struct Placed {
   const Object* object;
