@@ -626,6 +626,7 @@ class TWatchForm : public toolkit::TForm {
   // then each alarm's passage; a new day starts from nothing.
   void StartDoorTally();
   void CountPassage();
+  void FollowOpeningHours();
   void PublishDoorCount();
   TDoorTally FDoorTally;
   bool FDoorTallyRead = false;  // the day's counts read from the record (StartDoorTally)
