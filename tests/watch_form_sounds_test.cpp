@@ -7,6 +7,7 @@
 
 #include "ExtCtrls.h"
 #include "AlertSounds.h"
+#include "SoundResources.h"
 #include "WatchControl.h"
 #include "detection_core_probe.h"
 #include "wav_file.h"
@@ -274,6 +275,33 @@ TEST_F(SoundsFormTest, OneGoingOutIsThankedTheOthersGreeted) {
     const test::TWavFile wav = test::ReadWav(out.toStdString());
     ASSERT_TRUE(wav.Valid);
     EXPECT_NEAR(wav.FramesMs(), c.ms, 30.0);
+    form->StopSoundButton->Click();
+    QFile::remove(out);
+  }
+}
+
+// The greeting's Cantonese switched on and off between one coming in and one going out: each
+// alarm plays the file of the language chosen at its moment, the very file.
+TEST_F(SoundsFormTest, TheLanguageSwitchedBetweenAnInAndAnOutIsFollowed) {
+  const struct {
+    TDoorPassage passage;
+    bool cantonese;
+    const char* file;
+  } steps[] = {{TDoorPassage::In, false, "WELCOME"},  {TDoorPassage::Out, true, "THANKSC"},
+               {TDoorPassage::In, true, "WELCOMEC"},  {TDoorPassage::Out, false, "THANKS"},
+               {TDoorPassage::Out, true, "THANKSC"},  {TDoorPassage::In, false, "WELCOME"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.file);
+    Choose(form->WelcomeButton, false, step.cantonese);
+    Alarm(step.passage);
+    ASSERT_TRUE(form->Sounds().Player().Wait(std::chrono::seconds(10)));
+    const test::TWavFile heard = test::ReadWav(out.toStdString());
+    const test::TWavFile file = test::ParseWav(*FindWaveResource(step.file));
+    ASSERT_TRUE(heard.Valid);
+    EXPECT_EQ(heard.Rate, file.Rate);
+    // The sound's samples, the end that SoundTimer may cut aside.
+    const std::size_t n = std::min(heard.Data.size(), file.Data.size()) / 2;
+    EXPECT_TRUE(n > 0 && std::equal(heard.Data.begin(), heard.Data.begin() + static_cast<std::ptrdiff_t>(n), file.Data.begin()));
     form->StopSoundButton->Click();
     QFile::remove(out);
   }
