@@ -255,7 +255,7 @@ TEST(DoorCount, InsideCountsFromTheOpeningNeverBelowZeroAndEachDayAnew) {
   const std::time_t midnight = 1'797'782'400;  // 2026-12-21 00:00 in Shanghai
   const auto at = [&](int hour, int minute) { return midnight + hour * 3600 + minute * 60; };
   TDoorTally tally;
-  tally.SetOpening(9 * 60);
+  tally.SetHours({true, 9 * 60, 21 * 60});
   tally.Start(at(7, 0), {});
   const struct {
     TDoorPassage Passage;
@@ -282,6 +282,69 @@ TEST(DoorCount, InsideCountsFromTheOpeningNeverBelowZeroAndEachDayAnew) {
   tally.Start(at(48, 1), {5, 2, 3});
   EXPECT_FALSE(tally.Roll(at(48, 2)));
   EXPECT_EQ(tally.Count(), (TDoorCount{5, 2, 3}));
+}
+
+// Opening hours past midnight: the people who came in the evening are still inside after
+// midnight, and the small hours count on from the evening's opening, while the day's entries
+// and exits start anew at midnight. At the closing time the count ends; the next opening
+// starts from nothing.
+TEST(DoorCount, InsideCountsOnPastMidnightUntilTheClosing) {
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
+  const std::time_t midnight = 1'797'782'400;  // 2026-12-21 00:00 in Shanghai
+  const auto at = [&](int hour, int minute) { return midnight + hour * 3600 + minute * 60; };
+  TDoorTally tally;
+  tally.SetHours({true, 22 * 60, 6 * 60});
+  tally.Start(at(21, 0), {});
+  const struct {
+    TDoorPassage Passage;
+    std::time_t At;
+    TDoorCount After;
+  } steps[] = {
+      {TDoorPassage::In, at(21, 50), {1, 0, 0}},  // the staff, before the opening
+      {TDoorPassage::In, at(22, 10), {2, 0, 1}},
+      {TDoorPassage::In, at(23, 30), {3, 0, 2}},
+      {TDoorPassage::Out, at(24, 40), {0, 1, 1}},  // a new day: one of the evening's two leaves
+      {TDoorPassage::In, at(25, 0), {1, 1, 2}},
+      {TDoorPassage::Out, at(29, 59), {1, 2, 1}},
+      {TDoorPassage::In, at(30, 0), {2, 2, 0}},   // at the closing: the count has ended
+      {TDoorPassage::In, at(46, 5), {3, 2, 1}},   // the next evening's opening
+  };
+  for (const auto& step : steps) {
+    tally.Add(step.Passage, step.At);
+    EXPECT_EQ(tally.Count(), step.After) << DoorPassageName(step.Passage) << " at " << (step.At - midnight) / 60;
+  }
+  // Midnight alone leaves the people inside; a new day's entries and exits start from 0.
+  EXPECT_TRUE(tally.Roll(at(48, 0)));
+  EXPECT_EQ(tally.Count(), (TDoorCount{0, 0, 1}));
+  EXPECT_FALSE(tally.Roll(at(53, 59)));
+  EXPECT_TRUE(tally.Roll(at(54, 0)));  // the closing
+  EXPECT_EQ(tally.Count(), TDoorCount{});
+}
+
+// When the count of the people inside starts, by the local clock at each moment of a day.
+TEST(DoorCount, InsideCountStartIsTheOpeningTheMomentBelongsTo) {
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
+  const std::time_t midnight = 1'797'782'400;  // 2026-12-21 00:00 in Shanghai
+  const auto at = [&](int hour, int minute) { return midnight + hour * 3600 + minute * 60; };
+  const TOpeningHours none, day{true, 9 * 60, 21 * 60}, night{true, 22 * 60, 6 * 60}, allDay{true, 8 * 60, 8 * 60};
+  const struct {
+    const char* Name;
+    TOpeningHours Hours;
+    std::time_t Now, Start;
+  } cases[] = {
+      {"no hours, morning", none, at(10, 0), at(0, 0)},
+      {"no hours, at midnight", none, at(0, 0), at(0, 0)},
+      {"day, before the opening", day, at(8, 59), at(9, 0)},
+      {"day, open", day, at(9, 0), at(9, 0)},
+      {"day, after the closing", day, at(23, 0), at(9, 0)},
+      {"night, small hours", night, at(5, 59), at(-2, 0)},
+      {"night, at the closing", night, at(6, 0), at(22, 0)},
+      {"night, evening", night, at(22, 30), at(22, 0)},
+      {"all day from 8:00, at 7:00", allDay, at(7, 0), at(8, 0)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InsideCountStart(c.Hours, c.Now), c.Start) << c.Name;
 }
 
 }  // namespace

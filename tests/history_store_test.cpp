@@ -419,7 +419,7 @@ TEST_F(History, TheDayCountsEntriesAndExitsAndThePeopleInsideSinceTheOpening) {
   yesterday.Passage = TDoorPassage::In;
   store.Add(yesterday);
 
-  const TDayStatistics s = DayStatistics(store, day, 9 * 60);
+  const TDayStatistics s = DayStatistics(store, day, {true, 9 * 60, 21 * 60});
   EXPECT_TRUE(s.Directed);
   THourCounts entries{}, exits{};
   entries[8] = 1, entries[9] = 3, entries[11] = 1;
@@ -432,18 +432,45 @@ TEST_F(History, TheDayCountsEntriesAndExitsAndThePeopleInsideSinceTheOpening) {
   EXPECT_EQ(s.LastDays[kChartDays - 2], 1);
   // Opened at 10:01, the exit at 10:05 finds nobody inside: it takes nothing off the one
   // who comes at 11:00.
-  EXPECT_EQ(DayStatistics(store, day, 10 * 60 + 1).Door, (TDoorCount{5, 3, 1}));
+  EXPECT_EQ(DayStatistics(store, day, {true, 10 * 60 + 1, 21 * 60}).Door, (TDoorCount{5, 3, 1}));
 
   // Without a door direction every visit is unknown: all are entries, as before.
   bool directed = true;
-  EXPECT_EQ(DoorCountOfDay(store, day.addDays(-2), 0, directed), TDoorCount{});
+  EXPECT_EQ(DoorCountOfDay(store, day.addDays(-2), DayStart(day.addDays(-2)), directed), TDoorCount{});
   EXPECT_FALSE(directed);
   TVisitStore plain(FDir.filePath("plain.sqlite").toStdString());
   for (int i = 0; i < 3; ++i) plain.Add(VisitAt(LocalSeconds(day, 12, i)));
-  const TDayStatistics p = DayStatistics(plain, day, 9 * 60);
+  const TDayStatistics p = DayStatistics(plain, day, {true, 9 * 60, 21 * 60});
   EXPECT_FALSE(p.Directed);
   EXPECT_EQ(p.Door, (TDoorCount{3, 0, 3}));
   EXPECT_EQ(p.DayTotal, 3);
+}
+
+// Opening hours past midnight: in the small hours the people inside count from the evening's
+// opening the day before, the day's entries and exits from midnight; once closed, nobody is
+// inside until the next opening.
+TEST_F(History, InTheSmallHoursThePeopleInsideCountFromTheEveningsOpening) {
+  const QDate evening(2026, 12, 12), day = evening.addDays(1);
+  TVisitStore store(File());
+  const struct {
+    QDate Day;
+    int Hour, Minute;
+    TDoorPassage Passage;
+  } visits[] = {{evening, 21, 50, TDoorPassage::In},  // before the opening
+                {evening, 22, 10, TDoorPassage::In},
+                {evening, 23, 0, TDoorPassage::In},
+                {day, 0, 30, TDoorPassage::Out},
+                {day, 1, 0, TDoorPassage::In}};
+  for (const auto& v : visits) {
+    TVisit visit = VisitAt(LocalSeconds(v.Day, v.Hour, v.Minute));
+    visit.Passage = v.Passage;
+    store.Add(visit);
+  }
+  const TOpeningHours night{true, 22 * 60, 6 * 60};
+  const auto now = [&](int Hour) { return static_cast<std::time_t>(LocalSeconds(day, Hour, 0)); };
+  EXPECT_EQ(DayStatistics(store, day, night, now(2)).Door, (TDoorCount{1, 1, 2}));
+  EXPECT_EQ(DayStatistics(store, day, night, now(12)).Door, (TDoorCount{1, 1, 0}));
+  EXPECT_EQ(DayStatistics(store, evening, night, now(2)).Door, (TDoorCount{3, 0, 2}));  // the evening's own
 }
 
 TEST_F(History, VisitsCountInTheLocalHourAndDayTheyWereFound) {

@@ -102,6 +102,13 @@ check "the settings file's direction is read" test "$(directions <<<"$out")" = "
 "$watch" --entry-direction right >/dev/null 2>"$tmp/err"; rc=$?
 check "a direction without a zone is a bad option" test $rc -eq 2
 check "that asks for the zone" grep -q 'needs a zone' "$tmp/err"
+# The window keeps its direction while its zone is cleared: not in effect, and no bad option.
+printf '[扩展]\n检测区域=\n光线突变保护=0\n进门方向=right\n' >"$tmp/cleared.ini"
+out=$("$watch" --ini "$tmp/cleared.ini" 2>"$tmp/err"); rc=$?
+check "a settings file whose zone was cleared runs" test $rc -eq 0
+check "with no direction told" test -z "$(grep direction <<<"$out")"
+out=$("$watch" --ini "$tmp/cleared.ini" --zone 0,0.1,0.6,0.9 2>/dev/null)
+check "a zone given to it brings the file's direction back" test "$(directions <<<"$out")" = "in in "
 "$watch" --zone 0,0.1,0.6,0.9 --entry-direction sideways >/dev/null 2>&1
 check "an unknown direction is a bad option" test $? -eq 2
 "$watch" --zone 0,0.1,0.6,0.9 --entry-direction right --plot "$tmp/door.png" >/dev/null 2>&1

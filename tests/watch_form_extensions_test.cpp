@@ -283,6 +283,11 @@ TEST_F(ExtensionsFormTest, DirectionIsChosenOnlyWithAZone) {
   EXPECT_FALSE(form->EntryDirectionComboBox->isEnabled());
   EXPECT_FALSE(form->EntryDirectionHintLabel->isHidden());
   EXPECT_EQ(form->VW->FVideoWindow->ZoneArrowDirection(), TEntryDirection::None);
+  // The direction is kept for the next zone, in the file too (qelvane-watch takes such a
+  // file as without a direction).
+  form->SaveButton->Click();
+  EXPECT_TRUE(SectionOfFile().contains("检测区域=\n")) << SectionOfFile().toStdString();
+  EXPECT_TRUE(SectionOfFile().contains("进门方向=down\n")) << SectionOfFile().toStdString();
 }
 
 // A zone drawn with more decimals than the file keeps is taken as the file keeps it.

@@ -230,6 +230,61 @@ TEST_F(WatchFormMqtt, DoorCountsAtStartAreTheRecordsWithNoZeroBeforeThem) {
 }
 
 // Without a secret service the file keeps the password, and only its owner may read it.
+// The people inside as the broker hears them, counted from the record as the window starts:
+// at 2:00 with opening hours from 22:00 to 6:00 they count from the evening's opening the day
+// before; opening hours changed on the page count them again by the new hours.
+TEST_F(WatchFormMqtt, OccupancyCountsFromTheOpeningTheMomentBelongsTo) {
+  const auto savedHistory = TWatchForm::HistoryFile;
+  const auto savedClock = TWatchForm::Clock;
+  const QString history = folder.filePath("history.sqlite");
+  TWatchForm::HistoryFile = [history] { return history; };
+  const QDate day(2026, 12, 13);
+  const std::time_t now = QDateTime(day, QTime(2, 0)).toSecsSinceEpoch();
+  TWatchForm::Clock = [now] { return now; };
+  struct TRestore {
+    std::function<QString()> History;
+    std::function<std::time_t()> Clock;
+    ~TRestore() {
+      TWatchForm::HistoryFile = History;
+      TWatchForm::Clock = Clock;
+    }
+  } restore{savedHistory, savedClock};
+  {
+    TVisitStore store(history.toStdString());
+    const std::tuple<QDate, int, int, TDoorPassage> visits[] = {{day.addDays(-1), 22, 10, TDoorPassage::In},
+                                                                {day.addDays(-1), 23, 0, TDoorPassage::In},
+                                                                {day, 0, 30, TDoorPassage::Out},
+                                                                {day, 1, 0, TDoorPassage::In}};
+    for (const auto& [date, hour, minute, passage] : visits) {
+      TVisit visit;
+      visit.Cycle = std::to_string(hour * 60 + minute);
+      visit.Camera = "Qelvane虚拟摄像头";
+      visit.Found = visit.Alarm = static_cast<double>(QDateTime(date, QTime(hour, minute)).toSecsSinceEpoch());
+      visit.Zone = true;
+      visit.Greeting = "played";
+      visit.Passage = passage;
+      store.Add(visit);
+    }
+  }
+  TSubscriber remote(broker.Port(), {"shop/#"});
+  ASSERT_TRUE(remote.WaitSubscribed());
+  // The scene's visitor raises no alarm of the window's own: the change is timed a minute.
+  WriteIni(QByteArray::fromStdString("[设置]\n摄像头=Qelvane虚拟摄像头\n摄像头编号=0\n分辨率=0\n确认时间=60000\n"
+                                     "[扩展]\n检测区域=0.55,0.05,0.45,0.95\n进门方向=left\n营业时间=1\n营业开始=22:00\n"
+                                     "营业结束=06:00\nMQTT推送=1\nMQTT服务器=127.0.0.1\nMQTT端口=" +
+                                     std::to_string(broker.Port()) + "\nMQTT主题前缀=shop\n"));
+  Start();
+  const std::string base = "shop/" + TopicSafe("Qelvane虚拟摄像头") + "/";
+  EXPECT_GE(remote.WaitFor(Is(base + "entries_today", "1")), 0);
+  // Two came in the evening, one left, one came after midnight.
+  EXPECT_GE(remote.WaitFor(Is(base + "occupancy", "2")), 0);
+
+  // Without opening hours the count runs from midnight: one left, one came.
+  const size_t before = remote.Messages().size();
+  form->OpeningHoursCheckBox->setChecked(false);
+  EXPECT_GE(remote.WaitFor(Is(base + "occupancy", "1"), before), 0);
+}
+
 TEST_F(WatchFormMqtt, PasswordInTheFileMakesItTheOwnersAlone) {
   unsetenv("DBUS_SESSION_BUS_ADDRESS");
   WriteIni(Settings("MQTT用户=greeter\nMQTT密码=s3cret\n"));

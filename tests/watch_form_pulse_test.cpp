@@ -1,13 +1,16 @@
 // The main window's alert sounds through a real sound server: a PulseAudio server of the
 // test's own, heard from its null sink's monitor. Every sound is heard as long as its file,
 // the first one after start-up and a while of idle output included, however long the
-// output takes to start.
+// output takes to start; the thanks to one going out too.
 #include <QElapsedTimer>
 
 #include <iostream>
+#include <thread>
 
 #include "AlertSounds.h"
 #include "SoundResources.h"
+#include "WatchControl.h"
+#include "detection_core_probe.h"
 #include "pulse_server_fixture.h"
 #include "wav_file.h"
 #include "watch_form_fixture.h"
@@ -51,6 +54,14 @@ class PulseSoundsTest : public WatchFormFixture {
     asked.push_back({Name, double(clock.nsecsElapsed()) / 1e6});
     form->PostStartSound();
   }
+  // An alarm of a visitor who went the given way, raised on another thread as the streaming
+  // thread does: the window posts itself the greeting, or the thanks of one going out.
+  void Alarm(const char* Name, TDoorPassage Passage) {
+    TDetectionCoreProbe(form->VW->Core()).Passage = Passage;
+    asked.push_back({Name, double(clock.nsecsElapsed()) / 1e6});
+    std::thread streaming([this] { form->VW->FVideoAlterEvent(form->VW->Core()); });
+    streaming.join();
+  }
   void Choose(TRadioButton* Button, bool Prelude = false, bool Cantonese = false) {
     Button->SetChecked(true);
     form->PreludeCheckBox->setChecked(Prelude);
@@ -59,9 +70,27 @@ class PulseSoundsTest : public WatchFormFixture {
   // Waits until the window is back to idle ("停止" off), then a while, so that the sounds
   // heard stand apart.
   void WaitForTheEnd() {
+    WaitUntilIdle();
+    QTest::qWait(kApartMs);
+  }
+  // Waits until the window is back to idle, and not a moment more.
+  void WaitUntilIdle() {
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->StopSoundButton->isEnabled(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->StopSoundButton->isEnabled(); }, 15000));
-    QTest::qWait(kApartMs);
+  }
+  // Each sound asked for is heard as long as its file sounds.
+  void ExpectEachHeardWhole() {
+    const auto heard = Heard();
+    ASSERT_EQ(heard.size(), asked.size());
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      const auto [from, to] = heard[i];
+      const auto [fileFrom, fileTo] = SoundOfFile(asked[i].name);
+      SCOPED_TRACE(std::string(asked[i].name) + " #" + std::to_string(i + 1));
+      std::cout << asked[i].name << ": heard about " << from - asked[i].atMs << " ms after the alarm, for "
+                << to - from << " ms; its file sounds for " << fileTo - fileFrom << " ms\n";
+      // The end of the voice is heard: the sound was not stopped before its file's end.
+      EXPECT_NEAR(to - from, fileTo - fileFrom, 30);
+    }
   }
   // The sounds heard so far, once the monitor has caught up.
   std::vector<std::pair<double, double>> Heard() {
@@ -96,17 +125,32 @@ TEST_F(PulseSoundsTest, EveryGreetingIsHeardWholeTheFirstIncluded) {
     Alarm(name);
     WaitForTheEnd();
   }
-  const auto heard = Heard();
-  ASSERT_EQ(heard.size(), asked.size());
-  for (std::size_t i = 0; i < asked.size(); ++i) {
-    const auto [from, to] = heard[i];
-    const auto [fileFrom, fileTo] = SoundOfFile(asked[i].name);
-    SCOPED_TRACE(std::string(asked[i].name) + " #" + std::to_string(i + 1));
-    std::cout << asked[i].name << ": heard about " << from - asked[i].atMs << " ms after the alarm, for " << to - from
-              << " ms; its file sounds for " << fileTo - fileFrom << " ms\n";
-    // The end of the voice is heard: the sound was not stopped before its file's end.
-    EXPECT_NEAR(to - from, fileTo - fileFrom, 30);
-  }
+  ExpectEachHeardWhole();
+}
+
+// One going out is thanked whole, in Mandarin and in Cantonese as the greeting is: the first
+// sound after start-up and a while of idle, and a thanks asked for the moment a greeting ends.
+TEST_F(PulseSoundsTest, OneGoingOutIsThankedWholeTheFirstIncluded) {
+  StartWithoutCamera();
+  Choose(form->WelcomeButton, false, false);
+  QTest::qWait(8000);
+  Alarm("THANKS", TDoorPassage::Out);
+  WaitForTheEnd();
+  Choose(form->WelcomeButton, false, true);
+  Alarm("THANKSC", TDoorPassage::Out);
+  WaitForTheEnd();
+  // One comes in, another goes out just after the greeting.
+  Choose(form->WelcomeButton, false, false);
+  Alarm("WELCOME", TDoorPassage::In);
+  WaitUntilIdle();
+  Alarm("THANKS", TDoorPassage::Out);
+  WaitForTheEnd();
+  Choose(form->WelcomeButton, false, true);
+  Alarm("WELCOMEC", TDoorPassage::In);
+  WaitUntilIdle();
+  Alarm("THANKSC", TDoorPassage::Out);
+  WaitForTheEnd();
+  ExpectEachHeardWhole();
 }
 
 // The door bell rings its count, the last ring whole, though its loop is stopped by SoundTimer;

@@ -7,6 +7,7 @@
 
 #include "ExtCtrls.h"
 #include "AlertSounds.h"
+#include "SoundResources.h"
 #include "WatchControl.h"
 #include "detection_core_probe.h"
 #include "wav_file.h"
@@ -279,6 +280,33 @@ TEST_F(SoundsFormTest, OneGoingOutIsThankedTheOthersGreeted) {
   }
 }
 
+// The greeting's Cantonese switched on and off between one coming in and one going out: each
+// alarm plays the file of the language chosen at its moment, the very file.
+TEST_F(SoundsFormTest, TheLanguageSwitchedBetweenAnInAndAnOutIsFollowed) {
+  const struct {
+    TDoorPassage passage;
+    bool cantonese;
+    const char* file;
+  } steps[] = {{TDoorPassage::In, false, "WELCOME"},  {TDoorPassage::Out, true, "THANKSC"},
+               {TDoorPassage::In, true, "WELCOMEC"},  {TDoorPassage::Out, false, "THANKS"},
+               {TDoorPassage::Out, true, "THANKSC"},  {TDoorPassage::In, false, "WELCOME"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.file);
+    Choose(form->WelcomeButton, false, step.cantonese);
+    Alarm(step.passage);
+    ASSERT_TRUE(form->Sounds().Player().Wait(std::chrono::seconds(10)));
+    const test::TWavFile heard = test::ReadWav(out.toStdString());
+    const test::TWavFile file = test::ParseWav(*FindWaveResource(step.file));
+    ASSERT_TRUE(heard.Valid);
+    EXPECT_EQ(heard.Rate, file.Rate);
+    // The sound's samples, the end that SoundTimer may cut aside.
+    const std::size_t n = std::min(heard.Data.size(), file.Data.size()) / 2;
+    EXPECT_TRUE(n > 0 && std::equal(heard.Data.begin(), heard.Data.begin() + static_cast<std::ptrdiff_t>(n), file.Data.begin()));
+    form->StopSoundButton->Click();
+    QFile::remove(out);
+  }
+}
+
 // "不播放" leaves one going out unsounded while one coming in is still greeted; "自定义"
 // plays the file chosen for leaving, not the greeting's.
 TEST_F(SoundsFormTest, LeavingSilentOrWithItsOwnFile) {
@@ -309,6 +337,65 @@ TEST_F(SoundsFormTest, LeavingSilentOrWithItsOwnFile) {
   EXPECT_EQ(form->CustomSoundPlayer->FileName(), bye);
   EXPECT_EQ(form->CustomSoundPlayer->Mode(), TMediaPlayer::mpPlaying);
   form->StopSoundButton->Click();
+}
+
+// The file for one going out, as the greeting's: one that cannot be read (none chosen, gone
+// since, a folder) plays nothing and fails the visit's greeting with why; text named .wav is
+// said in the list, and the controls rest; a name with spaces, quotes and Chinese plays.
+TEST_F(SoundsFormTest, LeavingFileThatCannotBePlayedFailsTheGreeting) {
+  struct TGreeted : IAlarmCycleListener {
+    std::string Outcome, Error;
+    void CycleGreeted(const TAlarmCycle& Cycle) override {
+      Outcome = GreetingName(Cycle.Greeting);
+      Error = Cycle.GreetingError;
+    }
+  } greeted;
+  form->AlarmCycles().AddListener(&greeted);
+  const QString tone = WriteFile("再见 \"bye\" 'x'.wav", [] {
+    const std::vector<std::uint8_t> bytes = test::ToneWav(22050, 3000, 440);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  }());
+  const QString text = WriteFile("notes.wav", "no sound at all\n");
+  const QString gone = QDir(folder.path()).filePath("gone.wav");
+  const struct {
+    const char* name;
+    QString file;
+    const char* outcome;
+    QString error;  // empty: any text of the media system
+    QString line;   // the list's last line; empty: the alarm's own
+  } cases[] = {{"no file chosen", QString(), "failed", "cannot read ", {}},
+               {"a file gone since", gone, "failed", "cannot read " + gone, {}},
+               {"a folder", folder.path(), "failed", "cannot read " + folder.path(), {}},
+               {"text named .wav", text, "failed", {}, form->Message(TMessageText::CannotPlaySoundFile) + text + ": "},
+               {"spaces, quotes and Chinese", tone, "played", "", {}}};
+  Choose(form->WelcomeButton);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TExtensionSettings settings = form->ExtensionSettings();
+    settings.LeaveSound = TLeaveSound::Custom;
+    settings.LeaveSoundFile = c.file.toStdString();
+    form->ShowExtensionSettings(settings);
+    greeted = {};
+    form->AlarmCycles().AlterChanged(asBegin, 9);
+    form->AlarmCycles().AlterChanged(asAlter, 9);
+    Alarm(TDoorPassage::Out);
+    EXPECT_EQ(greeted.Outcome, c.outcome);
+    if (c.error.isEmpty() && greeted.Outcome == "failed") {
+      EXPECT_FALSE(greeted.Error.empty());
+    } else {
+      EXPECT_EQ(greeted.Error, c.error.toStdString());
+    }
+    const bool plays = greeted.Outcome == "played";
+    EXPECT_EQ(form->CustomSoundPlayer->Mode() == TMediaPlayer::mpPlaying, plays);
+    if (plays) {
+      EXPECT_EQ(form->CustomSoundPlayer->FileName(), c.file);
+    }
+    const QString line = c.line.isEmpty() ? QStringLiteral("*") : c.line;
+    EXPECT_TRUE(LogTexts().last().startsWith(line)) << LogTexts().last().toStdString();
+    form->AlarmCycles().AlterChanged(asEnd, 0);
+    form->StopSoundButton->Click();
+  }
+  form->AlarmCycles().RemoveListener(&greeted);
 }
 
 TEST_F(SoundsFormTest, FileTheMediaSystemCannotPlayIsSaidAndWatchingGoesOn) {

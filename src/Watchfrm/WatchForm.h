@@ -561,6 +561,7 @@ class TWatchForm : public toolkit::TForm {
   std::unique_ptr<TAlertSounds> FSounds;
   bool FSoundTimerAwaitsSound = false;  // SoundTimer starts when the built-in sound just requested does
   bool FTimedSoundOut = false;          // a built-in sound timed by SoundTimer is asked for or playing
+  bool FTimedSoundLoops = false;        // that sound repeats until SoundTimer stops it
   QElapsedTimer FTimedSoundSince;       // since that sound started
   // The alarm's greeting: asked for by VWVideoAlter, started by WMStartSound, recorded in
   // the alarm cycle once its player reports that it plays or why not.
@@ -671,6 +672,7 @@ class TWatchForm : public toolkit::TForm {
   // then each alarm's passage; a new day starts from nothing.
   void StartDoorTally();
   void CountPassage();
+  void FollowOpeningHours();
   void PublishDoorCount();
   TDoorTally FDoorTally;
   bool FDoorTallyRead = false;  // the day's counts read from the record (StartDoorTally)

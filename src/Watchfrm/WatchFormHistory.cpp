@@ -186,7 +186,7 @@ TStatisticsTexts TWatchForm::StatisticsTexts() const {
 // One window at a time, made anew in the language of the moment.
 void TWatchForm::StatisticsButtonClick(QObject*) {
   if (FStatisticsWindow) FStatisticsWindow->close();
-  FStatisticsWindow = new TStatisticsWindow(HistoryFile(), StatisticsTexts(), OpeningHours().OpeningMinute(), this);
+  FStatisticsWindow = new TStatisticsWindow(HistoryFile(), StatisticsTexts(), OpeningHours(), this);
   FStatisticsWindow->setAttribute(Qt::WA_DeleteOnClose);
   FStatisticsWindow->setWindowFlag(Qt::Window);
   FStatisticsWindow->show();

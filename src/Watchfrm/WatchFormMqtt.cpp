@@ -92,14 +92,14 @@ void TWatchForm::NeighboursTick() {
 void TWatchForm::StartDoorTally() {
   const std::time_t now = Clock();
   const QDate today = QDateTime::fromSecsSinceEpoch(now).date();
-  const int opening = OpeningHours().OpeningMinute();
-  FDoorTally.SetOpening(opening);
+  FDoorTally.SetHours(OpeningHours());
   TDoorCount known;
   const std::string file = HistoryFile().toStdString();
   if (QFile::exists(QString::fromStdString(file))) {
     try {
       bool directed = false;
-      known = DoorCountOfDay(TVisitStore(file, TVisitStore::TAccess::Read), today, opening, directed);
+      const double since = static_cast<double>(InsideCountStart(FDoorTally.Hours(), now));
+      known = DoorCountOfDay(TVisitStore(file, TVisitStore::TAccess::Read), today, since, directed);
     } catch (const std::exception& e) {
       qCWarning(lcMqtt) << "the door's counts of the day start from 0: the visit record cannot be read:" << e.what();
     }
@@ -112,15 +112,22 @@ void TWatchForm::StartDoorTally() {
 void TWatchForm::CountPassage() {
   const std::optional<TAlarmCycle>& cycle = FAlarmCycles.Current();
   if (!cycle || !cycle->Passage) return;
-  FDoorTally.SetOpening(OpeningHours().OpeningMinute());
+  FollowOpeningHours();
   FDoorTally.Add(*cycle->Passage, Clock());
   PublishDoorCount();
+}
+
+// Opening hours changed since the count started count the day again from the record, by
+// the new hours; not before the record was first read (StartDoorTally).
+void TWatchForm::FollowOpeningHours() {
+  if (FDoorTallyRead && FDoorTally.Hours() != OpeningHours()) StartDoorTally();
 }
 
 // The publisher sends only what changed. Until the day's counts are read from the record,
 // none are sent: a retained 0 would stand in Home Assistant for the real count.
 void TWatchForm::PublishDoorCount() {
   if (!FDoorTallyRead) return;
+  FollowOpeningHours();
   FDoorTally.Roll(Clock());
   if (FMqtt) FMqtt->SetDoorCount(DoorDirected() ? std::optional(FDoorTally.Count()) : std::nullopt);
 }

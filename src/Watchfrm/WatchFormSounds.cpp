@@ -146,6 +146,7 @@ void TWatchForm::StartTimedSound(const QString& Name, bool Loop) {
   qCDebug(lcSound).noquote() << "asked for" << Name;
   FSoundTimerAwaitsSound = FSounds->PlayResource(Name, Loop);
   FTimedSoundOut = FSoundTimerAwaitsSound;
+  FTimedSoundLoops = Loop;
   FTimedSoundSince.start();
   if (!FSoundTimerAwaitsSound) SoundTimer->SetEnabled(true);  // nothing to wait for
 }
@@ -191,6 +192,12 @@ int TWatchForm::TimedSoundLeftMs() const {
   if (FTimedSoundSince.elapsed() >= interval + kOutputStallLimitMs) return 0;
   const int played = FSounds->PlayedMs();
   if (played < 0) return kAwaitOutputMs;
+  // A sound no longer than its interval is left to end by itself (TimedSoundEnded), once the
+  // output has played it: after a start into an output that plays in large blocks, a sound
+  // server's position runs ahead of what is heard, and a stop at the interval would cut off
+  // the end of the voice still on its way.
+  const int length = FSounds->Player().LengthMs();
+  if (!FTimedSoundLoops && length > 0 && length <= interval) return kAwaitOutputMs;
   // The played time read is a few ms old: look again a little early rather than late, so
   // that the interval is not overrun.
   const int left = interval - played;

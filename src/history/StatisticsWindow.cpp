@@ -69,9 +69,9 @@ QString HourSpan(int Hour) { return QStringLiteral("%1:00–%2:00").arg(Hour, 2,
 
 }  // namespace
 
-TStatisticsWindow::TStatisticsWindow(const QString& HistoryFile, const TStatisticsTexts& Texts, int OpeningMinute,
-                                     QWidget* Parent)
-    : QDialog(Parent), FTexts(Texts), FHistoryFile(HistoryFile.toStdString()), FOpeningMinute(OpeningMinute) {
+TStatisticsWindow::TStatisticsWindow(const QString& HistoryFile, const TStatisticsTexts& Texts,
+                                     const TOpeningHours& Hours, QWidget* Parent)
+    : QDialog(Parent), FTexts(Texts), FHistoryFile(HistoryFile.toStdString()), FHours(Hours) {
   setObjectName(QStringLiteral("StatisticsWindow"));
   setWindowTitle(FTexts.Title);
   const QDate today = QDate::currentDate();
@@ -163,7 +163,7 @@ void TStatisticsWindow::ShowDay(QDate Day) {
   if (failed || !FOpenError.isEmpty()) FStatusLabel->setText(FOpenError);
   EnableExport();
   if (FStore) {
-    FShown = DayStatistics(*FStore, Day, FOpeningMinute);
+    FShown = DayStatistics(*FStore, Day, FHours);
   } else {
     FShown = TDayStatistics{};
     FShown.Day = Day;

@@ -53,9 +53,8 @@ class TStatisticsWindow : public QDialog {
   Q_OBJECT
 
  public:
-  // OpeningMinute: the minute of the day from which people are counted inside (the
-  // opening hours' From, 0 for midnight).
-  TStatisticsWindow(const QString& HistoryFile, const TStatisticsTexts& Texts, int OpeningMinute = 0,
+  // Hours: the opening hours by which people are counted inside (DayStatistics).
+  TStatisticsWindow(const QString& HistoryFile, const TStatisticsTexts& Texts, const TOpeningHours& Hours = {},
                     QWidget* Parent = nullptr);
   ~TStatisticsWindow() override;
 
@@ -99,7 +98,7 @@ class TStatisticsWindow : public QDialog {
 
   const TStatisticsTexts FTexts;
   const std::string FHistoryFile;
-  const int FOpeningMinute;
+  const TOpeningHours FHours;
   std::unique_ptr<TVisitStore> FStore;
   QString FOpenError;
   struct TExportResult {

@@ -86,18 +86,25 @@ int VisitsInWeek(const TVisitStore& Store, QDate Day) {
   return static_cast<int>(Store.FoundTimes(DayStart(monday), DayStart(monday.addDays(7))).size());
 }
 
-TDoorCount DoorCountOfDay(const TVisitStore& Store, QDate Day, int OpeningMinute, bool& Directed) {
-  const double open = MinuteStart(Day, OpeningMinute);
+TDoorCount DoorCountOfDay(const TVisitStore& Store, QDate Day, double InsideSince, bool& Directed) {
+  const double dayStart = DayStart(Day);
   TDoorCount count;
   Directed = false;
-  Store.ForEach(DayStart(Day), DayStart(Day.addDays(1)), [&](const TVisit& v) {
-    count.Add(v.Passage, v.Found >= open);
-    Directed = Directed || v.Passage != TDoorPassage::Unknown;
+  Store.ForEach(std::min(dayStart, InsideSince), DayStart(Day.addDays(1)), [&](const TVisit& v) {
+    if (v.Found >= dayStart) {
+      count.Add(v.Passage, v.Found >= InsideSince);
+      Directed = Directed || v.Passage != TDoorPassage::Unknown;
+      return;
+    }
+    // The evening before the day counts towards the people inside alone.
+    TDoorCount evening{0, 0, count.Inside};
+    evening.Add(v.Passage, true);
+    count.Inside = evening.Inside;
   });
   return count;
 }
 
-TDayStatistics DayStatistics(const TVisitStore& Store, QDate Day, int OpeningMinute) {
+TDayStatistics DayStatistics(const TVisitStore& Store, QDate Day, const TOpeningHours& Hours, std::time_t Now) {
   TDayStatistics s;
   s.Day = Day;
   s.Hours = VisitsPerHour(Store, Day);
@@ -107,7 +114,10 @@ TDayStatistics DayStatistics(const TVisitStore& Store, QDate Day, int OpeningMin
   s.DayTotal = std::accumulate(s.Hours.begin(), s.Hours.end(), 0);
   s.WeekTotal = VisitsInWeek(Store, Day);
   s.Exits = VisitsPerHour(Store, Day, TVisitStore::TWho::Exits);
-  s.Door = DoorCountOfDay(Store, Day, OpeningMinute, s.Directed);
+  const double insideSince = Day == QDateTime::fromSecsSinceEpoch(Now).date()
+                                ? static_cast<double>(InsideCountStart(Hours, Now))
+                                : MinuteStart(Day, Hours.OpeningMinute());
+  s.Door = DoorCountOfDay(Store, Day, insideSince, s.Directed);
   return s;
 }
 

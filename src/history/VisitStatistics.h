@@ -5,6 +5,7 @@
 #include <QDate>
 
 #include <array>
+#include <ctime>
 #include <vector>
 
 #include "DoorCount.h"
@@ -30,9 +31,10 @@ std::vector<int> VisitsPerDay(const TVisitStore& Store, QDate Last, int Days,
 int BusiestHour(const THourCounts& Hours);
 // Visits in the week (Monday to Sunday) that holds Day.
 int VisitsInWeek(const TVisitStore& Store, QDate Day);
-// The day's entries and exits, and the people inside counted from OpeningMinute (the
-// opening hours' From, 0 for midnight). Directed: a visit of the day had its way told.
-TDoorCount DoorCountOfDay(const TVisitStore& Store, QDate Day, int OpeningMinute, bool& Directed);
+// The day's entries and exits, and the people inside counted from InsideSince (seconds
+// since 1970; the evening before Day in the small hours of opening hours past midnight).
+// Directed: a visit of the day had its way told.
+TDoorCount DoorCountOfDay(const TVisitStore& Store, QDate Day, double InsideSince, bool& Directed);
 
 // Everything the window shows for one chosen day.
 struct TDayStatistics {
@@ -48,6 +50,9 @@ struct TDayStatistics {
   bool Directed = false;  // ways were told that day: exits are shown beside the entries
 };
 inline constexpr int kChartDays = 30;
-TDayStatistics DayStatistics(const TVisitStore& Store, QDate Day, int OpeningMinute = 0);
+// The people inside are counted by Hours: on Now's day from the opening Now belongs to
+// (InsideCountStart), on another day from that day's opening.
+TDayStatistics DayStatistics(const TVisitStore& Store, QDate Day, const TOpeningHours& Hours = {},
+                             std::time_t Now = std::time(nullptr));
 
 }  // namespace qelvane

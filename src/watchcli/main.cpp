@@ -189,8 +189,11 @@ int main(int argc, char** argv) {
   }
   if (zoneOption) options.Zone = zoneOption;
   if (directionOption) options.EntryDirection = *directionOption;
-  if (options.EntryDirection != TEntryDirection::None && !options.Zone)
+  if (directionOption && *directionOption != TEntryDirection::None && !options.Zone)
     return BadOption("--entry-direction needs a zone (--zone): the door is told by where it is");
+  // The window keeps its direction while its zone is cleared, for the next zone drawn: from a
+  // settings file without a zone it is not in effect, as in the window.
+  if (!options.Zone) options.EntryDirection = TEntryDirection::None;
   for (int v : {options.SampleX, options.SampleY, options.FrameDistance})
     if (v < 1) return BadOption("sampling distances and the frame distance must be 1 or more");
   for (int v : {options.Noise, options.ThresholdPercent, options.TriggerMs, options.HoldMs, options.LockMs})

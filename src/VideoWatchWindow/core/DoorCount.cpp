@@ -22,23 +22,39 @@ void TDoorCount::Add(TDoorPassage passage, bool open) {
   if (open) Inside = out ? std::max(0, Inside - 1) : Inside + 1;
 }
 
+std::time_t InsideCountStart(const TOpeningHours& hours, std::time_t now) {
+  std::tm local = LocalTm(now);
+  const int minute = local.tm_hour * 60 + local.tm_min;
+  const int opening = hours.OpeningMinute();
+  // Past midnight, before the closing: the span that began yesterday evening.
+  if (hours.Enabled && hours.FromMinutes > hours.ToMinutes && minute < hours.ToMinutes) --local.tm_mday;
+  local.tm_hour = opening / 60;
+  local.tm_min = opening % 60;
+  local.tm_sec = 0;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
 void TDoorTally::Start(std::time_t now, const TDoorCount& known) {
   FDay = DayOf(LocalTm(now));
+  FInsideSince = InsideCountStart(FHours, now);
   FCount = known;
 }
 
 bool TDoorTally::Roll(std::time_t now) {
   const long day = DayOf(LocalTm(now));
-  if (day == FDay) return false;
+  const std::time_t since = InsideCountStart(FHours, now);
+  if (day == FDay && since == FInsideSince) return false;
+  if (day != FDay) FCount.Entries = FCount.Exits = 0;
+  if (since != FInsideSince) FCount.Inside = 0;
   FDay = day;
-  FCount = {};
+  FInsideSince = since;
   return true;
 }
 
 void TDoorTally::Add(TDoorPassage passage, std::time_t at) {
   Roll(at);
-  const std::tm local = LocalTm(at);
-  FCount.Add(passage, local.tm_hour * 60 + local.tm_min >= FOpening);
+  FCount.Add(passage, at >= FInsideSince);
 }
 
 }  // namespace qelvane

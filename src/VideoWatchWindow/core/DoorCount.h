@@ -5,14 +5,16 @@
 #include <ctime>
 
 #include "DoorPassage.h"
+#include "OpeningHours.h"
 
 namespace qelvane {
 
 struct TDoorCount {
   int Entries = 0;  // "in", and "unknown", which is greeted as coming in
   int Exits = 0;
-  // Entries less exits since the opening, never below 0: an exit while nobody is counted
-  // inside is a miscount (or someone who came before the opening), not a debt to the next.
+  // Entries less exits since the opening (InsideCountStart), never below 0: an exit while
+  // nobody is counted inside is a miscount (or someone who came before the opening), not a
+  // debt to the next.
   int Inside = 0;
 
   // One visit's passage; Open: it came at or after the opening, so it counts inside.
@@ -20,22 +22,32 @@ struct TDoorCount {
   bool operator==(const TDoorCount&) const = default;
 };
 
-// The count of the current local day as the alarms come; a new day starts from nothing.
+// The moment from which the people inside are counted at `now`, on the local clock: the
+// opening `now` belongs to. That is today's opening time, or yesterday's in the small hours
+// of opening hours past midnight (until they close); midnight without opening hours. Before
+// today's opening it lies after `now`: nobody is counted inside yet.
+std::time_t InsideCountStart(const TOpeningHours& hours, std::time_t now);
+
+// The count of the current local day as the alarms come: a new day starts its entries and
+// exits from nothing, a new opening (InsideCountStart) the people inside.
 class TDoorTally {
  public:
-  // The minute of the day (0: midnight) from which people are counted inside.
-  void SetOpening(int minute) { FOpening = minute; }
-  // The day of `now`, with what is already known of it (from the visit record).
+  // The opening hours by which people are counted inside; give them before Start.
+  void SetHours(const TOpeningHours& hours) { FHours = hours; }
+  const TOpeningHours& Hours() const { return FHours; }
+  // The day and the opening of `now`, with what is already known of them (from the visit
+  // record).
   void Start(std::time_t now, const TDoorCount& known);
   // One alarm's passage at `at`.
   void Add(TDoorPassage passage, std::time_t at);
-  // A `now` on another day than the count's starts that day from nothing; true then.
+  // A `now` on another day than the count's, or in another opening; true then.
   bool Roll(std::time_t now);
   const TDoorCount& Count() const { return FCount; }
 
  private:
-  int FOpening = 0;
+  TOpeningHours FHours;
   long FDay = -1;  // year * 1000 + day of the year
+  std::time_t FInsideSince = 0;
   TDoorCount FCount;
 };
 

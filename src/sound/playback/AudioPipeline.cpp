@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -126,6 +127,25 @@ bool TAudioPipeline::Position(gint64& Ns) const {
 
 bool TAudioPipeline::Duration(gint64& Ns) const {
   return gst_element_query_duration(FPipeline.get(), GST_FORMAT_TIME, &Ns) && Ns > 0;
+}
+
+gint64 TAudioPipeline::OutputBufferNs() const {
+  gint64 bufferNs = 0;
+  GstIterator* it = gst_bin_iterate_recurse(GST_BIN(FSink));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    auto* element = GST_ELEMENT(g_value_get_object(&item));
+    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "buffer-time");
+    if (spec && spec->value_type == G_TYPE_INT64 && GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK)) {
+      gint64 us = 0;
+      g_object_get(element, "buffer-time", &us, nullptr);
+      bufferNs = std::max(bufferNs, us * static_cast<gint64>(GST_USECOND));
+    }
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  return bufferNs;
 }
 
 bool TAudioPipeline::NoOutputDevice(std::string& Text) const {

@@ -42,6 +42,10 @@ class TAudioPipeline {
   bool Position(gint64& Ns) const;
   // The length of one run of the sound; false when not known.
   bool Duration(gint64& Ns) const;
+  // How much sound the output may still hold unplayed when the stream has ended: an audio
+  // sink's buffer (its buffer-time, 200 ms for a sound server's sink by default); 0 for a
+  // sink without one (a file, a fake sink).
+  gint64 OutputBufferNs() const;
   // True when the sink is the automatic one that found no sound device and fell back to a
   // fake sink (it plays in silence); Text then says why. Valid from the ready state on.
   bool NoOutputDevice(std::string& Text) const;

@@ -1,5 +1,6 @@
 #include "WavePlayer.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "AudioPipeline.h"
@@ -15,6 +16,7 @@ struct TWavePlayer::TSound {
   bool FirstSeek = false;    // repeating: the first segment seek waits for the preroll
   bool Started = false;      // OnStarted has run for it
   SourcePtr PositionTimer;   // reads the sink's position while it plays
+  SourcePtr DrainTimer;      // after the end of the stream, until the output has played it
   gint64 RunNs = 0;          // the length of one run, once known
   gint64 LastPositionNs = 0;
   int RunsPlayed = 0;        // runs the position has come back from the end of
@@ -85,6 +87,7 @@ void TWavePlayer::Stop() {
     std::lock_guard lock(FMutex);
     ++FGeneration;
     FPlayedMs = -1;
+    FLengthMs = -1;
     if (FOutcome.State == TWaveOutcome::Playing) FOutcome = {TWaveOutcome::Stopped, {}};
     thread = FThread.get();
   }
@@ -113,6 +116,7 @@ unsigned TWavePlayer::Begin(TWaveOutcome::TState State, const std::string& Error
     std::lock_guard lock(FMutex);
     id = ++FGeneration;
     FPlayedMs = -1;
+    FLengthMs = -1;
     FOutcome = {State, ErrorText};
   }
   FChanged.notify_all();
@@ -122,6 +126,11 @@ unsigned TWavePlayer::Begin(TWaveOutcome::TState State, const std::string& Error
 int TWavePlayer::PlayedMs() const {
   std::lock_guard lock(FMutex);
   return FPlayedMs;
+}
+
+int TWavePlayer::LengthMs() const {
+  std::lock_guard lock(FMutex);
+  return FLengthMs;
 }
 
 bool TWavePlayer::Latest(unsigned Id) const {
@@ -151,7 +160,7 @@ void TWavePlayer::StartOnThread(unsigned Id, const TSoundSource& Source, TRepeat
     if (!FSound->Started) Started(Id, true);
   };
   handlers.SegmentDone = [this, Id] { NextRunOnThread(Id); };
-  handlers.Ended = [this, Id] { EndOnThread(Id, TWaveOutcome::Finished, {}); };
+  handlers.Ended = [this, Id] { DrainOnThread(Id); };
   handlers.Failed = [this, Id](const std::string& text) { EndOnThread(Id, TWaveOutcome::Failed, text); };
 
   std::string error;
@@ -197,8 +206,33 @@ int TWavePlayer::OnPositionTimer(void* Data) {
   const gint64 playedNs = sound.RunsPlayed * sound.RunNs + position;
   if (playedNs <= 0) return G_SOURCE_CONTINUE;
   std::lock_guard lock(self->FMutex);
-  if (self->FGeneration == sound.Id) self->FPlayedMs = static_cast<int>(playedNs / GST_MSECOND);
+  if (self->FGeneration != sound.Id) return G_SOURCE_CONTINUE;
+  self->FPlayedMs = static_cast<int>(playedNs / GST_MSECOND);
+  if (sound.RunNs > 0) self->FLengthMs = static_cast<int>(sound.RunNs / GST_MSECOND);
   return G_SOURCE_CONTINUE;
+}
+
+// The stream has ended: the sink has taken the last samples, and its position now answers the
+// stream's end. A sound server still holds up to the sink's buffer of them, and after a
+// start into an output that plays in large blocks the sink's clock runs ahead of what is
+// heard; freeing the pipeline now would drop that tail. So the sound ends, and is freed, once
+// the output has had the time to play it: what the position still lacked when last read,
+// and the sink's buffer. Meanwhile PlayedMs keeps that last position.
+void TWavePlayer::DrainOnThread(unsigned Id) {
+  if (!FSound || FSound->Id != Id) return;
+  FSound->PositionTimer.reset();
+  const gint64 lagNs = FSound->RunNs > 0 ? std::max<gint64>(FSound->RunNs - FSound->LastPositionNs, 0) : 0;
+  const gint64 drainMs = (lagNs + FSound->Pipeline->OutputBufferNs()) / GST_MSECOND;
+  if (drainMs <= 0) return EndOnThread(Id, TWaveOutcome::Finished, {});
+  FSound->DrainTimer.reset(g_timeout_source_new(static_cast<guint>(drainMs)));
+  g_source_set_callback(FSound->DrainTimer.get(), G_SOURCE_FUNC(&TWavePlayer::OnDrained), this, nullptr);
+  g_source_attach(FSound->DrainTimer.get(), FThread->Context());
+}
+
+int TWavePlayer::OnDrained(void* Data) {
+  auto* self = static_cast<TWavePlayer*>(Data);
+  if (self->FSound) self->EndOnThread(self->FSound->Id, TWaveOutcome::Finished, {});
+  return G_SOURCE_REMOVE;
 }
 
 void TWavePlayer::EndOnThread(unsigned Id, TWaveOutcome::TState State, const std::string& ErrorText) {
@@ -208,6 +242,7 @@ void TWavePlayer::EndOnThread(unsigned Id, TWaveOutcome::TState State, const std
   if (started && OnEnded) OnEnded(Id, {State, ErrorText});
   if (mine) {
     FSound->PositionTimer.reset();
+    FSound->DrainTimer.reset();
     // This may run inside the pipeline's own bus callback: free it after that returns.
     std::shared_ptr<TSound> ended(std::move(FSound));
     FThread->Post([ended]() mutable { ended.reset(); });

@@ -81,9 +81,13 @@ class TWavePlayer {
   TWaveOutcome Outcome() const;
   // How much of the latest sound the output has played so far, in ms, its runs added up:
   // the sink's own position, read every few milliseconds while it plays, so it counts what
-  // was heard rather than what was sent. -1 when nothing of it has been played yet, or a
-  // Stop came after it.
+  // was heard rather than what was sent; once the stream has ended, while the output plays
+  // what it still holds, the last position read before. -1 when nothing of it has been
+  // played yet, or a Stop came after it.
   int PlayedMs() const;
+  // The length of one run of the latest sound, in ms, as its stream tells it once it plays;
+  // -1 before that.
+  int LengthMs() const;
   // Waits until no sound plays, at most Timeout; true if none plays. For tests and tools.
   bool Wait(std::chrono::milliseconds Timeout) const;
 
@@ -93,6 +97,8 @@ class TWavePlayer {
   unsigned Begin(TWaveOutcome::TState State, const std::string& ErrorText = {});
   void StartOnThread(unsigned Id, const TSoundSource& Source, TRepeat Repeat);
   void EndOnThread(unsigned Id, TWaveOutcome::TState State, const std::string& ErrorText);
+  void DrainOnThread(unsigned Id);
+  static int OnDrained(void* Data);
   void NextRunOnThread(unsigned Id);
   void Started(unsigned Id, bool Playing);
   void FollowPosition();
@@ -105,6 +111,7 @@ class TWavePlayer {
   unsigned FGeneration = 0;  // of the latest Play or Stop; guarded by FMutex
   TWaveOutcome FOutcome;     // guarded by FMutex
   int FPlayedMs = -1;        // of the sound FGeneration names; guarded by FMutex
+  int FLengthMs = -1;        // of the same; guarded by FMutex
   std::unique_ptr<TSound> FSound;  // the sound's pipeline: only on the sound thread
   std::unique_ptr<class TOpenOutput> FOutput;  // only on the sound thread
   std::unique_ptr<TSoundThread> FThread;  // started by the first sound; declared last, ends first
