@@ -3,6 +3,7 @@
 // changes all the time left out, too little seen, nothing gathered).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -154,6 +155,40 @@ TEST(ChangeHeat, AnotherGridStartsAfresh) {
   EXPECT_EQ(scene.Heat.Seconds(THeatKind::Quiet), 0.0);
   EXPECT_EQ(scene.Heat.Picture().Change.size(), 80u * 60u);
   EXPECT_TRUE(scene.Heat.QuietRates({0, 0, 80, 60}).empty());
+}
+
+// The kept frames of a fine grid over a large picture stay within their memory (at 1 px on
+// 1920 x 1080 all 1500 of each kind would take 780 MB), still enough of the quiet scene for
+// a suggestion; a usual grid keeps them all.
+TEST(ChangeHeat, AFineGridOnALargePictureKeepsFewerFramesInBoundedMemory) {
+  const struct {
+    const char* Name;
+    THeatGrid Grid;
+    bool AllKept;
+  } cases[] = {{"320 x 240 every 8 px", kGrid, true},
+               {"1920 x 1080 every 16 px", {1920, 1080, 16, 16, 0, 0, 120, 68}, true},
+               {"1920 x 1080 every 1 px", {1920, 1080, 1, 1, 0, 0, 1920, 1080}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TChangeHeat heat;
+    heat.Reset(c.Grid);
+    EXPECT_LE(heat.KeptBytes(), 2 * TChangeHeat::kKeptBytes);
+    std::vector<uint8_t> changed(static_cast<size_t>(c.Grid.Points()), 0);
+    const size_t frames = TChangeHeat::kKeptQuietFrames + 100;
+    // A quiet frame kept every quarter of a second.
+    constexpr double kEvery = 0.25;
+    double time = 0;
+    for (size_t i = 0; i + 1 < frames; ++i, time += kEvery) heat.Add(THeatKind::Quiet, time, changed.data(), false, false);
+    // The newest frame, and it alone, reads its point changed at the far corner of the grid.
+    const TGridRect corner{c.Grid.Columns - 1, c.Grid.Rows - 1, c.Grid.Columns, c.Grid.Rows};
+    changed.back() = 1;
+    heat.Add(THeatKind::Quiet, time, changed.data(), true, false);
+    const std::vector<double> rates = heat.QuietRates(corner);
+    if (c.AllKept) EXPECT_EQ(rates.size(), TChangeHeat::kKeptQuietFrames);
+    else EXPECT_LT(rates.size(), TChangeHeat::kKeptQuietFrames);
+    EXPECT_GE(static_cast<double>(rates.size()) * kEvery, 2 * kSuggestLeastQuietSeconds) << "of quiet kept";
+    EXPECT_EQ(std::count(rates.begin(), rates.end(), 100.0), 1);
+  }
 }
 
 // People come through a door on the right; a screen in the top left corner flickers all

@@ -73,8 +73,14 @@ void TChangeHeat::Reset(const THeatGrid& grid) {
   FLastQuietKept = -1e300;
   FStarted = false;
   FRuns = 0;
-  FKept[0].Reset(kKeptChangeFrames, FWords);
-  FKept[1].Reset(kKeptQuietFrames, FWords);
+  FKept[0].Reset(KeptFrames(grid, kKeptChangeFrames), FWords);
+  FKept[1].Reset(KeptFrames(grid, kKeptQuietFrames), FWords);
+}
+
+size_t TChangeHeat::KeptFrames(const THeatGrid& grid, size_t wanted) {
+  const size_t points = static_cast<size_t>(std::max(grid.Points(), 0));
+  const size_t frameBytes = (points + 63) / 64 * sizeof(uint64_t);
+  return frameBytes > 0 ? std::min(wanted, kKeptBytes / frameBytes) : wanted;
 }
 
 double TChangeHeat::Weight(double time) {

@@ -48,6 +48,12 @@ class TChangeHeat {
   static constexpr size_t kKeptChangeFrames = 1500;
   static constexpr size_t kKeptQuietFrames = 1500;
   static constexpr double kQuietKeptEvery = 0.2;
+  // Memory for the kept frames of each kind at most: a fine grid over a large picture
+  // (1 px apart on 1920 x 1080, 260 KB a frame) keeps fewer of them, not 780 MB; still
+  // 25 s of quiet at five a second and the last few changes.
+  static constexpr size_t kKeptBytes = size_t{32} << 20;
+  // The memory the kept frames take, both kinds.
+  size_t KeptBytes() const { return (FKept[0].Bits.capacity() + FKept[1].Bits.capacity()) * sizeof(uint64_t); }
   // Stream time counted for one frame at most, so that a pause in the frames is no quiet.
   static constexpr double kLongestFrameGap = 1.0;
 
@@ -84,6 +90,8 @@ class TChangeHeat {
 
  private:
   static size_t Index(THeatKind kind) { return kind == THeatKind::Change ? 0 : 1; }
+  // Of the `wanted` frames, those kept on `grid` within kKeptBytes.
+  static size_t KeptFrames(const THeatGrid& grid, size_t wanted);
   // The weight of a frame at `time`, growing with it, so that older frames weigh less in
   // the sums; the sums are scaled down now and then to keep the numbers small.
   double Weight(double time);
