@@ -898,6 +898,21 @@ TEST_F(ZoneSuggestionFormTest, ThePendingProposalSpeaksTheLanguageChosenMeanwhil
   EXPECT_TRUE(Pending());
 }
 
+// The line after "采用" tells what was taken: a threshold typed afterwards does not turn up
+// in it when another language is chosen.
+TEST_F(ZoneSuggestionFormTest, TheTakenLineKeepsTheTakenThresholdInAnotherLanguage) {
+  StartWithoutCamera();
+  Suggest(DoorHeat());
+  ASSERT_TRUE(Pending());
+  form->TakeZoneButton->Click();
+  const int taken = form->VideoAlterLimenUpDown->Position();
+  ASSERT_EQ(Line(), QString("已采用建议的区域，阈值改为 %1%。").arg(taken));
+  form->VideoAlterLimenUpDown->SetPosition(taken + 5);
+  form->ChooseLanguage(lang::FindLanguageFile("English"));
+  EXPECT_EQ(Line(), QString("Zone taken; the threshold is now %1%.").arg(taken));
+  EXPECT_EQ(form->VideoAlterLimenUpDown->Position(), taken + 5) << "the typed threshold stays";
+}
+
 // What the feature is for: on the virtual camera, the suggestion taken with one click
 // greets its visitors. A minute of watching is the camera's scripted scene played into a
 // core of the test's own at the window's options, its heat handed to the window's core;

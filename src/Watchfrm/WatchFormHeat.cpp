@@ -105,7 +105,8 @@ QString TWatchForm::ZoneSuggestionText(const TZoneSuggestion& Suggestion, bool T
     case TZoneSuggestion::TStatus::NothingGathered: return Message(TMessageText::ZoneSuggestionNothingGathered);
     case TZoneSuggestion::TStatus::Ready: break;
   }
-  if (Taken) return Message(TMessageText::ZoneSuggestionTaken).arg(VideoAlterLimenUpDown->Position());
+  // What was taken, as it was taken: a threshold typed since is no part of it.
+  if (Taken) return Message(TMessageText::ZoneSuggestionTaken).arg(SuggestedThreshold(Suggestion));
   const QString threshold = QString::number(SuggestedThreshold(Suggestion));
   if (!Suggestion.Separated)
     return Message(TMessageText::ZoneSuggestionNotSeparated).arg(threshold, FormatRate(Suggestion.QuietRate));
