@@ -135,8 +135,8 @@ gint64 TAudioPipeline::OutputBufferNs() const {
   GValue item = G_VALUE_INIT;
   while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
     auto* element = GST_ELEMENT(g_value_get_object(&item));
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "buffer-time");
-    if (spec && spec->value_type == G_TYPE_INT64 && GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK)) {
+    GParamSpec* bufferTime = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "buffer-time");
+    if (bufferTime && bufferTime->value_type == G_TYPE_INT64 && GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK)) {
       gint64 us = 0;
       g_object_get(element, "buffer-time", &us, nullptr);
       bufferNs = std::max(bufferNs, us * static_cast<gint64>(GST_USECOND));
